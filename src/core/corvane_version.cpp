@@ -1,0 +1,3 @@
+namespace corvane {
+const char* moduleVersion() { return "0.1.0"; }
+}  // namespace corvane

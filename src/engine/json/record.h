@@ -1,0 +1,58 @@
+#pragma once
+// How a record declares its JSON shape, once: a static jsonFields() listing (key, member) pairs in
+// declaration order. Reading and both written forms come from that one list.
+//
+//   struct Point {
+//     std::optional<int> x;
+//     std::optional<std::string> label;
+//     static constexpr auto jsonFields() {
+//       return std::make_tuple(json::field("x", &Point::x), json::field("Label", &Point::label));
+//     }
+//   };
+//
+// Enumerations are read by name or by number and written as numbers; an enumeration names its
+// values by specialising json::EnumNames.
+#include <array>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace corvane::json {
+
+enum FieldFlags : unsigned {
+  kNone = 0,
+  // A number that arrives as another kind, or out of range, is read as absent instead of failing.
+  kLenient = 1u << 0,
+};
+
+template <class R, class M>
+struct Field {
+  std::string_view key;
+  M R::*member;
+  unsigned flags;
+};
+
+template <class R, class M>
+constexpr Field<R, M> field(std::string_view key, M R::*member, unsigned flags = kNone) {
+  return {key, member, flags};
+}
+
+template <class T>
+concept Record = requires { T::jsonFields(); };
+
+// Specialise for an enumeration: static constexpr std::array<std::pair<std::string_view, E>, N> names.
+template <class E>
+struct EnumNames;
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+
+// Any JSON value kept as its compact text: carried through unread, written back as it came.
+struct Raw {
+  std::string text;
+  bool operator==(const Raw&) const = default;
+};
+
+}  // namespace corvane::json

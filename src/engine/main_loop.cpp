@@ -1,0 +1,103 @@
+#include "engine/main_loop.h"
+
+#include "engine/runtime.h"
+
+namespace corvane::engine {
+
+void MainLoop::postHostText(std::string text) { inbox_.push_back(std::move(text)); }
+
+void MainLoop::setHostTextHandler(std::function<void(const std::string&)> handler) {
+  hostTextHandler_ = std::move(handler);
+}
+
+MainLoop::HookId MainLoop::addPoller(std::function<void()> poll) {
+  HookId id = ++seq_;
+  pollers_.emplace(id, std::move(poll));
+  return id;
+}
+void MainLoop::removePoller(HookId id) { pollers_.erase(id); }
+
+MainLoop::HookId MainLoop::addUpdate(std::function<void()> update) {
+  HookId id = ++seq_;
+  updates_.emplace(id, std::move(update));
+  return id;
+}
+void MainLoop::removeUpdate(HookId id) { updates_.erase(id); }
+
+void MainLoop::addEndOfTurn(std::function<void()> action) { endOfTurn_.push_back(std::move(action)); }
+
+void MainLoop::addTimer(int64_t dueMs, Waiter waiter) { timers_.emplace(TimerKey{dueMs, ++seq_}, std::move(waiter)); }
+void MainLoop::addNextFrame(Waiter waiter) { nextFrame_.push_back(std::move(waiter)); }
+void MainLoop::addEndOfFrame(Waiter waiter) { endOfFrame_.push_back(std::move(waiter)); }
+
+namespace {
+// Calls each hook present when the step began; hooks removed meanwhile are skipped.
+void runHooks(std::map<MainLoop::HookId, std::function<void()>>& hooks) {
+  std::vector<MainLoop::HookId> ids;
+  ids.reserve(hooks.size());
+  for (auto& [id, fn] : hooks) ids.push_back(id);
+  for (auto id : ids) {
+    auto it = hooks.find(id);
+    if (it == hooks.end()) continue;
+    auto fn = it->second;  // the hook may remove itself while running
+    fn();
+  }
+}
+}  // namespace
+
+void MainLoop::runFrame() {
+  int64_t now = clock_.monotonicMs();
+  deltaMs_ = started_ ? now - frameStartMs_ : 0;
+  frameStartMs_ = now;
+  started_ = true;
+  ++frameCount_;
+
+  // 1. host texts
+  auto texts = std::move(inbox_);
+  inbox_.clear();
+  for (auto& text : texts) {
+    if (hostTextHandler_) hostTextHandler_(text);
+  }
+
+  // 2. web requests
+  runHooks(pollers_);
+
+  // 3. due delays, then next-frame waits registered before this turn
+  auto frameWaiters = std::move(nextFrame_);
+  nextFrame_.clear();
+  now = clock_.monotonicMs();
+  while (!timers_.empty() && timers_.begin()->first.due <= now) {
+    Waiter w = timers_.begin()->second;
+    timers_.erase(timers_.begin());
+    w.resume();
+  }
+  for (auto& w : frameWaiters) w.resume();
+
+  // 4. per-frame updates
+  runHooks(updates_);
+
+  // 5. end-of-frame waits
+  auto endWaiters = std::move(endOfFrame_);
+  endOfFrame_.clear();
+  for (auto& w : endWaiters) w.resume();
+
+  // 6. deferred work (object destruction)
+  auto actions = std::move(endOfTurn_);
+  endOfTurn_.clear();
+  for (auto& action : actions) action();
+}
+
+void DelayAwaiter::schedule(Waiter waiter) const {
+  auto& loop = Runtime::current().loop();
+  loop.addTimer(loop.clock().monotonicMs() + ms, std::move(waiter));
+}
+
+void NextFrameAwaiter::schedule(Waiter waiter) const { Runtime::current().loop().addNextFrame(std::move(waiter)); }
+
+void EndOfFrameAwaiter::schedule(Waiter waiter) const { Runtime::current().loop().addEndOfFrame(std::move(waiter)); }
+
+Task<void> waitUntil(std::function<bool()> condition) {
+  while (!condition()) co_await nextFrame();
+}
+
+}  // namespace corvane::engine

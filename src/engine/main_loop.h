@@ -1,0 +1,118 @@
+#pragma once
+// The main loop. One turn (one frame) does, in this order:
+//   1. deliver the host texts that arrived since the last turn, oldest first;
+//   2. poll the web requests (each registered poller once) and complete the finished ones;
+//   3. resume the waits that are over: delays whose due time has come (earliest first, then in
+//      the order they were made), then the next-frame waits made before this turn began;
+//   4. run the per-frame updates (scene objects, in creation order);
+//   5. resume the end-of-frame waits made before this step began;
+//   6. destroy the objects marked for destruction during the turn.
+// Everything runs on the thread that calls runFrame(); nothing here takes a lock.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/task.h"
+
+namespace corvane::engine {
+
+class MainLoop {
+ public:
+  explicit MainLoop(Clock& clock) : clock_(clock) {}
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
+
+  void runFrame();
+
+  Clock& clock() const { return clock_; }
+  uint64_t frameCount() const { return frameCount_; }
+  // Monotonic time at the start of the current turn, and the time since the previous turn.
+  int64_t frameStartMs() const { return frameStartMs_; }
+  int64_t deltaMs() const { return deltaMs_; }
+
+  // Host texts are queued and handed to the handler at the start of the next turn, never inside
+  // the call that queued them.
+  void postHostText(std::string text);
+  void setHostTextHandler(std::function<void(const std::string&)> handler);
+
+  using HookId = uint64_t;
+  HookId addPoller(std::function<void()> poll);
+  void removePoller(HookId id);
+  HookId addUpdate(std::function<void()> update);
+  void removeUpdate(HookId id);
+  void addEndOfTurn(std::function<void()> action);
+
+  // Registrations used by the awaitables below.
+  void addTimer(int64_t dueMs, Waiter waiter);
+  void addNextFrame(Waiter waiter);
+  void addEndOfFrame(Waiter waiter);
+
+  std::size_t pendingTimers() const { return timers_.size(); }
+
+ private:
+  struct TimerKey {
+    int64_t due;
+    uint64_t seq;
+    bool operator<(const TimerKey& o) const { return due != o.due ? due < o.due : seq < o.seq; }
+  };
+
+  Clock& clock_;
+  uint64_t frameCount_ = 0;
+  int64_t frameStartMs_ = 0;
+  int64_t deltaMs_ = 0;
+  bool started_ = false;
+  uint64_t seq_ = 0;
+  std::vector<std::string> inbox_;
+  std::function<void(const std::string&)> hostTextHandler_;
+  std::map<HookId, std::function<void()>> pollers_;
+  std::map<HookId, std::function<void()>> updates_;
+  std::vector<std::function<void()>> endOfTurn_;
+  std::map<TimerKey, Waiter> timers_;
+  std::vector<Waiter> nextFrame_;
+  std::vector<Waiter> endOfFrame_;
+};
+
+// Awaitables; each needs a current Runtime (engine/runtime.h).
+struct DelayAwaiter {
+  int64_t ms;
+  bool await_ready() const noexcept { return ms <= 0; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    schedule(Waiter{h, detail::lifeOf(h)});
+  }
+  void await_resume() const noexcept {}
+  void schedule(Waiter waiter) const;
+};
+
+struct NextFrameAwaiter {
+  bool await_ready() const noexcept { return false; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    schedule(Waiter{h, detail::lifeOf(h)});
+  }
+  void await_resume() const noexcept {}
+  void schedule(Waiter waiter) const;
+};
+
+struct EndOfFrameAwaiter {
+  bool await_ready() const noexcept { return false; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    schedule(Waiter{h, detail::lifeOf(h)});
+  }
+  void await_resume() const noexcept {}
+  void schedule(Waiter waiter) const;
+};
+
+// Waits for ms milliseconds of loop time (0 or less: continues at once).
+inline DelayAwaiter delay(int64_t ms) { return {ms}; }
+inline DelayAwaiter waitSeconds(double seconds) { return {static_cast<int64_t>(seconds * 1000.0)}; }
+inline NextFrameAwaiter nextFrame() { return {}; }
+inline EndOfFrameAwaiter endOfFrame() { return {}; }
+// Checks the condition once per turn (at once first) until it holds.
+Task<void> waitUntil(std::function<bool()> condition);
+
+}  // namespace corvane::engine

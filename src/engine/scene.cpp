@@ -1,0 +1,187 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace corvane::engine {
+
+Component::~Component() { stopAllRoutines(); }
+
+void Component::startRoutine(Task<void> routine) {
+  std::erase_if(routines_, [](const Task<void>& t) { return !t.running(); });
+  if (routine.running()) routines_.push_back(std::move(routine));
+}
+
+void Component::stopAllRoutines() {
+  auto routines = std::move(routines_);
+  routines_.clear();
+  for (auto& r : routines) r.stop();
+}
+
+std::size_t Component::runningRoutines() const {
+  return static_cast<std::size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](const Task<void>& t) { return t.running(); }));
+}
+
+GameObject::~GameObject() {
+  for (auto& c : components_) c->stopAllRoutines();
+}
+
+GameObject& GameObject::addChild(std::string name) {
+  auto child = std::make_unique<GameObject>(std::move(name));
+  child->parent_ = this;
+  child->persistent_ = persistent_;
+  children_.push_back(std::move(child));
+  return *children_.back();
+}
+
+GameObject* GameObject::find(const std::string& path) const {
+  const GameObject* at = this;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty()) continue;
+    const GameObject* next = nullptr;
+    for (auto& child : at->children_) {
+      if (!child->destroyed_ && child->name_ == part) {
+        next = child.get();
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    at = next;
+  }
+  return const_cast<GameObject*>(at);
+}
+
+SceneManager::SceneManager() {
+  updateHook_ = Runtime::current().loop().addUpdate([this] { update(); });
+}
+
+SceneManager::~SceneManager() {
+  if (Runtime::exists()) Runtime::current().loop().removeUpdate(updateHook_);
+  for (auto& o : objects_) {
+    for (auto& c : o->components_) c->onDestroy();
+  }
+  objects_.clear();
+}
+
+void SceneManager::registerScene(const std::string& name, Builder builder) { builders_[name] = std::move(builder); }
+
+bool SceneManager::hasScene(const std::string& name) const { return builders_.count(name) != 0; }
+
+namespace {
+Task<SceneLoadResult> loadLater(SceneLoadResult result) {
+  co_await nextFrame();
+  co_return result;
+}
+}  // namespace
+
+Task<SceneLoadResult> SceneManager::loadSceneAsync(const std::string& name) {
+  return loadLater(SceneLoadResult{name, hasScene(name)});
+}
+
+void SceneManager::activate(const SceneLoadResult& loaded) {
+  if (!loaded.succeeded) return;
+  for (auto& o : objects_) {
+    if (!o->persistent_) destroy(*o);
+  }
+  flushDestroyed();
+  activeScene_ = loaded.sceneName;
+  auto it = builders_.find(loaded.sceneName);
+  if (it != builders_.end()) it->second(*this);
+}
+
+GameObject& SceneManager::createObject(std::string name) {
+  objects_.push_back(std::make_unique<GameObject>(std::move(name)));
+  return *objects_.back();
+}
+
+void SceneManager::dontDestroyOnLoad(GameObject& object) {
+  GameObject* root = &object;
+  while (root->parent()) root = root->parent();
+  root->persistent_ = true;
+  for (auto& child : root->children_) child->persistent_ = true;
+}
+
+namespace {
+void stopTree(GameObject& object) {
+  for (auto& c : object.components()) {
+    c->stopAllRoutines();
+  }
+  for (auto& child : object.children()) stopTree(*child);
+}
+void destroyTree(GameObject& object) {
+  for (auto& c : object.components()) c->onDestroy();
+  for (auto& child : object.children()) destroyTree(*child);
+}
+}  // namespace
+
+void SceneManager::destroy(GameObject& object) {
+  if (object.destroyed_) return;
+  object.destroyed_ = true;
+  if (!flushScheduled_) {
+    flushScheduled_ = true;
+    Runtime::current().loop().addEndOfTurn([this] { flushDestroyed(); });
+  }
+}
+
+void SceneManager::flushDestroyed() {
+  flushScheduled_ = false;
+  std::vector<std::unique_ptr<GameObject>> doomed;
+  for (auto& o : objects_) {
+    if (o->destroyed_) doomed.push_back(std::move(o));
+  }
+  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
+  for (auto& o : doomed) {
+    stopTree(*o);
+    destroyTree(*o);
+  }
+  doomed.clear();
+}
+
+std::vector<GameObject*> SceneManager::rootObjects() const {
+  std::vector<GameObject*> roots;
+  for (auto& o : objects_) {
+    if (!o->destroyed_) roots.push_back(o.get());
+  }
+  return roots;
+}
+
+GameObject* SceneManager::findObject(const std::string& name) const {
+  for (auto& o : objects_) {
+    if (!o->destroyed_ && o->name() == name) return o.get();
+  }
+  return nullptr;
+}
+
+namespace {
+void updateTree(GameObject& object) {
+  if (object.destroyed() || !object.activeSelf()) return;
+  for (std::size_t i = 0; i < object.components().size(); ++i) {
+    Component& c = *object.components()[i];
+    c.update();
+  }
+  for (std::size_t i = 0; i < object.children().size(); ++i) updateTree(*object.children()[i]);
+}
+}  // namespace
+
+void SceneManager::update() {
+  // Components added this turn start before anything is updated, in creation order.
+  std::vector<Component*> toStart;
+  for (auto* root : findComponents<Component>()) {
+    if (!root->started_ && root->gameObject().activeInHierarchy()) toStart.push_back(root);
+  }
+  for (auto* c : toStart) {
+    c->started_ = true;
+    c->start();
+  }
+  for (std::size_t i = 0; i < objects_.size(); ++i) updateTree(*objects_[i]);
+}
+
+}  // namespace corvane::engine

@@ -1,0 +1,153 @@
+#pragma once
+// Scene objects: named game objects carrying components, grouped in scenes loaded by name.
+// Loading is asynchronous and in single mode: activating a loaded scene destroys every object that
+// is not marked to survive scene loads. Objects are destroyed at the end of the turn, and their
+// components' routines stop with them.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/main_loop.h"
+#include "engine/task.h"
+
+namespace corvane::engine {
+
+class GameObject;
+
+class Component {
+ public:
+  virtual ~Component();
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+
+  virtual void awake() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void onDestroy() {}
+
+  // Keeps a routine (an already started task) that stops when this component goes away.
+  void startRoutine(Task<void> routine);
+  void stopAllRoutines();
+  std::size_t runningRoutines() const;
+
+ private:
+  friend class GameObject;
+  friend class SceneManager;
+  GameObject* owner_ = nullptr;
+  bool started_ = false;
+  std::vector<Task<void>> routines_;
+};
+
+class GameObject {
+ public:
+  explicit GameObject(std::string name) : name_(std::move(name)) {}
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const { return active_ && (!parent_ || parent_->activeInHierarchy()); }
+  void setActive(bool active) { active_ = active; }
+  bool persistent() const { return persistent_; }
+  bool destroyed() const { return destroyed_; }
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+
+  GameObject& addChild(std::string name);
+
+  template <class C, class... Args>
+  C& addComponent(Args&&... args) {
+    auto component = std::make_unique<C>(std::forward<Args>(args)...);
+    C& ref = *component;
+    ref.owner_ = this;
+    components_.push_back(std::move(component));
+    ref.awake();
+    return ref;
+  }
+  template <class C>
+  C* getComponent() const {
+    for (auto& c : components_) {
+      if (auto* p = dynamic_cast<C*>(c.get())) return p;
+    }
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Finds a descendant by a "/"-separated path of object names.
+  GameObject* find(const std::string& path) const;
+
+ private:
+  friend class SceneManager;
+  std::string name_;
+  bool active_ = true;
+  bool persistent_ = false;
+  bool destroyed_ = false;
+  GameObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+struct SceneLoadResult {
+  std::string sceneName;
+  bool succeeded = false;
+};
+
+class SceneManager {
+ public:
+  using Builder = std::function<void(SceneManager&)>;
+
+  SceneManager();
+  ~SceneManager();
+
+  // Makes a scene loadable by name; the builder creates its objects when it is activated.
+  void registerScene(const std::string& name, Builder builder);
+  bool hasScene(const std::string& name) const;
+
+  // Completes on a later turn; an unknown name completes with succeeded == false.
+  Task<SceneLoadResult> loadSceneAsync(const std::string& name);
+  // Single mode: destroys every object not marked persistent, then builds the scene.
+  void activate(const SceneLoadResult& loaded);
+  const std::string& activeSceneName() const { return activeScene_; }
+  void setActiveSceneName(std::string name) { activeScene_ = std::move(name); }
+
+  GameObject& createObject(std::string name);
+  void dontDestroyOnLoad(GameObject& object);
+  void destroy(GameObject& object);
+  std::vector<GameObject*> rootObjects() const;
+  GameObject* findObject(const std::string& name) const;
+
+  template <class C>
+  std::vector<C*> findComponents() const {
+    std::vector<C*> found;
+    for (auto* root : rootObjects()) collect<C>(*root, found);
+    return found;
+  }
+
+  // Runs start() for new components and update() for active ones; called once per turn.
+  void update();
+
+ private:
+  template <class C>
+  static void collect(const GameObject& object, std::vector<C*>& found) {
+    if (object.destroyed()) return;
+    for (auto& c : object.components()) {
+      if (auto* p = dynamic_cast<C*>(c.get())) found.push_back(p);
+    }
+    for (auto& child : object.children()) collect<C>(*child, found);
+  }
+  void flushDestroyed();
+
+  std::map<std::string, Builder> builders_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::string activeScene_;
+  bool flushScheduled_ = false;
+  MainLoop::HookId updateHook_ = 0;
+};
+
+}  // namespace corvane::engine
