@@ -93,6 +93,9 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Marks the object that hears the scene's sounds; a scene should hold exactly one.
+class AudioListener : public Component {};
+
 struct SceneLoadResult {
   std::string sceneName;
   bool succeeded = false;

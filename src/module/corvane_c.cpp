@@ -1,1 +1,77 @@
-// placeholder until the bridge lands
+#include "corvane/corvane.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/bridge/host_transport.h"
+#include "core/bridge/native_bridge.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "game/game_scenes.h"
+
+namespace {
+
+std::unique_ptr<corvane::engine::Runtime>& runtime() {
+  static std::unique_ptr<corvane::engine::Runtime> r;
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+
+int corvane_start(const corvane_settings* settings) {
+  if (runtime() || !settings || !settings->data_dir || !settings->device_id || !settings->language) return -1;
+  corvane::engine::PlatformSettings platform;
+  platform.persistentDataPath = settings->data_dir;
+  platform.deviceUniqueIdentifier = settings->device_id;
+  platform.systemLanguage = settings->language;
+  platform.targetFrameMs = settings->frame_ms > 0 ? settings->frame_ms : 16;
+  std::error_code ec;
+  std::filesystem::create_directories(platform.persistentDataPath, ec);
+  runtime() = std::make_unique<corvane::engine::Runtime>(platform);
+  runtime()->loop().setHostTextHandler(
+      [](const std::string& text) { corvane::NativeListener::processMessageFromNative(text); });
+  corvane::game::loadStartScene(runtime()->scenes());
+  return 0;
+}
+
+void corvane_stop(void) {
+  if (!runtime()) return;
+  corvane::NativeBridge::getInstance().reset();
+  runtime().reset();
+}
+
+void corvane_set_host_sink(corvane_sink sink, void* context) {
+  if (!sink) {
+    corvane::HostTransport::setSink({});
+    return;
+  }
+  corvane::HostTransport::setSink([sink, context](std::string_view text) {
+    std::string copy(text);
+    sink(copy.c_str(), context);
+  });
+}
+
+void corvane_set_log_sink(corvane_log_sink sink, void* context) {
+  if (!sink) {
+    corvane::engine::log::setSink({});
+    return;
+  }
+  corvane::engine::log::setSink([sink, context](corvane::engine::LogLevel level, std::string_view text) {
+    std::string copy(text);
+    sink(static_cast<int>(level), copy.c_str(), context);
+  });
+}
+
+void corvane_process_message_from_native(const char* text) {
+  if (!runtime() || !text) return;
+  runtime()->loop().postHostText(text);
+}
+
+void corvane_run_frame(void) {
+  if (runtime()) runtime()->runFrame();
+}
+
+}  // extern "C"

@@ -1,6 +1,7 @@
 #include "util.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <random>
@@ -25,7 +26,7 @@ std::tm utcFields(std::int64_t unixMs) {
 
 std::string isoTime(std::int64_t unixMs) {
   std::tm fields = utcFields(unixMs);
-  char text[40];
+  char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", fields.tm_year + 1900,
                 fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
                 static_cast<int>(unixMs % 1000));
@@ -34,7 +35,7 @@ std::string isoTime(std::int64_t unixMs) {
 
 std::string utcDay(std::int64_t unixMs) {
   std::tm fields = utcFields(unixMs);
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", fields.tm_year + 1900, fields.tm_mon + 1,
                 fields.tm_mday);
   return text;

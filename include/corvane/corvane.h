@@ -1,0 +1,61 @@
+/*
+ * The module's C interface, for the host app that embeds it.
+ *
+ * Threads: every function must be called on one and the same thread, the host's choice (its main
+ * thread); the module runs all of its work, and calls both sinks, on that thread, from inside
+ * corvane_run_frame() or corvane_stop(). Nothing here is safe to call concurrently.
+ *
+ * Ownership: every const char* passed in is read during the call only and copied if kept; the
+ * caller keeps ownership. Every const char* passed to a sink is owned by the module and valid only
+ * for the duration of that sink call. The context pointers are the host's, handed back unchanged.
+ */
+#ifndef CORVANE_CORVANE_H
+#define CORVANE_CORVANE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define CORVANE_API __attribute__((visibility("default")))
+#else
+#define CORVANE_API
+#endif
+
+/* The one outgoing call: one text for the host, one way. */
+typedef void (*corvane_sink)(const char* text, void* context);
+
+/* One console line of the module. level: 0 error, 1 warning, 2 info. */
+typedef void (*corvane_log_sink)(int level, const char* text, void* context);
+
+typedef struct corvane_settings {
+  const char* data_dir;  /* the app's persistent data folder; created when missing */
+  const char* device_id; /* the device's stable unique identifier */
+  const char* language;  /* the system language, a locale tag such as "en-US" */
+  int frame_ms;          /* period of one main-loop turn, in milliseconds */
+} corvane_settings;
+
+/* Starts the module's runtime and loads its start scene. Returns 0, or -1 when already started or
+ * when settings is NULL or incomplete. */
+CORVANE_API int corvane_start(const corvane_settings* settings);
+
+/* Stops the runtime; work in flight is dropped, never waited for. */
+CORVANE_API void corvane_stop(void);
+
+/* Installs the host's receiver of the module's texts (NULL detaches it). */
+CORVANE_API void corvane_set_host_sink(corvane_sink sink, void* context);
+
+/* Installs a receiver of the module's console lines (NULL restores standard error). */
+CORVANE_API void corvane_set_log_sink(corvane_log_sink sink, void* context);
+
+/* The entry point: one JSON text from the host, handled from the start of the next turn. */
+CORVANE_API void corvane_process_message_from_native(const char* text);
+
+/* One main-loop turn. */
+CORVANE_API void corvane_run_frame(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CORVANE_CORVANE_H */

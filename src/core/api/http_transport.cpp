@@ -1,0 +1,209 @@
+#include "core/api/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/runtime.h"
+
+namespace corvane {
+namespace {
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+ExchangeOutcome noResponse(std::string why) {
+  ExchangeOutcome outcome;
+  outcome.failure = std::move(why);
+  return outcome;
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+}  // namespace
+
+struct HttpTransport::Transfer {
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::shared_ptr<const PreparedRequest> request;
+  std::string response;
+  char errorText[CURL_ERROR_SIZE] = {};
+  SteadyClock::time_point lastActivity = SteadyClock::now();
+  engine::CompletionSource<ExchangeOutcome> done;
+
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headers) curl_slist_free_all(headers);
+  }
+
+  static size_t onBody(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    t->response.append(data, size * count);
+    t->lastActivity = SteadyClock::now();
+    return size * count;
+  }
+  static size_t onHeader(char*, size_t size, size_t count, void* self) {
+    static_cast<Transfer*>(self)->lastActivity = SteadyClock::now();
+    return size * count;
+  }
+};
+
+// Lives in the main loop's poller list. When the loop drops it (the poller was removed, or the
+// loop itself is going away), the transport learns that it is no longer polled.
+struct HttpTransport::PollerHook {
+  std::shared_ptr<HttpTransport> transport;
+  engine::MainLoop::HookId id = 0;
+  ~PollerHook() { transport->pollerGone(id); }
+};
+
+HttpTransport::HttpTransport() {
+  initCurlOnce();
+  multi_ = curl_multi_init();
+}
+
+HttpTransport::~HttpTransport() {
+  // Only reached when no loop polls this transport any more: nothing can wait on these transfers.
+  for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+  transfers_.clear();
+  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+engine::Task<ExchangeOutcome> HttpTransport::start(std::shared_ptr<const PreparedRequest> request) {
+  if (!multi_) return engine::completed(noResponse("the HTTP client could not be initialised"));
+  auto transfer = std::make_unique<Transfer>();
+  transfer->easy = curl_easy_init();
+  if (!transfer->easy) return engine::completed(noResponse("the HTTP request could not be created"));
+  const PreparedRequest& r = *request;
+  CURL* easy = transfer->easy;
+
+  curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.limits.connect.count()));
+  if (r.timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutMs));
+
+  if (r.verb == HTTPVerb::POST) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    // The transfer holds the request, so the body outlives the exchange; no copy is made.
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body ? r.body->size() : 0));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body ? r.body->c_str() : "");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+
+  for (const auto& line : r.headerLines) transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+  // A body never waits for a "100 Continue" round trip.
+  transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+  transfer->request = std::move(request);
+
+  try {
+    ensurePolled();
+  } catch (const std::exception& e) {
+    return engine::completed(noResponse(e.what()));
+  }
+  if (curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK) {
+    return engine::completed(noResponse("the HTTP request could not be started"));
+  }
+  auto task = transfer->done.task();
+  transfers_.emplace(easy, std::move(transfer));
+  return task;
+}
+
+void HttpTransport::ensurePolled() {
+  if (pollerId_) return;
+  engine::MainLoop& loop = engine::Runtime::current().loop();
+  auto hook = std::make_shared<PollerHook>();
+  hook->transport = shared_from_this();
+  hook->id = loop.addPoller([hook] { hook->transport->poll(); });
+  loop_ = &loop;
+  pollerId_ = hook->id;
+}
+
+void HttpTransport::pollerGone(engine::MainLoop::HookId id) {
+  if (pollerId_ && *pollerId_ == id) {
+    pollerId_.reset();
+    loop_ = nullptr;
+  }
+}
+
+std::unique_ptr<HttpTransport::Transfer> HttpTransport::detach(void* easy) {
+  auto it = transfers_.find(easy);
+  if (it == transfers_.end()) return nullptr;
+  auto transfer = std::move(it->second);
+  transfers_.erase(it);
+  curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+  return transfer;
+}
+
+void HttpTransport::poll() {
+  int running = 0;
+  curl_multi_perform(static_cast<CURLM*>(multi_), &running);
+
+  std::vector<std::pair<std::unique_ptr<Transfer>, ExchangeOutcome>> finished;
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(static_cast<CURLM*>(multi_), &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    CURLcode result = msg->data.result;
+    auto transfer = detach(msg->easy_handle);
+    if (!transfer) continue;
+    ExchangeOutcome outcome;
+    if (result == CURLE_OK) {
+      long status = 0;
+      curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+      outcome.responded = status != 0;
+      outcome.httpCode = status;
+      outcome.succeeded = status >= 200 && status < 300;
+      outcome.body = std::move(transfer->response);
+      if (!outcome.responded) outcome.failure = "no HTTP response";
+    } else {
+      outcome.failure = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
+    }
+    finished.emplace_back(std::move(transfer), std::move(outcome));
+  }
+
+  if (!transfers_.empty()) {
+    auto now = SteadyClock::now();
+    std::vector<void*> stalled;
+    for (auto& [easy, transfer] : transfers_) {
+      if (now - transfer->lastActivity > transfer->request->limits.idle) stalled.push_back(easy);
+    }
+    for (void* easy : stalled) {
+      auto transfer = detach(easy);
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->request->limits.idle).count();
+      finished.emplace_back(std::move(transfer), noResponse("nothing received for " + std::to_string(ms) + " ms"));
+    }
+  }
+
+  // Unhook before completing: a completion may start the next attempt, which hooks in again.
+  if (transfers_.empty() && pollerId_ && loop_) {
+    auto id = *pollerId_;
+    auto* loop = loop_;
+    pollerId_.reset();
+    loop_ = nullptr;
+    loop->removePoller(id);
+  }
+  for (auto& [transfer, outcome] : finished) {
+    // Release the handle first: the exchange is over whatever the waiter does next.
+    auto done = transfer->done;
+    transfer.reset();
+    done.setResult(std::move(outcome));
+  }
+}
+
+void HttpTransport::waitForActivity(std::chrono::milliseconds atMost) {
+  if (!multi_) return;
+  curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, static_cast<int>(atMost.count()), nullptr);
+}
+
+}  // namespace corvane

@@ -1,0 +1,80 @@
+#pragma once
+// One libcurl multi handle, driven by the main loop: each turn performs the transfers once and
+// completes those that ended. Connections to the same host are reused between requests.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/api/http_params.h"
+#include "engine/main_loop.h"
+#include "engine/task.h"
+
+namespace corvane {
+
+struct TransferLimits {
+  // An attempt that cannot connect within this time ends as a connection failure.
+  std::chrono::milliseconds connect{15000};
+  // An attempt that receives nothing for this long ends as a connection failure.
+  std::chrono::milliseconds idle{60000};
+};
+
+// Everything one attempt needs, fixed before the first attempt and shared by the retries.
+struct PreparedRequest {
+  HTTPVerb verb = HTTPVerb::GET;
+  std::string url;
+  // "Name: value" lines, in the order they are sent.
+  std::vector<std::string> headerLines;
+  std::optional<std::string> body;
+  // Whole attempt, 0 for none.
+  int64_t timeoutMs = 0;
+  TransferLimits limits;
+};
+
+struct ExchangeOutcome {
+  // An HTTP response arrived (with any status).
+  bool responded = false;
+  // A response with a status from 200 to 299.
+  bool succeeded = false;
+  int64_t httpCode = 0;
+  std::string body;
+  // The request was refused before anything was sent (it could not be built as given).
+  bool rejected = false;
+  // Why no response arrived, when none did.
+  std::string failure;
+};
+
+class HttpTransport : public std::enable_shared_from_this<HttpTransport> {
+ public:
+  HttpTransport();
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
+
+  // Starts one attempt; completes on a later main-loop turn. Needs a current engine runtime.
+  engine::Task<ExchangeOutcome> start(std::shared_ptr<const PreparedRequest> request);
+
+  std::size_t inFlight() const { return transfers_.size(); }
+  // Blocks until a transfer can make progress, or at most the given time: for a loop that has
+  // nothing else to do and would otherwise spin.
+  void waitForActivity(std::chrono::milliseconds atMost);
+
+ private:
+  struct Transfer;
+  struct PollerHook;
+
+  void poll();
+  void ensurePolled();
+  void pollerGone(engine::MainLoop::HookId id);
+  std::unique_ptr<Transfer> detach(void* easy);
+
+  void* multi_ = nullptr;
+  std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;
+  engine::MainLoop* loop_ = nullptr;
+  std::optional<engine::MainLoop::HookId> pollerId_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,151 @@
+#include "core/corvane.h"
+
+#include "core/api/taleris_api.h"
+#include "core/api/vantle.h"
+#include "core/devices/device_entities.h"
+#include "core/scene_controller.h"
+#include "core/store/corvane_data.h"
+#include "core/store/persistence.h"
+#include "engine/log.h"
+
+namespace corvane {
+namespace {
+std::shared_ptr<Corvane>& currentFacade() {
+  static std::shared_ptr<Corvane> facade;
+  return facade;
+}
+}  // namespace
+
+void Corvane::validate(const CorvaneConfig& config) {
+  if (!config.vantle) return;
+  if (!config.persistence) throw ConfigurationError("Configuration is missing the \"persistence\" section");
+  if (!config.gameAssets) throw ConfigurationError("Configuration is missing the \"gameAssets\" section");
+  if (!config.gameAssets->override_) throw ConfigurationError("Configuration is missing \"gameAssets.override\"");
+  if (!config.hardwareAccess) throw ConfigurationError("Configuration is missing the \"hardwareAccess\" section");
+}
+
+Corvane::Corvane(const CorvaneConfig& config) {
+  if (!config.vantle) return;
+  vantle = std::make_shared<Vantle>(*config.vantle);
+  try {
+    persistence = std::make_unique<Persistence>(*config.persistence);
+  } catch (const std::invalid_argument& e) {
+    throw ConfigurationError(std::string("Configuration has no usable \"persistence\" section: ") + e.what());
+  }
+  talerisApi = std::make_shared<TalerisAPI>(config.talerisApi.value_or(TalerisAPIConfig{}));
+  cdn = config.gameAssets;
+  cdn->AssignURL();
+  nativeBridge = &NativeBridge::getInstance();
+  leaderboardConfig = config.leaderboard;
+  accelerometer = std::make_unique<AccelerometerEntity>();
+  gyroscope = std::make_unique<GyroscopeEntity>();
+  if (config.hardwareAccess->GPS.value_or(false)) {
+    gps = std::make_unique<GPSEntity>();
+    gps->start();
+  }
+  qrWriter = std::make_unique<QRWriter>();
+}
+
+Corvane::~Corvane() = default;
+
+std::shared_ptr<Corvane> Corvane::initialize(const CorvaneConfig& config) {
+  validate(config);
+  std::shared_ptr<Corvane> facade(new Corvane(config));
+  if (facade->isFull()) {
+    facade->vantle->setSessionTokenLookup([weak = std::weak_ptr<Corvane>(facade)](const std::string& playerId)
+                                              -> std::optional<std::string> {
+      auto self = weak.lock();
+      if (!self || !self->corvaneData || !self->corvaneData->players) return std::nullopt;
+      for (const auto& player : *self->corvaneData->players) {
+        if (player.state && player.state->playerId == playerId) return player.sessionToken;
+      }
+      return std::nullopt;
+    });
+    NativeBridge::getInstance().setManager(facade);
+  }
+  currentFacade() = facade;
+  return facade;
+}
+
+void Corvane::deinit() { currentFacade().reset(); }
+
+std::shared_ptr<Corvane> Corvane::getInstance() { return currentFacade(); }
+
+std::optional<TitleData> Corvane::getTitleData() {
+  auto facade = currentFacade();
+  if (!facade) return std::nullopt;
+  return facade->getCorvaneData().titleData;
+}
+
+void Corvane::requireFull(const char* operation) const {
+  if (!isFull()) throw NotAvailableError(std::string(operation) + " is not available without a player backend configuration");
+}
+
+CorvaneData Corvane::load(bool forceUpdate) {
+  std::optional<CorvaneData> loaded;
+  if (persistence) loaded = persistence->load();
+  CorvaneData result = loaded ? std::move(*loaded) : CorvaneData{};
+  if (forceUpdate) corvaneData = std::make_unique<CorvaneData>(result);
+  return result;
+}
+
+CorvaneData& Corvane::getCorvaneData() {
+  if (!corvaneData) load(true);
+  return *corvaneData;
+}
+
+void Corvane::save() {
+  // A bare facade has no file; an empty record must never be written over the real one.
+  if (!persistence) {
+    engine::log::warning("save is not available without a player backend configuration");
+    return;
+  }
+  persistence->save(getCorvaneData());
+}
+
+void Corvane::reset() {
+  if (!persistence) {
+    engine::log::warning("reset is not available without a player backend configuration");
+    return;
+  }
+  persistence->deleteFile();
+}
+
+void Corvane::openScene(const std::string& sceneName) {
+  if (!SceneController::instance) throw NotAvailableError("No scene controller to open " + sceneName);
+  SceneController::instance->openScene(sceneName);
+}
+
+engine::Task<void> Corvane::initialLoad(InitialLoad initialLoad) {
+  auto self = shared_from_this();
+  co_await receiveTalerisId(initialLoad.talerisId.value_or(""));
+  if (cdn) cdn->AssignURL();
+  openScene(initialLoad.sceneName.value_or(""));
+}
+
+engine::Task<NativeResponse> Corvane::readNFC(std::string payload) {
+  requireFull("readNFC");
+  return nativeBridge->sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, std::move(payload)));
+}
+
+engine::Task<NativeResponse> Corvane::writeNFC(std::string payload) {
+  requireFull("writeNFC");
+  return nativeBridge->sendMessageAsync(GameletMessage(GameletMessageType::NFC_WRITE, std::move(payload)));
+}
+
+engine::Task<std::string> Corvane::readStringFromNFC(std::string payload) {
+  auto self = shared_from_this();
+  auto response = co_await readNFC(std::move(payload));
+  co_return response.payload.value_or("");
+}
+
+void Corvane::initializeLeaderboardsIfNeeded() {
+  auto& data = getCorvaneData();
+  if (!data.leaderboards) data.leaderboards = LeaderboardTypeSet{};
+  if (auto* active = getActivePlayer()) {
+    if (!active->playerAroundLeaderboards) active->playerAroundLeaderboards = LeaderboardTypeSet{};
+    if (!active->onlyFollowedLeaderboards) active->onlyFollowedLeaderboards = LeaderboardTypeSet{};
+  }
+}
+
+}  // namespace corvane

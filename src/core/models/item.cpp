@@ -1,0 +1,56 @@
+#include "core/models/item.h"
+
+#include <array>
+
+namespace corvane {
+namespace {
+
+constexpr std::array<std::string_view, 9> kClassNames{"achievement", "action", "elemental", "launcher", "loot",
+                                                      "mission",     "perk",   "skin",      "ultimate"};
+
+std::string actionItemId(std::string_view itemId, std::string_view suffix) {
+  std::string out;
+  out.reserve(6 + itemId.size() + suffix.size());
+  out += ItemClass::ACTION;
+  if (!itemId.empty()) {
+    char first = itemId.front();
+    out += (first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A') : first;
+    out.append(itemId.substr(1));
+  }
+  out += suffix;
+  return out;
+}
+
+}  // namespace
+
+std::string_view toString(PVuxCatalogItemClass itemClass) {
+  auto index = static_cast<std::size_t>(itemClass);
+  return index < kClassNames.size() ? kClassNames[index] : std::string_view{};
+}
+
+std::optional<PVuxCatalogItemClass> itemClassFromString(std::string_view text) {
+  for (std::size_t i = 0; i < kClassNames.size(); ++i) {
+    if (kClassNames[i] == text) return static_cast<PVuxCatalogItemClass>(i);
+  }
+  return std::nullopt;
+}
+
+std::string Item::unlockItemId(std::string_view itemId) { return actionItemId(itemId, ITEM_UNLOCK_SUFFIX); }
+std::string Item::attemptItemId(std::string_view itemId) { return actionItemId(itemId, ITEM_ATTEMPT_SUFFIX); }
+
+const KeyValueData* InventoryItem::getCustomDataByKey(std::string_view key) const {
+  if (!customData) return nullptr;
+  for (const auto& entry : *customData) {
+    if (entry.key && *entry.key == key) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<int64_t> InventoryItem::getCurrentStateId() const {
+  const KeyValueData* entry = getCustomDataByKey(CURRENT_STATE_ID);
+  return entry ? entry->getValueAsLong() : std::nullopt;
+}
+
+int64_t InventoryItem::getTimesSucceeded() const { return count ? *count - 1 : 0; }
+
+}  // namespace corvane

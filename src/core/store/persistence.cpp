@@ -1,0 +1,262 @@
+#include "core/store/persistence.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kSessionTokenKey = "sessionToken";
+
+static_assert(std::is_same_v<decltype(PlayerData::sessionToken), std::optional<std::string>>,
+              "the file writer drops the token as one string value");
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  auto folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+std::filesystem::path resolvePath(const PersistenceConfig& config) {
+  if (!config.dataFile || config.dataFile->empty()) throw std::invalid_argument("persistence needs a LOCAL_DATA_FILE name");
+  std::filesystem::path path = engine::Runtime::current().platform().persistentDataPath / *config.dataFile;
+  if (!path.has_filename()) throw std::invalid_argument("LOCAL_DATA_FILE names a folder, not a file: " + *config.dataFile);
+  return path;
+}
+
+// Forwards to the indented writer, except each player object's "sessionToken" member: the file
+// must not hold credentials, and leaving the member out while writing spares copying the record.
+template <class Out>
+class WithoutPlayerTokens {
+ public:
+  using Ch = char;
+  explicit WithoutPlayerTokens(Out& out) : out_(out) {}
+
+  bool Null() { return skipped() || out_.Null(); }
+  bool Bool(bool b) { return skipped() || out_.Bool(b); }
+  bool Int(int i) { return skipped() || out_.Int(i); }
+  bool Uint(unsigned u) { return skipped() || out_.Uint(u); }
+  bool Int64(int64_t i) { return skipped() || out_.Int64(i); }
+  bool Uint64(uint64_t u) { return skipped() || out_.Uint64(u); }
+  bool Double(double d) { return skipped() || out_.Double(d); }
+  bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return skipped() || out_.RawNumber(s, n, copy); }
+  bool String(const Ch* s, rapidjson::SizeType n, bool copy = false) { return skipped() || out_.String(s, n, copy); }
+  bool Key(const Ch* s, rapidjson::SizeType n, bool copy = false) {
+    std::string_view key(s, n);
+    if (!frames_.empty() && frames_.back() == Frame::Player && key == kSessionTokenKey) {
+      skipNext_ = true;
+      return true;
+    }
+    if (frames_.size() == 1) rootKeyIsPlayers_ = key == "players";
+    return out_.Key(s, n, copy);
+  }
+  bool StartObject() {
+    Frame frame = frames_.empty() ? Frame::Root : (frames_.back() == Frame::Players ? Frame::Player : Frame::Other);
+    frames_.push_back(frame);
+    return out_.StartObject();
+  }
+  bool EndObject(rapidjson::SizeType count = 0) {
+    frames_.pop_back();
+    return out_.EndObject(count);
+  }
+  bool StartArray() {
+    frames_.push_back(frames_.size() == 1 && frames_.back() == Frame::Root && rootKeyIsPlayers_ ? Frame::Players : Frame::Other);
+    return out_.StartArray();
+  }
+  bool EndArray(rapidjson::SizeType count = 0) {
+    frames_.pop_back();
+    return out_.EndArray(count);
+  }
+
+ private:
+  enum class Frame { Root, Players, Player, Other };
+  bool skipped() {
+    if (!skipNext_) return false;
+    skipNext_ = false;
+    return true;
+  }
+
+  Out& out_;
+  std::vector<Frame> frames_;
+  bool rootKeyIsPlayers_ = false;
+  bool skipNext_ = false;
+};
+
+std::string serializeForFile(const CorvaneData& data) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> pretty(buffer);
+  pretty.SetIndent(' ', 2);
+  WithoutPlayerTokens<decltype(pretty)> writer(pretty);
+  json::detail::writeValue(writer, data, true);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// A roster entry uses the token of its player id; with several entries for one id the first that
+// carries a token wins, as the roster lookups find the first entry.
+store::CredentialStore::Tokens rosterTokens(const CorvaneData& data, const store::CredentialStore::Tokens& stored) {
+  store::CredentialStore::Tokens tokens;
+  if (!data.players) return tokens;
+  std::vector<std::string_view> withoutToken;
+  for (const auto& player : *data.players) {
+    if (!player.state || !player.state->playerId) continue;
+    const std::string& id = *player.state->playerId;
+    if (player.sessionToken) {
+      tokens.insert(id, *player.sessionToken);
+    } else {
+      withoutToken.push_back(id);
+    }
+  }
+  // A player whose token is not in memory keeps the one on disk.
+  for (std::string_view id : withoutToken) {
+    if (tokens.contains(id)) continue;
+    if (const std::string* token = stored.find(id)) tokens.insert(std::string(id), *token);
+  }
+  return tokens;
+}
+
+std::string utcStamp(int64_t unixMs) {
+  std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+int64_t nowUnixMs() {
+  if (engine::Runtime::exists()) return engine::Runtime::current().clock().unixMs();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Persistence::Persistence(const PersistenceConfig& config, store::FileSystem& files)
+    : path_(resolvePath(config)),
+      files_(files),
+      credentials_(folderOf(path_) / ".credentials", path_.filename().string(), files) {}
+
+void Persistence::prepareFolder() { std::filesystem::create_directories(folderOf(path_)); }
+
+bool Persistence::writeText(std::string_view text) {
+  try {
+    store::writeFileAtomically(path_, text, files_);
+    return true;
+  } catch (const std::exception& e) {
+    engine::log::error("error saving data to: " + path_.string());
+    engine::log::error(std::string("error: ") + e.what());
+    return false;
+  }
+}
+
+void Persistence::save(const CorvaneData& data) {
+  std::string text = serializeForFile(data);
+  prepareFolder();
+  store::CredentialStore::Tokens tokens = rosterTokens(data, credentials_.tokens());
+  // New and changed tokens are stored before the file that needs them, and tokens of players who
+  // left are dropped only once the file without them is in place: a crash in between leaves every
+  // saved player able to find its token.
+  store::CredentialStore::Tokens both = credentials_.tokens();
+  for (const auto& [id, token] : tokens) both.set(id, token);
+  credentials_.assign(std::move(both));
+  if (writeText(text)) credentials_.assign(std::move(tokens));
+}
+
+std::optional<CorvaneData> Persistence::load() {
+  auto text = readText();
+  if (!text) return std::nullopt;
+  std::optional<CorvaneData> data;
+  try {
+    data = json::read<CorvaneData>(*text);
+  } catch (const json::ReadError& e) {
+    rejectFile(e.what());
+    return std::nullopt;
+  }
+  if (data->players) {
+    for (auto& player : *data->players) {
+      // A plain token from an older file stays until the next save moves it.
+      if (player.sessionToken || !player.state || !player.state->playerId) continue;
+      player.sessionToken = credentials_.token(*player.state->playerId);
+    }
+  }
+  return data;
+}
+
+std::optional<std::string> Persistence::readText() {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folderOf(path_), ec)) {
+    engine::log::warning("Save file not found in " + path_.string());
+    return std::nullopt;
+  }
+  std::ifstream in(path_, std::ios::binary);
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad()) {
+    int cause = errno;
+    engine::log::warning("error loading data");
+    engine::log::warning("error: cannot read " + path_.string() + ": " + std::strerror(cause));
+    return std::nullopt;
+  }
+  std::string_view content(text);
+  if (content.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  // Truncating leaves an empty file on purpose: that is no data, not damage.
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  return text;
+}
+
+void Persistence::rejectFile(std::string_view message) {
+  engine::log::warning("error loading data");
+  engine::log::warning("error: " + std::string(message));
+  std::string base = path_.string() + "." + utcStamp(nowUnixMs());
+  std::filesystem::path aside = base + ".corrupt";
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n) + ".corrupt";
+  std::filesystem::rename(path_, aside, ec);
+  if (ec) {
+    engine::log::warning("could not keep the damaged save file: " + ec.message());
+  } else {
+    engine::log::warning("damaged save file kept as " + aside.string());
+  }
+}
+
+void Persistence::deleteFile() {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folderOf(path_), ec)) return;
+  std::filesystem::remove(path_, ec);
+  if (ec) {
+    engine::log::info("error deleting file");
+    engine::log::warning("error: " + ec.message());
+    return;
+  }
+  credentials_.clear();
+}
+
+void Persistence::reset() {
+  std::error_code ec;
+  if (!std::filesystem::exists(path_, ec)) {
+    engine::log::warning("Save file not found in " + path_.string());
+    return;
+  }
+  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    int cause = errno;
+    engine::log::error("error saving data to: " + path_.string());
+    engine::log::error("error: cannot truncate " + path_.string() + ": " + std::strerror(cause));
+  }
+}
+
+void Persistence::moveToken(std::string_view oldId, std::string_view newId) { credentials_.moveToken(oldId, newId); }
+
+}  // namespace corvane

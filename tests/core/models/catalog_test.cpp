@@ -1,0 +1,377 @@
+#include "core/models/catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+std::vector<std::string> idsOf(const CompleteItemList& items) {
+  std::vector<std::string> out;
+  for (const auto& item : items) out.push_back(item->getId());
+  return out;
+}
+
+TEST(CatalogJson, RoundTripKeepsEveryDeclaredField) {
+  const std::string text = R"([{"class": "launcher", "id": "launcherFire", "bundle": {"any": 1}, "consumable": {},
+      "catalogVersion": "v1", "displayName": "Fire", "description": "d", "isStackable": false, "isTradable": true,
+      "initialLimitedEditionCount": 5,
+      "customData": {"categories": ["fire", 5], "mobileApp": {"order": 3},
+                     "events": [{"id": "player_created", "amountUpdate": {"amount": 1, "type": "add"},
+                                 "customDataUpdates": [{"key": "state", "value": 2, "type": "set"}]}],
+                     "states": [{"id": 2, "type": "unlocked", "images": ["a", "b"],
+                                 "texts": [{"locale": "en-US", "name": "N", "summary": "S", "detail": "D",
+                                            "rewardInfo": "R", "rarity": "legendary"}]}]}}])";
+  Catalog catalog = json::read<Catalog>(text);
+  ASSERT_EQ(catalog.size(), 1u);
+  const CatalogItem& item = catalog[0];
+  EXPECT_EQ(item.itemClass, "launcher");
+  EXPECT_TRUE(item.bundle);
+  EXPECT_FALSE(item.container);
+  EXPECT_EQ(item.customData->categories, (std::vector<Category>{Category::fire, Category::outside}));
+  EXPECT_EQ(item.customData->states->at(0).texts->at(0).rarity, Rarity::legendary);
+  const std::string compact = json::writeCompact(catalog);
+  EXPECT_EQ(compact.rfind(R"([{"class":"launcher","id":"launcherFire","bundle":{},"container":null,)", 0), 0u) << compact;
+  EXPECT_EQ(json::writeCompact(json::read<Catalog>(compact)), compact);
+  EXPECT_EQ(json::writeCompact(json::read<Catalog>(json::writeIndented(catalog))), compact);
+}
+
+TEST(CatalogJson, BadInputs) {
+  struct Case {
+    const char* text;
+    bool fails;
+  };
+  const std::vector<Case> cases{
+      {R"({"id": "x"})", true},                                      // not an array
+      {R"([{"id": 5}])", true},                                      // id must be text
+      {R"([{"customData": {"categories": ["lava"]}}])", true},       // unknown category
+      {R"([{"customData": {"states": {}}}])", true},                 // states must be a list
+      {R"([{"isStackable": "yes"}])", true},                         // not a boolean
+      {R"([{"customData": {"mobileApp": {"order": "3"}}}])", false},  // number as text reads as absent
+      {R"([{"customData": {"states": [{"id": 1.5}]}}])", false},
+      {R"([null, {"id": "a", "surprise": [1, 2]}])", false},
+  };
+  for (const auto& c : cases) {
+    if (c.fails) {
+      EXPECT_THROW(json::read<Catalog>(c.text), json::ReadError) << c.text;
+    } else {
+      EXPECT_NO_THROW(json::read<Catalog>(c.text)) << c.text;
+    }
+  }
+  Catalog lenient = json::read<Catalog>(R"([{"customData": {"mobileApp": {"order": "3"}, "states": [{"id": 1.5}]}}])");
+  EXPECT_FALSE(lenient[0].customData->mobileApp->order);
+  EXPECT_FALSE(lenient[0].customData->states->at(0).id);
+  EXPECT_EQ(lenient[0].getOrder(), 0);
+}
+
+TEST(ItemNames, HiddenActionItemIds) {
+  EXPECT_EQ(Item::unlockItemId("mission01"), "actionMission01Unlock");
+  EXPECT_EQ(Item::attemptItemId("mission01"), "actionMission01Attempt");
+  EXPECT_EQ(Item::unlockItemId("Mission01"), "actionMission01Unlock");
+  EXPECT_EQ(Item::unlockItemId(""), "actionUnlock");
+  EXPECT_EQ(Item::unlockItemId("9lives"), "action9livesUnlock");
+  for (int i = 0; i <= 8; ++i) {
+    auto cls = static_cast<PVuxCatalogItemClass>(i);
+    EXPECT_EQ(itemClassFromString(toString(cls)), cls);
+  }
+  EXPECT_EQ(toString(PVuxCatalogItemClass::achievement), ItemClass::ACHIEVEMENT);
+  EXPECT_EQ(toString(PVuxCatalogItemClass::ultimate), ItemClass::ULTIMATE);
+  EXPECT_FALSE(itemClassFromString("Launcher"));
+}
+
+TEST(CatalogItemQueries, ElementalTypeExternalAndTexts) {
+  Catalog catalog = json::read<Catalog>(R"([
+      {"id": "a", "customData": {"categories": ["outside", "general", "lightning", "fire"]}},
+      {"id": "b", "customData": {"categories": ["inside", "pinball"]}},
+      {"id": "c", "customData": {"states": [{"id": 0, "texts": [{"locale": "es-ES", "name": "x"}]},
+                                            {"id": 0, "texts": [{"locale": "en-US", "name": "second"}]}]}},
+      {"id": "d"}])");
+  EXPECT_EQ(catalog[0].getElementalType(), ElementalType::Lightning);
+  EXPECT_TRUE(catalog[0].isExternal());
+  EXPECT_FALSE(catalog[1].getElementalType());
+  EXPECT_FALSE(catalog[1].isExternal());
+  EXPECT_FALSE(catalog[3].getElementalType());
+  EXPECT_FALSE(catalog[3].isExternal());
+  // Only the first state with the id is looked at.
+  EXPECT_FALSE(catalog[2].getLocalizedTexts(0, "en-US"));
+  EXPECT_EQ(catalog[2].getLocalizedTexts(0, "es-ES")->name, "x");
+  EXPECT_FALSE(catalog[3].getLocalizedTexts(0, "en-US"));
+  EXPECT_EQ(categoryFromName("general"), Category::general);
+  EXPECT_FALSE(categoryFromName("General"));
+}
+
+// A small catalog and a player whose inventory exercises every branch of the join.
+class Compendium : public testing::Test {
+ protected:
+  Catalog catalog = json::read<Catalog>(R"([
+    {"class": "launcher", "id": "launcherGeneral", "displayName": "Trailblazer",
+     "customData": {"mobileApp": {"order": 3}, "events": [{"id": "player_created"}],
+                    "states": [{"id": 2, "images": ["lg", "lg_hero"],
+                                "texts": [{"locale": "es-ES", "name": "Pionero"},
+                                          {"locale": "en-US", "name": "Trailblazer!", "summary": "S", "detail": "D",
+                                           "rewardInfo": "R"}]}]}},
+    {"class": "launcher", "id": "launcherFire", "displayName": "Fire",
+     "customData": {"states": [{"id": 0, "images": ["locked"], "texts": [{"locale": "en-US", "name": "Locked"}]},
+                               {"id": 2, "images": ["fire"]}]}},
+    {"class": "launcher", "id": "launcherFart", "displayName": "Fart", "customData": {"mobileApp": {"order": 1}}},
+    {"class": "mission", "id": "mission01", "displayName": "M1"},
+    {"class": "mission", "id": "mission02", "displayName": "M2"},
+    {"class": "mission", "id": "mission03", "displayName": "M3"},
+    {"class": "action", "id": "actionMission02Unlock"},
+    {"class": "action", "id": "actionMission03Unlock"},
+    {"class": "perk", "id": "perkOwned"},
+    {"class": "perk", "id": "perkByLevel"},
+    {"class": "perk", "id": "perkOwned", "displayName": "duplicate"}
+  ])");
+  PlayerState state = json::read<PlayerState>(R"({"inventoryItems": [
+    {"class": "launcher", "id": "launcherFire", "count": 1, "customData": [{"key": "state", "value": 5}]},
+    {"class": "mission", "id": "mission01", "count": 4, "customData": [{"key": "state", "value": "2"}]},
+    {"class": "action", "id": "actionMission01Attempt", "count": 6},
+    {"class": "perk", "id": "actionMission02Attempt", "count": 9},
+    {"class": "perk", "id": "perkOwned", "count": 3},
+    {"class": "perk", "id": "perkOwned", "count": 8},
+    {"class": "skin", "id": "notInCatalog"}
+  ]})");
+  std::vector<std::string> viewed{"mission01", "launcherFart"};
+  std::vector<std::string> selected{"launcherFire"};
+  TitleData title = json::read<TitleData>(R"({"levels.total_points": [
+      {"id": 1, "minAmount": 0}, {"id": 2, "minAmount": 100, "rewards": ["perkByLevel", "mission03"]}]})");
+  ProgressView levelOne{1, &title, std::nullopt};
+  ProgressView levelTwo{2, &title, std::nullopt};
+
+  InventoryItemCompendium build() {
+    CompendiumPlayer player{&state, &viewed, &selected};
+    return InventoryItemCompendium(&catalog, &player);
+  }
+};
+
+TEST_F(Compendium, JoinsEveryCatalogEntryInCatalogOrder) {
+  InventoryItemCompendium compendium = build();
+  ASSERT_EQ(compendium.list.size(), catalog.size());
+  EXPECT_EQ(idsOf(compendium.list)[0], "launcherGeneral");
+  EXPECT_EQ(compendium.getItemById("notInCatalog"), nullptr);
+
+  auto fire = compendium.getItemById("launcherFire");
+  ASSERT_TRUE(fire && fire->inventoryItem);
+  EXPECT_TRUE(fire->selected);
+  EXPECT_FALSE(fire->viewed);
+  EXPECT_FALSE(fire->isLockable);
+  EXPECT_TRUE(compendium.getItemById("launcherFart")->viewed);
+  EXPECT_FALSE(compendium.getItemById("launcherFart")->inventoryItem);
+
+  // Both catalog entries with one id match the first inventory entry.
+  auto perks = compendium.getListFilteredByClass("perk");
+  ASSERT_EQ(perks.size(), 3u);
+  EXPECT_EQ(perks[0]->inventoryItem->count, 3);
+  EXPECT_EQ(perks[2]->inventoryItem->count, 3);
+  EXPECT_EQ(perks[2]->catalogItem.displayName, "duplicate");
+}
+
+TEST_F(Compendium, LockableAndAttemptCounters) {
+  InventoryItemCompendium compendium = build();
+  struct Case {
+    const char* id;
+    bool lockable;
+    int64_t attempts;
+  };
+  for (const Case& c : std::vector<Case>{{"launcherGeneral", true, 0},  // player_created
+                                         {"mission01", false, 6},       // owned, so the unlock item is not looked for
+                                         {"mission02", true, 0},        // attempt entry is not of class action
+                                         {"mission03", true, 0},
+                                         {"launcherFart", false, 0}}) {
+    auto item = compendium.getItemById(c.id);
+    ASSERT_TRUE(item) << c.id;
+    EXPECT_EQ(item->isLockable, c.lockable) << c.id;
+    EXPECT_EQ(item->getTimesAttempted(), c.attempts) << c.id;
+  }
+  EXPECT_EQ(compendium.getItemById("mission01")->getTimesSucceeded(), 3);
+  EXPECT_EQ(compendium.getItemById("launcherFire")->getTimesSucceeded(), 0);
+  EXPECT_EQ(compendium.getItemById("launcherFart")->getTimesSucceeded(), 0);
+}
+
+TEST_F(Compendium, EarnedAndCurrentState) {
+  InventoryItemCompendium compendium = build();
+  struct Case {
+    const char* id;
+    bool earnedAtOne;
+    int32_t stateAtOne;
+    bool earnedAtTwo;
+    int32_t stateAtTwo;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"launcherGeneral", true, 2, true, 2},  // player_created, no inventory
+           {"launcherFire", true, 5, true, 5},     // inventory state wins, even one the catalog lacks
+           {"launcherFart", false, 0, false, 0},
+           {"mission01", true, 2, true, 2},  // state given as text
+           {"mission02", false, 0, false, 0},
+           {"mission03", false, 0, true, 1},  // lockable mission earned by level
+           {"perkByLevel", false, 0, true, 2},
+           {"perkOwned", true, 2, true, 2},
+       }) {
+    auto item = compendium.getItemById(c.id);
+    ASSERT_TRUE(item) << c.id;
+    EXPECT_EQ(item->isEarned(levelOne), c.earnedAtOne) << c.id;
+    EXPECT_EQ(item->getCurrentStateId(levelOne), c.stateAtOne) << c.id;
+    EXPECT_EQ(item->isEarned(levelTwo), c.earnedAtTwo) << c.id;
+    EXPECT_EQ(item->getCurrentStateId(levelTwo), c.stateAtTwo) << c.id;
+  }
+}
+
+TEST_F(Compendium, UnlockableMissionKeepsTheDefaultState) {
+  catalog.push_back(json::read<CatalogItem>(R"({"class": "mission", "id": "mission04"})"));
+  auto mission = build().getItemById("mission04");
+  EXPECT_FALSE(mission->isLockable);
+  EXPECT_FALSE(mission->isEarned(levelTwo));
+  EXPECT_EQ(mission->getCurrentStateId(levelTwo), 1);
+  EXPECT_EQ(MissionStatus::getMissionStatus(*mission, levelTwo), MissionStatus::LOCKED);
+}
+
+TEST_F(Compendium, TextsAndImagesFollowTheCurrentState) {
+  InventoryItemCompendium compendium = build();
+  auto general = compendium.getItemById("launcherGeneral");
+  EXPECT_EQ(general->getLocalizedName(levelOne), "Trailblazer!");
+  EXPECT_EQ(general->getLocalizedSummary(levelOne), "S");
+  EXPECT_EQ(general->getLocalizedDetail(levelOne), "D");
+  EXPECT_EQ(general->getLocalizedRewardInfo(levelOne), "R");
+  EXPECT_EQ(general->getImages(levelOne), (std::vector<std::string>{"lg", "lg_hero"}));
+
+  // State 5 is not in the catalog: the display name, no images.
+  auto fire = compendium.getItemById("launcherFire");
+  EXPECT_EQ(fire->getLocalizedName(levelOne), "Fire");
+  EXPECT_FALSE(fire->getLocalizedSummary(levelOne));
+  EXPECT_FALSE(fire->getImages(levelOne));
+
+  auto fart = compendium.getItemById("launcherFart");
+  EXPECT_EQ(fart->getLocalizedName(levelOne), "Fart");
+  EXPECT_FALSE(fart->getImages(levelOne));
+
+  CompleteItem bare;
+  EXPECT_EQ(bare.getId(), "");
+  EXPECT_FALSE(bare.getLocalizedName(levelOne));
+  EXPECT_FALSE(bare.getImages(levelOne));
+  EXPECT_EQ(bare.getCurrentStateId(ProgressView{}), 0);
+}
+
+TEST_F(Compendium, ListsByClassIdsAndOrder) {
+  InventoryItemCompendium compendium = build();
+  EXPECT_EQ(idsOf(compendium.getListFilteredByClass("launcher")),
+            (std::vector<std::string>{"launcherGeneral", "launcherFire", "launcherFart"}));
+  // Orders 3, absent and 1 sort as absent (0), 1, 3.
+  EXPECT_EQ(idsOf(compendium.getSortedListFilteredByClass("launcher")),
+            (std::vector<std::string>{"launcherFire", "launcherFart", "launcherGeneral"}));
+  EXPECT_EQ(idsOf(compendium.getListFilteredByClass(PVuxCatalogItemClass::launcher, true)),
+            idsOf(compendium.getSortedListFilteredByClass("launcher")));
+  EXPECT_TRUE(compendium.getListFilteredByClass("Launcher").empty());
+
+  EXPECT_EQ(idsOf(compendium.getListByIdsAndClass({"mission03", "mission01", "launcherFire"}, "mission")),
+            (std::vector<std::string>{"mission01", "mission03"}));
+  auto sorted = compendium.getSortedListFilteredByClass("launcher");
+  EXPECT_EQ(idsOf(InventoryItemCompendium::getFilteredListByIds(sorted, {"launcherGeneral", "launcherFire", "zzz"})),
+            (std::vector<std::string>{"launcherFire", "launcherGeneral"}));
+}
+
+TEST_F(Compendium, ListsShareTheirItemsAndOutliveARebuild) {
+  InventoryItemCompendium compendium = build();
+  auto launchers = compendium.getListFilteredByClass("launcher");
+  launchers[2]->select();
+  launchers[1]->markAsViewed();
+  EXPECT_TRUE(compendium.getItemById("launcherFart")->selected);
+  EXPECT_TRUE(compendium.getItemById("launcherFire")->viewed);
+  EXPECT_EQ(selected, std::vector<std::string>{"launcherFire"});  // the player's lists are untouched
+  compendium.getItemById("launcherFire")->unselect();
+  EXPECT_FALSE(launchers[1]->selected);
+
+  compendium = build();
+  EXPECT_TRUE(launchers[2]->selected);
+  EXPECT_FALSE(compendium.getItemById("launcherFart")->selected);
+}
+
+TEST_F(Compendium, AbsentCatalogOrPlayer) {
+  EXPECT_TRUE(InventoryItemCompendium(nullptr, nullptr).list.empty());
+  EXPECT_TRUE(InventoryItemCompendium(std::optional<Catalog>{}, nullptr).list.empty());
+
+  InventoryItemCompendium anonymous(&catalog, nullptr);
+  ASSERT_EQ(anonymous.list.size(), catalog.size());
+  for (const auto& item : anonymous.list) {
+    EXPECT_FALSE(item->inventoryItem) << item->getId();
+    EXPECT_FALSE(item->viewed || item->selected) << item->getId();
+  }
+  EXPECT_TRUE(anonymous.getItemById("mission02")->isLockable);
+
+  PlayerState noInventory;
+  CompendiumPlayer empty{&noInventory, nullptr, nullptr};
+  EXPECT_EQ(InventoryItemCompendium(&catalog, &empty).list.size(), catalog.size());
+}
+
+TEST_F(Compendium, PlayerRecordsAdaptWithOptionalMembers) {
+  struct LocalPlayer {
+    std::optional<PlayerState> state;
+    std::optional<std::vector<std::string>> viewedItemIds;
+    std::vector<std::string> selectedItemIds;
+  } local{state, std::nullopt, {"mission01"}};
+  CompendiumPlayer player = CompendiumPlayer::of(local);
+  InventoryItemCompendium compendium(&catalog, &player);
+  EXPECT_TRUE(compendium.getItemById("mission01")->selected);
+  EXPECT_FALSE(compendium.getItemById("mission01")->viewed);
+  EXPECT_TRUE(compendium.getItemById("launcherFire")->inventoryItem);
+}
+
+TEST_F(Compendium, MissionStatus) {
+  InventoryItemCompendium compendium = build();
+  auto withMission = [&](const char* id) { return ProgressView{2, &title, std::string(id)}; };
+  struct Case {
+    const char* id;
+    ProgressView view;
+    std::string_view status;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"mission01", levelOne, MissionStatus::COMPLETED},
+           {"mission01", withMission("mission01"), MissionStatus::ACTIVE},  // active beats completed
+           {"mission02", levelTwo, MissionStatus::LOCKED},
+           {"mission02", withMission("mission02"), MissionStatus::ACTIVE},
+           {"mission03", levelOne, MissionStatus::LOCKED},
+           {"mission03", levelTwo, MissionStatus::NEWLY_UNLOCKED},
+       }) {
+    auto item = compendium.getItemById(c.id);
+    EXPECT_EQ(MissionStatus::getMissionStatus(*item, c.view), c.status) << c.id;
+  }
+  auto mission03 = compendium.getItemById("mission03");
+  mission03->markAsViewed();
+  EXPECT_EQ(MissionStatus::getMissionStatus(*mission03, levelTwo), MissionStatus::UNLOCKED);
+  EXPECT_FALSE(MissionStatus::isActive(*mission03, withMission("mission01")));
+}
+
+// The queries without a view read the game state the game layer installs.
+class InstalledContext : public Compendium {
+ protected:
+  PlayerState active = json::read<PlayerState>(R"({"statistics": [{"id": "total_points", "amount": 150}]})");
+  void SetUp() override {
+    ModelContext& context = ModelContext::current();
+    context.titleData = [this] { return &title; };
+    context.activePlayerState = [this] { return &active; };
+    context.activeMissionId = [] { return std::optional<std::string>("mission02"); };
+  }
+  void TearDown() override { ModelContext::current() = ModelContext{}; }
+};
+
+TEST_F(InstalledContext, UsesTheActivePlayersLevelForEveryCompendium) {
+  ProgressView view = ProgressView::current();
+  EXPECT_EQ(view.activePlayerLevel, 2);
+  EXPECT_EQ(view.titleData, &title);
+
+  InventoryItemCompendium anonymous(&catalog, nullptr);
+  EXPECT_TRUE(anonymous.getItemById("perkByLevel")->isEarned());
+  EXPECT_EQ(anonymous.getItemById("mission03")->getCurrentStateId(), 1);
+  EXPECT_EQ(MissionStatus::getMissionStatus(*anonymous.getItemById("mission02")), MissionStatus::ACTIVE);
+  EXPECT_EQ(MissionStatus::getMissionStatus(*anonymous.getItemById("mission03")), MissionStatus::NEWLY_UNLOCKED);
+
+  ModelContext::current() = ModelContext{};
+  EXPECT_EQ(ProgressView::current().activePlayerLevel, 0);
+  EXPECT_FALSE(anonymous.getItemById("perkByLevel")->isEarned());
+  EXPECT_EQ(anonymous.getItemById("launcherGeneral")->getLocalizedName(), "Trailblazer!");
+}
+
+}  // namespace

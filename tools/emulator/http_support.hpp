@@ -1,0 +1,75 @@
+#pragma once
+
+// What both services share on the wire: the error record, JSON answers and header parsing.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace corvane::emulator {
+
+using ordered_json = nlohmann::ordered_json;
+
+// Application error codes carried in the error record's error part; clients map them to texts.
+enum class ErrorCode : std::int64_t {
+  MalformedBody = 1000,
+  InvalidField = 1001,
+  Unauthorized = 1100,
+  InvalidSession = 1101,
+  PlayerNotFound = 1200,
+  ItemNotFound = 1201,
+  WearableNotFound = 1202,
+  NoSuchOperation = 1300,
+  Internal = 1500,
+};
+
+// Thrown by handlers; becomes an HTTP answer with the error record as its body.
+class ApiError : public std::runtime_error {
+ public:
+  ApiError(int httpStatus, ErrorCode code, std::string name, const std::string& message)
+      : std::runtime_error(message), status(httpStatus), code(code), name(std::move(name)) {}
+
+  int status;
+  ErrorCode code;
+  std::string name;
+};
+
+ApiError malformed(const std::string& message);
+ApiError invalidField(const std::string& field, const std::string& expected);
+
+const char* reasonPhrase(int httpStatus);
+
+// The error record: {"error": {...}, "status": {...}, "httpCode": N}.
+ordered_json errorBody(int httpStatus, ErrorCode code, const std::string& name,
+                       const std::string& message, const std::string& component);
+// A status-only error record, as a gateway in front of a service answers.
+ordered_json statusOnlyErrorBody(int httpStatus, const std::string& name);
+
+void sendJson(httplib::Response& res, int status, const ordered_json& body);
+void sendError(httplib::Response& res, const ApiError& error, const std::string& component);
+
+// The credential after `scheme` and one space in the Authorization header; none when the
+// header is missing or uses another scheme (compared case-insensitively, as HTTP does).
+std::optional<std::string> authorizationCredential(const httplib::Request& req, std::string_view scheme);
+
+// Headers the client actually sent: the server library adds its own connection details.
+bool isTransportPseudoHeader(const std::string& name);
+
+// Fields of an application/x-www-form-urlencoded body, decoded.
+std::map<std::string, std::string> parseForm(const std::string& body);
+
+// Field accessors for JSON bodies: each throws ApiError 400 naming the field when it is wrong.
+const ordered_json& requireObjectBody(const ordered_json& body);
+std::string requireString(const ordered_json& body, const char* key, bool allowEmpty = false);
+std::optional<std::string> optionalString(const ordered_json& body, const char* key);
+std::optional<std::int64_t> optionalInteger(const ordered_json& body, const char* key);
+std::optional<bool> optionalBool(const ordered_json& body, const char* key);
+const ordered_json& requireArray(const ordered_json& body, const char* key);
+
+}  // namespace corvane::emulator

@@ -1,0 +1,73 @@
+#include "options.hpp"
+
+#include <filesystem>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+namespace corvane::emulator {
+
+namespace {
+
+// CLI11 messages can span lines; a bad option must be reported on exactly one.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+const auto kNonEmpty = CLI::Validator(
+    [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
+    "NON-EMPTY");
+
+}  // namespace
+
+ParseOutcome parseOptions(int argc, char** argv) {
+  Options o;
+  CLI::App app{"Local stand-in for the player backend and the resort identity service", "corvane-emulator"};
+  app.add_option("--port", o.port, "TCP port on 127.0.0.1; 0 picks a free one")->required()->check(CLI::Range(0, 65535));
+  app.add_option("--db", o.dbPath, "SQLite database file; created and seeded when new")->required()->check(kNonEmpty);
+  app.add_option("--content", o.contentDir, "content folder used to seed a new database")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  // The credential defaults are not shown in the help: credentials are never printed.
+  app.add_option("--vantle-token", o.vantleToken, "bearer token the player backend accepts (default: the demo token)")
+      ->check(kNonEmpty);
+  app.add_option("--taleris-credential", o.talerisCredential,
+                 "client credential (after \"Basic \") the identity service accepts (default: the demo credential)")
+      ->check(kNonEmpty);
+  app.add_option("--token-ttl", o.tokenTtlSeconds, "lifetime of identity access tokens in seconds")
+      ->check(CLI::Range(1, 10 * 365 * 24 * 3600))
+      ->capture_default_str();
+  app.add_option("--daily-statistic", o.backend.dailyStatistic, "statistic counted per UTC day")
+      ->check(kNonEmpty)
+      ->capture_default_str();
+  app.add_option("--seasonal-statistic", o.backend.seasonalStatistic, "statistic counted per active season")
+      ->check(kNonEmpty)
+      ->capture_default_str();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help() << std::flush;
+    return {std::nullopt, 0};
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "corvane-emulator: " << oneLine(error.what()) << std::endl;
+    return {std::nullopt, 2};
+  }
+
+  const auto parent = std::filesystem::absolute(o.dbPath).parent_path();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(parent, ec)) {
+    std::cerr << "corvane-emulator: --db: folder " << parent.string() << " does not exist" << std::endl;
+    return {std::nullopt, 2};
+  }
+  if (o.backend.dailyStatistic == o.backend.seasonalStatistic) {
+    std::cerr << "corvane-emulator: --daily-statistic and --seasonal-statistic must differ" << std::endl;
+    return {std::nullopt, 2};
+  }
+  return {o, 0};
+}
+
+}  // namespace corvane::emulator

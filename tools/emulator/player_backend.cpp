@@ -1,0 +1,380 @@
+#include "player_backend.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <set>
+
+#include "http_support.hpp"
+#include "leaderboard.hpp"
+#include "util.hpp"
+
+namespace corvane::emulator {
+
+namespace {
+
+ApiError playerNotFound(const std::string& what) {
+  return ApiError(404, ErrorCode::PlayerNotFound, "PlayerNotFound", "no player with " + what);
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Merges KeyValueData entries by key: a sent key replaces the stored entry in place.
+void mergeKeyValues(ordered_json& stored, const ordered_json& sent) {
+  for (const auto& entry : sent) {
+    auto same = std::find_if(stored.begin(), stored.end(), [&](const ordered_json& e) {
+      return e.value("key", std::string()) == entry.at("key").get<std::string>();
+    });
+    if (same != stored.end())
+      *same = entry;
+    else
+      stored.push_back(entry);
+  }
+}
+
+}  // namespace
+
+ordered_json normalizeKeyValue(const ordered_json& entry, const char* field) {
+  if (!entry.is_object()) throw invalidField(field, "an array of key-value records");
+  ordered_json out;
+  out["key"] = requireString(entry, "key");
+  out["value"] = entry.contains("value") ? entry.at("value") : ordered_json();
+  try {
+    if (auto when = optionalInteger(entry, "lastUpdated")) out["lastUpdated"] = *when;
+    if (auto version = optionalInteger(entry, "version")) out["version"] = *version;
+  } catch (const ApiError&) {
+    throw invalidField(std::string(field) + "[].lastUpdated/version", "integers or null");
+  }
+  return out;
+}
+
+PlayerBackend::PlayerBackend(Store& store, BackendSettings settings)
+    : store_(store), settings_(std::move(settings)) {}
+
+std::string PlayerBackend::titleData() { return store_.document("title-data").value_or("{}"); }
+
+std::string PlayerBackend::catalog() { return store_.document("catalog").value_or("[]"); }
+
+const std::map<std::string, PlayerBackend::CatalogEntry>& PlayerBackend::catalogIndex() {
+  if (!catalogIndex_) {
+    catalogIndex_.emplace();
+    for (const auto& item : ordered_json::parse(catalog())) {
+      if (!item.is_object() || !item.contains("id") || !item["id"].is_string()) continue;
+      CatalogEntry entry;
+      entry.itemClass = item.value("class", std::string());
+      if (item.contains("displayName") && item["displayName"].is_string())
+        entry.displayName = item["displayName"].get<std::string>();
+      // The first entry of an id wins, as the client's lookups do.
+      catalogIndex_->emplace(item["id"].get<std::string>(), std::move(entry));
+    }
+  }
+  return *catalogIndex_;
+}
+
+const std::string& PlayerBackend::seasonId() {
+  if (!seasonId_) {
+    auto config = ordered_json::parse(titleData());
+    seasonId_ = "";
+    if (config.contains("activeSeason") && config["activeSeason"].is_object()) {
+      const auto& id = config["activeSeason"].value("id", ordered_json());
+      seasonId_ = id.is_string() ? id.get<std::string>() : id.dump();
+    }
+  }
+  return *seasonId_;
+}
+
+const std::string& PlayerBackend::gameId() {
+  if (!gameId_) {
+    auto config = ordered_json::parse(titleData());
+    const auto& id = config.value("gameId", ordered_json());
+    gameId_ = id.is_string() ? id.get<std::string>() : std::string();
+  }
+  return *gameId_;
+}
+
+std::string PlayerBackend::currentPeriod(const std::string& statisticId, std::int64_t now) {
+  if (statisticId == settings_.dailyStatistic) return "day:" + utcDay(now);
+  if (statisticId == settings_.seasonalStatistic) return "season:" + seasonId();
+  return "";
+}
+
+ordered_json PlayerBackend::login(const std::string& artifactId, const std::string& publisher) {
+  const std::int64_t now = nowMs();
+  ordered_json answer;
+  answer["_id"] = artifactId;
+  answer["lastLoginTime"] = isoTime(now);
+  if (auto existing = store_.playerIdByArtifact(artifactId)) {
+    store_.setLastLogin(*existing, now);
+    answer["isNewlyCreated"] = false;
+    answer["playerId"] = *existing;
+    answer["sessionToken"] = store_.player(*existing)->sessionToken;
+    return answer;
+  }
+  PlayerRow row;
+  row.playerId = upper(randomHex(16));
+  row.sessionToken = randomHex(40);
+  row.docId = randomHex(24);
+  row.publisherId = publisher;
+  row.createdMs = row.updatedMs = now;
+  row.lastLoginMs = now;
+  store_.insertPlayer(row);
+  store_.addArtifact(row.playerId, artifactId);
+  answer["isNewlyCreated"] = true;
+  answer["playerId"] = row.playerId;
+  answer["sessionToken"] = row.sessionToken;
+  return answer;
+}
+
+std::string PlayerBackend::playerByArtifact(const std::string& artifactId) {
+  auto id = store_.playerIdByArtifact(artifactId);
+  if (!id) throw playerNotFound("artifact id " + artifactId);
+  return *id;
+}
+
+PlayerRow PlayerBackend::player(const std::string& playerId) {
+  auto row = store_.player(playerId);
+  if (!row) throw playerNotFound("player id " + playerId);
+  return *row;
+}
+
+ordered_json PlayerBackend::stateOf(const PlayerRow& row) {
+  const std::int64_t now = nowMs();
+  ordered_json s;
+  if (row.displayName) s["displayName"] = *row.displayName;
+  if (row.avatarUrl) s["avatarURL"] = *row.avatarUrl;
+
+  ordered_json statistics = ordered_json::array();
+  for (const auto& stat : store_.statistics(row.playerId)) {
+    ordered_json entry;
+    entry["id"] = stat.id;
+    // An amount from an earlier day or season no longer counts.
+    entry["amount"] = stat.period == currentPeriod(stat.id, now) ? stat.amount : 0;
+    if (stat.version) entry["version"] = *stat.version;
+    statistics.push_back(std::move(entry));
+  }
+  s["statistics"] = std::move(statistics);
+
+  ordered_json inventory = ordered_json::array();
+  for (auto& item : store_.inventory(row.playerId)) inventory.push_back(std::move(item.item));
+  s["inventoryItems"] = std::move(inventory);
+
+  s["gameProviderObjectVersion"] = static_cast<std::int32_t>(
+      std::min<std::int64_t>(row.objectVersion, std::numeric_limits<std::int32_t>::max()));
+  s["_id"] = row.docId;
+  s["playerId"] = row.playerId;
+  s["artifactIds"] = store_.artifacts(row.playerId);
+  s["syncControl"] = {{"pulled", now}, {"updated", row.updatedMs}, {"remoteUpdated", isoTime(row.updatedMs)}};
+
+  ordered_json data = ordered_json::array();
+  for (auto& entry : store_.playerData(row.playerId)) data.push_back(std::move(entry));
+  s["playerData"] = std::move(data);
+
+  s["tags"] = row.extra.value("tags", ordered_json::array());
+  s["currencies"] = row.extra.value("currencies", ordered_json::array());
+  s["metadata"] = row.extra.contains("metadata")
+                      ? row.extra["metadata"]
+                      : ordered_json{{"gameId", gameId()}, {"publisherId", row.publisherId}};
+  for (const auto& [key, value] : row.extra.items())
+    if (!s.contains(key)) s[key] = value;
+  return s;
+}
+
+ordered_json PlayerBackend::state(const std::string& playerId) { return stateOf(player(playerId)); }
+
+ordered_json PlayerBackend::listPlayers(const std::string& displayName, int limit, bool partial) {
+  ordered_json states = ordered_json::array();
+  for (const auto& id : store_.playerIdsByName(displayName, partial, limit)) states.push_back(state(id));
+  return states;
+}
+
+ordered_json PlayerBackend::setName(const std::string& playerId, const std::string& name) {
+  store_.setDisplayName(playerId, name);
+  store_.touch(playerId, nowMs());
+  return state(playerId);
+}
+
+ordered_json PlayerBackend::setAvatar(const std::string& playerId, const std::string& avatar) {
+  store_.setAvatar(playerId, avatar);
+  store_.touch(playerId, nowMs());
+  return state(playerId);
+}
+
+ordered_json PlayerBackend::setData(const std::string& playerId, const ordered_json& entries) {
+  std::vector<ordered_json> normalized;
+  for (const auto& entry : entries) normalized.push_back(normalizeKeyValue(entry, "data"));
+  for (const auto& entry : normalized) store_.putPlayerData(playerId, entry);
+  store_.touch(playerId, nowMs());
+  return state(playerId);
+}
+
+ordered_json PlayerBackend::grant(const std::string& playerId, const ordered_json& items) {
+  struct Grant {
+    std::string id;
+    std::int64_t count;
+    ordered_json customData;
+  };
+  // Everything is checked before anything is stored, so a refused grant changes nothing.
+  std::vector<Grant> grants;
+  for (const auto& item : items) {
+    if (!item.is_object()) throw invalidField("items", "an array of item records");
+    Grant g;
+    g.id = requireString(item, "id");
+    g.count = optionalInteger(item, "count").value_or(1);
+    if (g.count < 1) throw invalidField("items[].count", "at least 1");
+    g.customData = ordered_json::array();
+    if (item.contains("customData") && !item["customData"].is_null()) {
+      if (!item["customData"].is_array()) throw invalidField("items[].customData", "an array");
+      for (const auto& entry : item["customData"]) g.customData.push_back(normalizeKeyValue(entry, "customData"));
+    }
+    if (!catalogIndex().count(g.id))
+      throw ApiError(404, ErrorCode::ItemNotFound, "ItemNotFound", "no catalog item " + g.id);
+    grants.push_back(std::move(g));
+  }
+
+  const std::int64_t now = nowMs();
+  for (const auto& g : grants) {
+    if (auto owned = store_.inventoryItem(playerId, g.id)) {
+      ordered_json& item = owned->item;
+      item["count"] = item.value("count", ordered_json(0)).is_number_integer()
+                          ? item.value("count", std::int64_t{0}) + g.count
+                          : g.count;
+      if (!item.contains("customData") || !item["customData"].is_array()) item["customData"] = ordered_json::array();
+      mergeKeyValues(item["customData"], g.customData);
+      store_.updateInventoryItem(owned->seq, item);
+      continue;
+    }
+    const CatalogEntry& entry = catalogIndex().at(g.id);
+    ordered_json item;
+    item["class"] = entry.itemClass;
+    item["id"] = g.id;
+    item["count"] = g.count;
+    item["created"] = std::to_string(now);
+    item["instanceId"] = randomHex(16);
+    if (entry.displayName) item["name"] = *entry.displayName;
+    item["customData"] = g.customData;
+    store_.insertInventoryItem(playerId, item);
+  }
+  store_.touch(playerId, now);
+  return state(playerId);
+}
+
+ordered_json PlayerBackend::followees(const std::string& playerId) {
+  ordered_json list = ordered_json::array();
+  for (const auto& id : store_.followees(playerId)) {
+    auto row = store_.player(id);
+    if (!row) continue;
+    ordered_json profile;
+    if (row->avatarUrl) profile["avatarUrl"] = *row->avatarUrl;
+    if (row->displayName) profile["displayName"] = *row->displayName;
+    profile["playerId"] = row->playerId;
+    profile["publisherId"] = row->publisherId;
+    ordered_json followee;
+    if (row->displayName) followee["displayName"] = *row->displayName;
+    followee["playerId"] = row->playerId;
+    followee["profile"] = std::move(profile);
+    list.push_back(std::move(followee));
+  }
+  return list;
+}
+
+ordered_json PlayerBackend::follow(const std::string& playerId, const std::string& followeeId) {
+  if (followeeId == playerId) throw invalidField("followeePlayerId", "another player's id");
+  if (!store_.player(followeeId)) throw playerNotFound("player id " + followeeId);
+  store_.addFollowee(playerId, followeeId);
+  return followees(playerId);
+}
+
+ordered_json PlayerBackend::unfollow(const std::string& playerId, const std::string& followeeId) {
+  store_.removeFollowee(playerId, followeeId);
+  return followees(playerId);
+}
+
+std::vector<BoardRow> PlayerBackend::boardRows(const std::string& statisticId) {
+  std::string period = currentPeriod(statisticId, nowMs());
+  return store_.board(statisticId, period.empty() ? std::nullopt : std::optional<std::string>(period));
+}
+
+ordered_json PlayerBackend::topBoard(const std::string& statisticId) {
+  return leaderboard::top(boardRows(statisticId), statisticId);
+}
+
+ordered_json PlayerBackend::aroundBoard(const std::string& playerId, const std::string& statisticId) {
+  return leaderboard::around(boardRows(statisticId), store_.boardRowOf(playerId), statisticId);
+}
+
+ordered_json PlayerBackend::followeesBoard(const std::string& playerId, const std::string& statisticId) {
+  auto board = boardRows(statisticId);
+  std::vector<BoardRow> members;
+  std::set<std::string> seen;
+  std::vector<std::string> ids{playerId};
+  for (auto& id : store_.followees(playerId)) ids.push_back(std::move(id));
+  for (const auto& id : ids) {
+    if (!seen.insert(id).second) continue;
+    auto held = std::find_if(board.begin(), board.end(), [&](const BoardRow& r) { return r.playerId == id; });
+    if (held != board.end()) {
+      members.push_back(*held);
+    } else {
+      BoardRow row = store_.boardRowOf(id);
+      row.updatedMs = std::numeric_limits<std::int64_t>::max();
+      members.push_back(std::move(row));
+    }
+  }
+  return leaderboard::among(std::move(members), statisticId);
+}
+
+ordered_json PlayerBackend::allBoards(const std::string& playerId, const std::string& statisticId) {
+  ordered_json set;
+  set["general"] = topBoard(statisticId);
+  set["generalAroundPlayer"] = aroundBoard(playerId, statisticId);
+  set["followees"] = followeesBoard(playerId, statisticId);
+  return set;
+}
+
+void PlayerBackend::recordAnalytic(const std::string& artifactId, const std::string& body) {
+  store_.addAnalytic(artifactId, store_.playerIdByArtifact(artifactId), body, nowMs());
+}
+
+void PlayerBackend::addToStatistic(const std::string& playerId, const std::string& id,
+                                   std::int64_t delta, std::int64_t now) {
+  const std::string period = currentPeriod(id, now);
+  auto stat = store_.statistic(playerId, id);
+  StatisticRow row = stat.value_or(StatisticRow{id, 0, std::nullopt, period, now});
+  if (row.period != period) row.amount = 0;  // a new day or season starts from nothing
+  row.amount += delta;
+  row.period = period;
+  row.version = row.version.value_or(0) + 1;
+  row.updatedMs = now;
+  store_.putStatistic(playerId, row);
+}
+
+void PlayerBackend::setStatistic(const std::string& playerId, const std::string& id, std::int64_t amount,
+                                 std::int64_t now, bool onlyWhenHigher) {
+  const std::string period = currentPeriod(id, now);
+  auto stat = store_.statistic(playerId, id);
+  if (onlyWhenHigher && stat && stat->period == period && stat->amount >= amount) return;
+  StatisticRow row = stat.value_or(StatisticRow{id, 0, std::nullopt, period, now});
+  row.amount = amount;
+  row.period = period;
+  row.version = row.version.value_or(0) + 1;
+  row.updatedMs = now;
+  store_.putStatistic(playerId, row);
+}
+
+ordered_json PlayerBackend::ride(const std::string& playerId, std::int64_t points,
+                                 const std::vector<std::pair<std::string, std::int64_t>>& deltas) {
+  const std::int64_t now = nowMs();
+  addToStatistic(playerId, kTotalPoints, points, now);
+  // Every ride is a new score, even one equal to the last: its version always moves.
+  setStatistic(playerId, kLastPoints, points, now, false);
+  setStatistic(playerId, kBestPoints, points, now, true);
+  addToStatistic(playerId, settings_.dailyStatistic, points, now);
+  addToStatistic(playerId, settings_.seasonalStatistic, points, now);
+  for (const auto& [id, delta] : deltas) addToStatistic(playerId, id, delta, now);
+  store_.touch(playerId, now);
+  return state(playerId);
+}
+
+}  // namespace corvane::emulator

@@ -1,0 +1,90 @@
+#pragma once
+
+// The player backend's behaviour, independent of HTTP: players, their server state, grants,
+// followees, analytics and leaderboards. Every member runs inside a store transaction that the
+// caller holds, and throws ApiError for requests a real service would refuse.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store.hpp"
+
+namespace corvane::emulator {
+
+struct BackendSettings {
+  // Statistics whose amounts count only within the current UTC day / the active season.
+  std::string dailyStatistic = "daily_points";
+  std::string seasonalStatistic = "seasonal_points";
+};
+
+inline constexpr const char* kTotalPoints = "total_points";
+inline constexpr const char* kBestPoints = "best_points";
+inline constexpr const char* kLastPoints = "last_points";
+
+class PlayerBackend {
+ public:
+  PlayerBackend(Store& store, BackendSettings settings);
+
+  std::string titleData();
+  std::string catalog();
+
+  // The window a statistic's amount belongs to right now ("" for statistics without one).
+  std::string currentPeriod(const std::string& statisticId, std::int64_t nowMs);
+
+  ordered_json login(const std::string& artifactId, const std::string& publisher);
+  std::string playerByArtifact(const std::string& artifactId);
+  PlayerRow player(const std::string& playerId);
+
+  ordered_json state(const std::string& playerId);
+  ordered_json listPlayers(const std::string& displayName, int limit, bool partial);
+  ordered_json setName(const std::string& playerId, const std::string& name);
+  ordered_json setAvatar(const std::string& playerId, const std::string& avatar);
+  ordered_json setData(const std::string& playerId, const ordered_json& entries);
+  ordered_json grant(const std::string& playerId, const ordered_json& items);
+
+  ordered_json followees(const std::string& playerId);
+  ordered_json follow(const std::string& playerId, const std::string& followeeId);
+  ordered_json unfollow(const std::string& playerId, const std::string& followeeId);
+
+  ordered_json topBoard(const std::string& statisticId);
+  ordered_json aroundBoard(const std::string& playerId, const std::string& statisticId);
+  ordered_json followeesBoard(const std::string& playerId, const std::string& statisticId);
+  ordered_json allBoards(const std::string& playerId, const std::string& statisticId);
+
+  void recordAnalytic(const std::string& artifactId, const std::string& body);
+
+  // One ride of the attraction: `points` scored, plus free deltas on named statistics.
+  ordered_json ride(const std::string& playerId, std::int64_t points,
+                    const std::vector<std::pair<std::string, std::int64_t>>& deltas);
+
+ private:
+  struct CatalogEntry {
+    std::string itemClass;
+    std::optional<std::string> displayName;
+  };
+
+  const std::map<std::string, CatalogEntry>& catalogIndex();
+  const std::string& seasonId();
+  const std::string& gameId();
+  ordered_json stateOf(const PlayerRow& row);
+  std::vector<BoardRow> boardRows(const std::string& statisticId);
+  void addToStatistic(const std::string& playerId, const std::string& id, std::int64_t delta, std::int64_t now);
+  void setStatistic(const std::string& playerId, const std::string& id, std::int64_t amount,
+                    std::int64_t now, bool onlyWhenHigher);
+
+  Store& store_;
+  BackendSettings settings_;
+  // Game configuration and catalog never change after seeding, so their parsed forms are kept.
+  std::optional<std::map<std::string, CatalogEntry>> catalogIndex_;
+  std::optional<std::string> seasonId_;
+  std::optional<std::string> gameId_;
+};
+
+// A KeyValueData record as stored: key and value as sent, absent optional numbers left out.
+ordered_json normalizeKeyValue(const ordered_json& entry, const char* field);
+
+}  // namespace corvane::emulator

@@ -1,0 +1,29 @@
+#pragma once
+
+// Route registration of the two services. Both share one port: the player backend lives under
+// /vantle/, the identity service under /taleris/.
+
+#include <optional>
+#include <string>
+
+#include <httplib.h>
+
+#include "identity_service.hpp"
+#include "player_backend.hpp"
+#include "store.hpp"
+
+namespace corvane::emulator {
+
+inline constexpr const char* kPlayerBackendPrefix = "/vantle/";
+inline constexpr const char* kIdentityPrefix = "/taleris/";
+inline constexpr const char* kIdentityTokenPath = "/taleris/oidc/connect/token";
+
+void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
+                            const std::string& bearerToken);
+void addIdentityRoutes(httplib::Server& server, Store& store, IdentityService& identity);
+
+// The player named by a body's "playerId" when the request's "sessionToken" header is that
+// player's token; runs its own transaction.
+bool sessionTokenValid(Store& store, const httplib::Request& req);
+
+}  // namespace corvane::emulator

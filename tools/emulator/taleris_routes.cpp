@@ -1,0 +1,90 @@
+// The identity service: a form-encoded client-credentials token request, then bearer-token
+// calls on a guest's wearables under /taleris/instances/<guest>/games/<game>/.
+
+#include <iostream>
+
+#include "http_support.hpp"
+#include "routes.hpp"
+#include "util.hpp"
+
+namespace corvane::emulator {
+
+namespace {
+
+constexpr const char* kComponent = "identity";
+constexpr const char* kFormType = "application/x-www-form-urlencoded";
+
+template <class F>
+void answer(httplib::Response& res, F&& produce) {
+  try {
+    sendJson(res, 200, produce());
+  } catch (const ApiError& error) {
+    sendError(res, error, kComponent);
+  } catch (const std::exception& error) {
+    std::cerr << "corvane-emulator: identity request failed: " << error.what() << std::endl;
+    sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), kComponent);
+  }
+}
+
+ApiError unauthorized(const std::string& message) {
+  return ApiError(401, ErrorCode::Unauthorized, "Unauthorized", message);
+}
+
+ordered_json jsonBody(const httplib::Request& req) {
+  if (req.body.empty()) throw malformed("a JSON body is required");
+  auto body = ordered_json::parse(req.body, nullptr, false);
+  if (body.is_discarded()) throw malformed("the body is not valid JSON");
+  requireObjectBody(body);
+  return body;
+}
+
+}  // namespace
+
+void addIdentityRoutes(httplib::Server& server, Store& store, IdentityService& identity) {
+  server.Post(kIdentityTokenPath, [&](const httplib::Request& req, httplib::Response& res) {
+    answer(res, [&] {
+      if (!identity.clientCredentialValid(authorizationCredential(req, "Basic")))
+        throw unauthorized("a valid Basic client credential is required");
+      if (!startsWith(req.get_header_value("Content-Type"), kFormType))
+        throw malformed(std::string("the token request must be sent as ") + kFormType);
+      auto form = parseForm(req.body);
+      if (form["grant_type"] != "client_credentials")
+        throw invalidField("grant_type", "\"client_credentials\"");
+      std::string scope = form.count("scope") && !form["scope"].empty() ? form["scope"] : "default";
+      return store.transaction([&] { return identity.issueToken(scope); });
+    });
+  });
+
+  const std::string guestGame = std::string(kIdentityPrefix) + "instances/([^/]+)/games/([^/]+)/";
+
+  auto authorized = [&](const httplib::Request& req) {
+    auto token = authorizationCredential(req, "Bearer");
+    if (!store.transaction([&] { return identity.accessTokenValid(token); }))
+      throw unauthorized("a valid, unexpired access token is required");
+  };
+
+  server.Get(guestGame + "wearables", [&, authorized](const httplib::Request& req, httplib::Response& res) {
+    answer(res, [&] {
+      authorized(req);
+      return store.transaction([&] { return identity.wearables(req.matches[1], req.matches[2]); });
+    });
+  });
+
+  server.Post(guestGame + "assign-wearable", [&, authorized](const httplib::Request& req, httplib::Response& res) {
+    answer(res, [&] {
+      authorized(req);
+      ordered_json body = jsonBody(req);
+      return store.transaction([&] { return identity.assign(req.matches[1], req.matches[2], body); });
+    });
+  });
+
+  server.Post(guestGame + "unassign-wearable", [&, authorized](const httplib::Request& req, httplib::Response& res) {
+    answer(res, [&] {
+      authorized(req);
+      ordered_json body = jsonBody(req);
+      return store.transaction([&] { return identity.unassign(req.matches[1], req.matches[2], body); });
+    });
+  });
+}
+
+}  // namespace corvane::emulator

@@ -1,0 +1,176 @@
+// The player backend's seventeen operations: POST /vantle/<operation> with a JSON body.
+
+#include <functional>
+#include <iostream>
+#include <vector>
+
+#include "http_support.hpp"
+#include "routes.hpp"
+#include "sqlite.hpp"
+
+namespace corvane::emulator {
+
+namespace {
+
+constexpr const char* kComponent = "player-backend";
+constexpr int kListLimit = 100;
+
+struct Call {
+  const httplib::Request& req;
+  const ordered_json& body;
+  PlayerBackend& backend;
+
+  std::string artifactPlayer() const { return backend.playerByArtifact(requireString(body, "artifactId")); }
+  std::string statistic() const { return requireString(body, "statisticId"); }
+};
+
+struct Operation {
+  const char* name;
+  bool takesBody;
+  std::function<std::string(const Call&)> run;
+};
+
+std::optional<std::string> namedPlayer(const ordered_json& body) {
+  if (!body.is_object()) return std::nullopt;
+  auto it = body.find("playerId");
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) throw invalidField("playerId", "a string");
+  return it->get<std::string>();
+}
+
+// A body that names a player by id speaks for that player, so it must carry the player's token.
+void checkSession(Store& store, const httplib::Request& req, const ordered_json& body) {
+  auto playerId = namedPlayer(body);
+  if (!playerId) return;
+  auto row = store.player(*playerId);
+  if (!row) throw ApiError(404, ErrorCode::PlayerNotFound, "PlayerNotFound", "no player with player id " + *playerId);
+  if (!req.has_header("sessionToken") || req.get_header_value("sessionToken") != row->sessionToken)
+    throw ApiError(403, ErrorCode::InvalidSession, "InvalidSession",
+                   "the sessionToken header does not belong to player " + *playerId);
+}
+
+std::vector<Operation> operations() {
+  return {
+      {"getGameCatalog", false, [](const Call& c) { return c.backend.catalog(); }},
+      {"getGameConfiguration", false, [](const Call& c) { return c.backend.titleData(); }},
+      {"login", true,
+       [](const Call& c) {
+         std::string artifactId = requireString(c.body, "artifactId");
+         return c.backend.login(artifactId, c.req.get_header_value("publisher")).dump();
+       }},
+      {"setPlayerName", true,
+       [](const Call& c) {
+         std::string name = requireString(c.body, "displayName", true);
+         return c.backend.setName(c.artifactPlayer(), name).dump();
+       }},
+      {"setPlayerAvatar", true,
+       [](const Call& c) {
+         std::string avatar = requireString(c.body, "URL", true);
+         return c.backend.setAvatar(c.artifactPlayer(), avatar).dump();
+       }},
+      {"setPlayerData", true,
+       [](const Call& c) {
+         const ordered_json& data = requireArray(c.body, "data");
+         return c.backend.setData(c.artifactPlayer(), data).dump();
+       }},
+      {"grantPlayerItems", true,
+       [](const Call& c) {
+         const ordered_json& items = requireArray(c.body, "items");
+         return c.backend.grant(c.artifactPlayer(), items).dump();
+       }},
+      {"getPlayerState", true,
+       [](const Call& c) {
+         auto byId = namedPlayer(c.body);
+         std::string player = byId ? *byId : c.artifactPlayer();
+         ordered_json answer;
+         answer["fresh"] = true;
+         answer["state"] = c.backend.state(player);
+         return answer.dump();
+       }},
+      {"listPlayers", true,
+       [](const Call& c) {
+         std::string name = requireString(c.body, "displayName", true);
+         auto limit = optionalInteger(c.body, "resultLimit").value_or(kListLimit);
+         if (limit < 1) throw invalidField("resultLimit", "at least 1");
+         bool partial = optionalBool(c.body, "allowPartialMatch").value_or(false);
+         return c.backend.listPlayers(name, static_cast<int>(std::min<std::int64_t>(limit, kListLimit)), partial)
+             .dump();
+       }},
+      {"getPlayerFollowees", true, [](const Call& c) { return c.backend.followees(c.artifactPlayer()).dump(); }},
+      {"followPlayer", true,
+       [](const Call& c) {
+         std::string followee = requireString(c.body, "followeePlayerId");
+         return c.backend.follow(c.artifactPlayer(), followee).dump();
+       }},
+      {"unfollowPlayer", true,
+       [](const Call& c) {
+         std::string followee = requireString(c.body, "followeePlayerId");
+         return c.backend.unfollow(c.artifactPlayer(), followee).dump();
+       }},
+      {"getAllLeaderboards", true,
+       [](const Call& c) {
+         std::string statistic = c.statistic();
+         return c.backend.allBoards(c.artifactPlayer(), statistic).dump();
+       }},
+      {"getGeneralLeaderboard", true, [](const Call& c) { return c.backend.topBoard(c.statistic()).dump(); }},
+      {"getGeneralLeaderboardAroundPlayer", true,
+       [](const Call& c) {
+         std::string statistic = c.statistic();
+         return c.backend.aroundBoard(c.artifactPlayer(), statistic).dump();
+       }},
+      {"getFolloweesLeaderboard", true,
+       [](const Call& c) {
+         std::string statistic = c.statistic();
+         return c.backend.followeesBoard(c.artifactPlayer(), statistic).dump();
+       }},
+      {"analytics", true,
+       [](const Call& c) {
+         c.backend.recordAnalytic(requireString(c.body, "artifactId"), c.req.body);
+         return ordered_json{{"success", true}}.dump();
+       }},
+  };
+}
+
+}  // namespace
+
+bool sessionTokenValid(Store& store, const httplib::Request& req) {
+  if (!req.has_header("sessionToken")) return false;
+  auto body = ordered_json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("playerId") || !body["playerId"].is_string())
+    return false;
+  auto row = store.transaction([&] { return store.player(body["playerId"].get<std::string>()); });
+  return row && req.get_header_value("sessionToken") == row->sessionToken;
+}
+
+void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
+                            const std::string& bearerToken) {
+  for (Operation op : operations()) {
+    server.Post(std::string(kPlayerBackendPrefix) + op.name, [&store, &backend, bearerToken, op](
+                                                                 const httplib::Request& req, httplib::Response& res) {
+      try {
+        if (authorizationCredential(req, "Bearer") != bearerToken)
+          throw ApiError(401, ErrorCode::Unauthorized, "Unauthorized", "a valid bearer token is required");
+        ordered_json body;
+        if (op.takesBody) {
+          if (req.body.empty()) throw malformed("a JSON body is required");
+          body = ordered_json::parse(req.body, nullptr, false);
+          if (body.is_discarded()) throw malformed("the body is not valid JSON");
+          requireObjectBody(body);
+        }
+        std::string answer = store.transaction([&] {
+          checkSession(store, req, body);
+          return op.run(Call{req, body, backend});
+        });
+        res.status = 200;
+        res.set_content(answer, "application/json");
+      } catch (const ApiError& error) {
+        sendError(res, error, kComponent);
+      } catch (const std::exception& error) {
+        std::cerr << "corvane-emulator: " << op.name << " failed: " << error.what() << std::endl;
+        sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), kComponent);
+      }
+    });
+  }
+}
+
+}  // namespace corvane::emulator
