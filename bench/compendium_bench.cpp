@@ -2,6 +2,7 @@
 // sorted list of every item class, for catalogs of 1,000 and 10,000 items.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,7 +75,8 @@ Fixture makeFixture(std::size_t catalogSize) {
     custom.states = std::vector<State>{state(0, StateType::locked, *item.id), state(2, StateType::unlocked, *item.id)};
     item.customData = std::move(custom);
     visibleIds.push_back(*item.id);
-    if (n % 25 == 0) f.title.levels->at(n % 30).rewards->push_back(*item.id);
+    // Two rewards per level, as the real configuration has, whatever the catalog size.
+    if (n % 5 == 0 && n < 300) f.title.levels->at((n / 5) % 30).rewards->push_back(*item.id);
     const bool mission = cls == PVuxCatalogItemClass::mission;
     f.catalog.push_back(std::move(item));
     if (mission && f.catalog.size() + 2 <= catalogSize) {
@@ -102,12 +104,14 @@ Fixture makeFixture(std::size_t catalogSize) {
   return f;
 }
 
-void BM_BuildCompendium(benchmark::State& st) {
+template <class Build>
+void runBuild(benchmark::State& st, Build build) {
   const Fixture f = makeFixture(static_cast<std::size_t>(st.range(0)));
+  const auto shared = std::make_shared<const Catalog>(f.catalog);
   const ProgressView view{12, &f.title, std::nullopt};
   const CompendiumPlayer player{&f.player, &f.viewed, &f.selected};
   for (auto _ : st) {
-    InventoryItemCompendium compendium(&f.catalog, &player);
+    InventoryItemCompendium compendium = build(f, shared, player);
     int64_t states = 0;
     for (const auto& item : compendium.list) states += item->getCurrentStateId(view);
     std::size_t sorted = 0;
@@ -120,19 +124,23 @@ void BM_BuildCompendium(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-BENCHMARK(BM_BuildCompendium)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
+// The catalog held shared, as a controller that rebuilds on every change keeps it.
+void BM_BuildCompendium(benchmark::State& st) {
+  runBuild(st, [](const Fixture&, const std::shared_ptr<const Catalog>& catalog, const CompendiumPlayer& player) {
+    return InventoryItemCompendium(catalog, &player);
+  });
+}
+
+// The catalog copied once per build.
+void BM_BuildCompendiumCopyingCatalog(benchmark::State& st) {
+  runBuild(st, [](const Fixture& f, const std::shared_ptr<const Catalog>&, const CompendiumPlayer& player) {
+    return InventoryItemCompendium(&f.catalog, &player);
+  });
+}
+
+BENCHMARK(BM_BuildCompendium)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_BuildCompendiumCopyingCatalog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-
-namespace {
-void BM_CopyCatalogOnly(benchmark::State& st) {
-  const Fixture f = makeFixture(static_cast<std::size_t>(st.range(0)));
-  for (auto _ : st) {
-    Catalog copy = f.catalog;
-    benchmark::DoNotOptimize(copy.data());
-  }
-}
-BENCHMARK(BM_CopyCatalogOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-}
 BENCHMARK_MAIN();

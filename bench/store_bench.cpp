@@ -25,20 +25,20 @@ ordered_json texts2(const std::string& base) {
 
 ordered_json catalogItem(int i) {
   static const char* classes[] = {"launcher", "skin", "ultimate", "elemental", "perk", "mission", "loot", "achievement", "action"};
-  static const char* types[] = {"locked", "unlocked", "earned"};
+  static const char* types[] = {"locked", "unlocked"};
   std::string id = "item" + std::to_string(i);
   ordered_json states = ordered_json::array();
-  for (int s = 0; s < 3; ++s) {
+  for (int s = 0; s < 2; ++s) {
     ordered_json texts = ordered_json::array();
     for (const char* locale : {"en-US", "es-ES"}) {
       texts.push_back({{"locale", locale},
                        {"name", "Item " + std::to_string(i)},
                        {"summary", "A short line about item " + std::to_string(i) + "."},
-                       {"detail", "A longer description of what item " + std::to_string(i) + " does in the attraction."},
-                       {"rewardInfo", "Score 500 points in one ride"},
+                       {"detail", "What item " + std::to_string(i) + " does in the ride."},
+                       {"rewardInfo", ""},
                        {"rarity", "common"}});
     }
-    states.push_back({{"id", s}, {"type", types[s]}, {"images", {id, id + "_hero"}}, {"texts", texts}});
+    states.push_back({{"id", s}, {"type", types[s]}, {"images", {id}}, {"texts", texts}});
   }
   return {{"id", id},
           {"class", classes[i % 9]},

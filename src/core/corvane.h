@@ -6,7 +6,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include <vector>
+
+#include "core/api/vantle.h"
 #include "core/bridge/native_bridge.h"
 #include "core/corvane_config.h"
 #include "core/observer.h"
@@ -14,13 +18,8 @@
 
 namespace corvane {
 
-struct CorvaneData;
-struct TitleData;
-struct CatalogItem;
-struct PlayerData;
-struct LeaderboardTypeSet;
+class InventoryItemCompendium;
 class Persistence;
-class Vantle;
 class TalerisAPI;
 class AccelerometerEntity;
 class GyroscopeEntity;
@@ -81,11 +80,191 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
     updatedLeaderboardsWatchers.add(std::move(watcher));
   }
 
-  void initializeLeaderboardsIfNeeded();
+  // ---- Roster and identity -------------------------------------------------------------------
+  // Operations that take a PlayerData or PlayerState read what they need from it when called; the
+  // argument need not outlive the call. Pointers returned by the lookups point into the roster and
+  // are invalidated by any wait (the roster can be rebuilt meanwhile): re-resolve after each.
 
-  // Roster lookups.
-  PlayerData* getActivePlayer();
+  engine::Task<void> initializePlayers(std::string talerisGuestId);
+  engine::Task<void> setLocalPlayersByArtifactIds(std::vector<std::string> artifactIds);
+
+  engine::Task<ApiResult<PlayerCreatedResponse>> createPlayer(std::string artifactId);
+  engine::Task<ApiResult<PlayerCreatedResponse>> createPlayer();
+  engine::Task<ApiResult<PlayerState>> createAndGetPlayerState(bool forceSave);
+  engine::Task<void> login(std::string artifactId, bool forceSave);
+  engine::Task<ApiResult<std::vector<PlayerState>>> checkPlayerExistance(std::string displayName);
+  engine::Task<ApiResult<std::vector<PlayerState>>> getPlayersStateByName(std::string displayName);
+  engine::Task<ApiResult<std::vector<PlayerState>>> getPlayersStateByName(const PlayerState& playerState);
+  engine::Task<ApiResult<std::vector<PlayerState>>> getPlayersStateByName(const PlayerData& player);
+  engine::Task<ApiResult<PlayerStateResponse>> getPlayerStateByPlayerId(std::string playerId);
+  engine::Task<ApiResult<PlayerStateResponse>> getPlayerStateByPlayerId(const PlayerState& playerState);
+  engine::Task<ApiResult<PlayerStateResponse>> getPlayerStateByPlayerId(const PlayerData& player);
+
+  engine::Task<ApiResult<PlayerData>> addNewPlayer();
+  engine::Task<ApiResult<PlayerData>> addNewPlayer(std::string playerName);
+  engine::Task<ApiResult<PlayerStateResponse>> addExistingPlayer(std::string artifactId);
+  engine::Task<ApiResult<PlayerStateResponse>> addExistingPlayer(const PlayerData& player);
+  engine::Task<void> removePlayer(const PlayerData& player);
+
+  // Immediate; each loads the local data first when none is held.
   void setActivePlayer(const PlayerData& player);
+  PlayerData* getActivePlayer();
+  PlayerState* getActivePlayerState();
+  int getPlayerIndexByPlayerId(std::string_view playerId);
+  int getPlayerIndexByArtifactId(std::string_view artifactId);
+  PlayerData* getPlayerByPlayerId(std::string_view playerId);
+  PlayerData* getPlayerByArtifactId(std::string_view artifactId);
+  InventoryItemCompendium getPlayerItemCompendium(const PlayerData& player);
+  std::optional<InventoryItemCompendium> getActivePlayerItemCompendium();
+  std::optional<Level> getActivePlayerLevelData();
+  std::optional<Level> getPlayerLevelData(const PlayerState& state);
+
+  // On the current facade; they never fail and return copies.
+  static std::vector<PlayerData> getPlayers();
+  static std::optional<PlayerData> getPlayerById(std::string_view playerId);
+  static std::optional<std::string> getActivePlayerActiveMissionId();
+  static int64_t getActivePlayerLevelID();
+
+  // ---- Remote player operations -------------------------------------------------------------
+  // Each by artifact id, by player state (its last artifact id; "Player has not Artifact Id" when
+  // it has none, before any request) and by player (its state).
+
+  engine::Task<ApiResult<PlayerState>> setPlayerNameByArtifactId(std::string artifactId,
+                                                                 std::optional<std::string> newPlayerName);
+  engine::Task<ApiResult<PlayerState>> setPlayerNameByArtifactId(const PlayerState& playerState,
+                                                                 std::optional<std::string> newPlayerName);
+  engine::Task<ApiResult<PlayerState>> setPlayerNameByArtifactId(const PlayerData& player,
+                                                                 std::optional<std::string> newPlayerName);
+  engine::Task<ApiResult<PlayerState>> setPlayerAvatarByArtifactId(std::string artifactId,
+                                                                   std::optional<std::string> newAvatar);
+  engine::Task<ApiResult<PlayerState>> setPlayerAvatarByArtifactId(const PlayerState& playerState,
+                                                                   std::optional<std::string> newAvatar);
+  engine::Task<ApiResult<PlayerState>> setPlayerAvatarByArtifactId(const PlayerData& player,
+                                                                   std::optional<std::string> newAvatar);
+  engine::Task<ApiResult<PlayerState>> setPlayerDataByArtifactId(std::string artifactId, std::vector<KeyValueData> data);
+  engine::Task<ApiResult<PlayerState>> setPlayerDataByArtifactId(const PlayerState& playerState,
+                                                                 std::vector<KeyValueData> data);
+  // Also stores the returned state on the local player and saves.
+  engine::Task<ApiResult<PlayerState>> setPlayerDataByArtifactId(const PlayerData& player, std::vector<KeyValueData> data);
+  engine::Task<ApiResult<PlayerState>> grantItemsToPlayerByArtifactId(std::string artifactId, std::vector<ItemData> items);
+  // The state and player forms also store the returned state on the local player (no save).
+  engine::Task<ApiResult<PlayerState>> grantItemsToPlayerByArtifactId(const PlayerState& playerState,
+                                                                      std::vector<ItemData> items);
+  engine::Task<ApiResult<PlayerState>> grantItemsToPlayerByArtifactId(const PlayerData& player,
+                                                                      std::vector<ItemData> items);
+  engine::Task<ApiResult<PlayerState>> grantItemToPlayerByArtifactId(const PlayerData& player, ItemData item);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> getPlayerFolloweesByArtifactId(std::string artifactId);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> getPlayerFolloweesByArtifactId(const PlayerState& playerState);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> getPlayerFolloweesByArtifactId(const PlayerData& player);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> followPlayerByArtifactId(std::string artifactId,
+                                                                              std::string followeePlayerId);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> followPlayerByArtifactId(const PlayerState& playerState,
+                                                                              std::string followeePlayerId);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> followPlayerByArtifactId(const PlayerData& player,
+                                                                              std::string followeePlayerId);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> unfollowPlayerByArtifactId(std::string artifactId,
+                                                                                std::string followeePlayerId);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> unfollowPlayerByArtifactId(const PlayerState& playerState,
+                                                                                std::string followeePlayerId);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> unfollowPlayerByArtifactId(const PlayerData& player,
+                                                                                std::string followeePlayerId);
+
+  // ---- Synchronisation ----------------------------------------------------------------------
+  engine::Task<ApiResult<TitleData>> getGameConfiguration(bool forceSave);
+  engine::Task<ApiResult<std::vector<CatalogItem>>> getGameCatalog(bool forceSave);
+  engine::Task<ApiResult<TitleData>> syncGameConfigurationFromRemote(bool forceSave);
+  engine::Task<ApiResult<std::vector<CatalogItem>>> syncGameCatalogFromRemote(bool forceSave);
+
+  engine::Task<ApiResult<PlayerStateResponse>> syncPlayerStateByIndex(int index, bool forceSave);
+  // "Player not found!" when no local player has the id.
+  engine::Task<void> syncPlayerStateByPlayerId(std::string playerId, bool forceSave);
+  engine::Task<ApiResult<PlayerStateResponse>> syncPlayerStateByArtifactId(std::string artifactId, bool forceSave);
+  // Never raises: any failure gives (absent, absent).
+  engine::Task<ApiResult<PlayerStateResponse>> syncPlayerState(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncPlayersStates(bool forceSave);
+
+  void updatePlayerFolloweesLocally(int index, std::vector<FolloweeData> followees, bool forceSave);
+  void updatePlayerFolloweesLocally(const PlayerData& player, std::vector<FolloweeData> followees, bool forceSave);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFolloweesByIndex(int index, bool forceSave);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFolloweesByPlayerId(std::string playerId, bool forceSave);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFolloweesByArtifactId(std::string artifactId,
+                                                                                     bool forceSave);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFollowees(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncPlayersFollowees(bool forceSave);
+
+  engine::Task<ApiResult<std::vector<FolloweeData>>> syncFollowPlayerToRemote(const PlayerData& player,
+                                                                              std::string followeePlayerId,
+                                                                              bool forceSave);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> syncFollowPlayerByNameToRemote(const PlayerData& player,
+                                                                                    std::string displayName,
+                                                                                    bool forceSave);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> syncUnfollowPlayerToRemote(const PlayerData& player,
+                                                                                std::string followeePlayerId,
+                                                                                bool forceSave);
+  engine::Task<ApiResult<PlayerState>> syncPlayerNameToRemote(const PlayerData& player, std::string newPlayerName,
+                                                              bool forceSave);
+  engine::Task<ApiResult<PlayerState>> syncPlayerAvatarToRemote(const PlayerData& player, std::string newAvatar,
+                                                                bool forceSave);
+  engine::Task<void> syncPlayers(bool forceSave);
+  engine::Task<ApiResult<json::Raw>> sendNubraAnalytic(std::optional<std::string> artifactId,
+                                                       OrderedMap<std::string> customValues);
+
+  // ---- Leaderboards -------------------------------------------------------------------------
+  // Fetches: the backend's pair unchanged; no cache is touched.
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getTopLeaderboard(std::string statisticName);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getPlayerAroundLeaderboard(std::string artifactId,
+                                                                                    std::string statisticName);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getPlayerAroundLeaderboard(const PlayerState& playerState,
+                                                                                    std::string statisticName);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getPlayerAroundLeaderboard(const PlayerData& player,
+                                                                                    std::string statisticName);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getFolloweesLeaderboard(std::string artifactId,
+                                                                                 std::string statisticName);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getFolloweesLeaderboard(const PlayerState& playerState,
+                                                                                 std::string statisticName);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getFolloweesLeaderboard(const PlayerData& player,
+                                                                                 std::string statisticName);
+  engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllLeaderboards(std::string artifactId, std::string statisticName);
+  engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllLeaderboards(const PlayerState& playerState,
+                                                                      std::string statisticName);
+  engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllLeaderboards(const PlayerData& player, std::string statisticName);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getAllTimeTopLeaderboard();
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getDailyTopLeaderboard();
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getSeasonalTopLeaderboard();
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getAllTimePlayerAroundLeaderboard(const PlayerData& player);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getDailyPlayerAroundLeaderboard(const PlayerData& player);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getSeasonalPlayerAroundLeaderboard(const PlayerData& player);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getAllTimeFolloweesLeaderboard(const PlayerData& player);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getDailyFolloweesLeaderboard(const PlayerData& player);
+  engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getSeasonalFolloweesLeaderboard(const PlayerData& player);
+  engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllTimeLeaderboards(const PlayerData& player);
+  engine::Task<ApiResult<LeaderboardTimeframeSet>> getDailyLeaderboards(const PlayerData& player);
+  engine::Task<ApiResult<LeaderboardTimeframeSet>> getSeasonLeaderboards(const PlayerData& player);
+
+  // Synchronisations into the caches. A ByIndex form with an index outside the roster, and a
+  // player form for a player not on the roster, fetch nothing and change nothing.
+  engine::Task<void> syncAllTimeTopLeaderboard(bool forceSave);
+  engine::Task<void> syncDailyTopLeaderboard(bool forceSave);
+  engine::Task<void> syncSeasonalTopLeaderboard(bool forceSave);
+  engine::Task<void> syncTopLeaderboards(bool forceSave);
+  engine::Task<void> syncAllTimePlayerAroundLeaderboardByIndex(int index, bool forceSave);
+  engine::Task<void> syncDailyPlayerAroundLeaderboardByIndex(int index, bool forceSave);
+  engine::Task<void> syncSeasonalPlayerAroundLeaderboardByIndex(int index, bool forceSave);
+  engine::Task<void> syncPlayerAroundLeaderboardsByIndex(int index, bool forceSave);
+  engine::Task<void> syncAllTimeFolloweesLeaderboardByIndex(int index, bool forceSave);
+  engine::Task<void> syncDailyFolloweesLeaderboardByIndex(int index, bool forceSave);
+  engine::Task<void> syncSeasonalFolloweesLeaderboardByIndex(int index, bool forceSave);
+  engine::Task<void> syncFolloweesLeaderboardsByIndex(int index, bool forceSave);
+  engine::Task<void> syncAllTimePlayerAroundLeaderboard(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncDailyPlayerAroundLeaderboard(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncSeasonalPlayerAroundLeaderboard(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncPlayerAroundLeaderboards(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncAllTimeFolloweesLeaderboard(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncDailyFolloweesLeaderboard(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncSeasonalFolloweesLeaderboard(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncFolloweesLeaderboards(const PlayerData& player, bool forceSave);
+  engine::Task<void> syncAllLeaderboards(bool forceSave);
+  void initializeLeaderboardsIfNeeded();
 
   std::string talerisGuestId;
   std::unique_ptr<CorvaneData> corvaneData;

@@ -41,8 +41,9 @@ ordered_json IdentityService::guestItem(const std::string& guestId, const std::s
 }
 
 ordered_json IdentityService::wearables(const std::string& guestId, const std::string& gameId) {
-  // Every guest id names a resort guest; one the emulator was not told about simply has no
-  // wearables yet, which is what a first visit to the game looks like.
+  // A guest the service does not know has no item at all; the module reads that like a guest
+  // without wearables.
+  if (!store_.isGuest(guestId)) return ordered_json::array();
   return ordered_json::array({guestItem(guestId, gameId)});
 }
 
@@ -51,7 +52,7 @@ ordered_json IdentityService::assign(const std::string& guestId, const std::stri
   ordered_json wearable;
   wearable["wearable_id"] = requireString(body, "wearable_id");
   wearable["wearable_type"] = optionalString(body, "wearable_type").value_or("phone_device");
-  wearable["last_modified"] = static_cast<std::uint64_t>(nowMs());
+  wearable["last_modified"] = static_cast<std::uint64_t>(nowMs() / 1000);
   // The path names the guest; the body's guest fields only have to be well-formed.
   (void)optionalString(body, "travel_party_guest_id");
   (void)optionalString(body, "player_id");

@@ -238,9 +238,8 @@ ordered_json PlayerBackend::grant(const std::string& playerId, const ordered_jso
   for (const auto& g : grants) {
     if (auto owned = store_.inventoryItem(playerId, g.id)) {
       ordered_json& item = owned->item;
-      item["count"] = item.value("count", ordered_json(0)).is_number_integer()
-                          ? item.value("count", std::int64_t{0}) + g.count
-                          : g.count;
+      const ordered_json held = item.value("count", ordered_json());
+      item["count"] = (held.is_number_integer() ? held.get<std::int64_t>() : 0) + g.count;
       if (!item.contains("customData") || !item["customData"].is_array()) item["customData"] = ordered_json::array();
       mergeKeyValues(item["customData"], g.customData);
       store_.updateInventoryItem(owned->seq, item);

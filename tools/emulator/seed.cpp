@@ -157,6 +157,7 @@ SeedSummary seedIfEmpty(Store& store, PlayerBackend& backend, const std::filesys
       if (!guests[i].is_object()) throw SeedError(at + ": must be an object");
       const std::string guestId = stringOrNull(guests[i], "talerisId", at).value_or("");
       if (guestId.empty()) throw SeedError(at + ": \"talerisId\" is required");
+      store.addGuest(guestId);
       for (const auto& w : guests[i].value("wearables", ordered_json::array())) {
         const std::string id = w.is_object() ? stringOrNull(w, "wearable_id", at).value_or("") : "";
         if (id.empty()) throw SeedError(at + ": every wearable needs a \"wearable_id\"");
@@ -165,7 +166,7 @@ SeedSummary seedIfEmpty(Store& store, PlayerBackend& backend, const std::filesys
         ordered_json wearable;
         wearable["wearable_id"] = id;
         wearable["wearable_type"] = w.value("wearable_type", ordered_json("band"));
-        wearable["last_modified"] = w.value("last_modified", ordered_json(static_cast<std::uint64_t>(now)));
+        wearable["last_modified"] = w.value("last_modified", ordered_json(static_cast<std::uint64_t>(now / 1000)));
         for (const auto& [key, value] : w.items())
           if (!wearable.contains(key)) wearable[key] = value;
         store.putWearable(guestId, wearable);

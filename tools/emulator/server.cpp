@@ -48,7 +48,9 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
   http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
                                                                    httplib::Response& res) {
     if (!res.body.empty() || res.has_header(kDroppedMarker)) return httplib::Server::HandlerResponse::Unhandled;
-    const std::string component = startsWith(req.path, kIdentityPrefix) ? "identity" : "player-backend";
+    const std::string component = startsWith(req.path, kIdentityPrefix) ? "identity"
+                                  : startsWith(req.path, kAdminPrefix)   ? "admin"
+                                                                         : "player-backend";
     if (res.status == 404)
       sendError(res, ApiError(404, ErrorCode::NoSuchOperation, "NoSuchOperation",
                               "no operation " + req.method + " " + req.path), component);

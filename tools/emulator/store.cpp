@@ -58,6 +58,7 @@ CREATE TABLE IF NOT EXISTS analytics(
   player_id TEXT,
   body TEXT NOT NULL,
   received_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS guests(guest_id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS wearables(
   seq INTEGER PRIMARY KEY AUTOINCREMENT,
   guest_id TEXT NOT NULL,
@@ -323,6 +324,16 @@ ordered_json Store::analytics() {
   return events;
 }
 
+void Store::addGuest(const std::string& guestId) {
+  db_.run("INSERT OR IGNORE INTO guests(guest_id) VALUES(?)", guestId);
+}
+
+bool Store::isGuest(const std::string& guestId) {
+  auto s = db_.prepare("SELECT 1 FROM guests WHERE guest_id = ?");
+  s.bindAll(guestId);
+  return s.step();
+}
+
 std::vector<ordered_json> Store::wearables(const std::string& guestId) {
   auto s = db_.prepare("SELECT body FROM wearables WHERE guest_id = ? ORDER BY seq");
   s.bindAll(guestId);
@@ -339,6 +350,7 @@ std::optional<std::string> Store::wearableOwner(const std::string& wearableId) {
 }
 
 void Store::putWearable(const std::string& guestId, const ordered_json& wearable) {
+  addGuest(guestId);
   const std::string id = wearable.at("wearable_id").get<std::string>();
   auto owner = wearableOwner(id);
   if (owner && *owner == guestId) {

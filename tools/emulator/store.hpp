@@ -126,6 +126,9 @@ class Store {
                    std::int64_t receivedMs);
   ordered_json analytics();
 
+  // Guests the identity service knows: listed in the content, or given a wearable since.
+  void addGuest(const std::string& guestId);
+  bool isGuest(const std::string& guestId);
   // Wearables of the identity service, each stored as the record the lookup returns.
   std::vector<ordered_json> wearables(const std::string& guestId);
   std::optional<std::string> wearableOwner(const std::string& wearableId);

@@ -95,14 +95,20 @@ int64_t CatalogItem::getOrder() const {
   return customData && customData->mobileApp ? customData->mobileApp->order.value_or(0) : 0;
 }
 
-std::string CompleteItem::getId() const { return catalogItem.id.value_or(""); }
+const CatalogItem& CompleteItem::catalog() const {
+  static const CatalogItem kEmpty;
+  return catalogItem ? *catalogItem : kEmpty;
+}
+
+std::string CompleteItem::getId() const { return catalog().id.value_or(""); }
 
 bool CompleteItem::isEarned() const { return isEarned(ProgressView::current()); }
 
 bool CompleteItem::isEarned(const ProgressView& view) const {
-  if (catalogItem.hasEvent(ItemEvent::PLAYER_CREATED)) return true;
+  const CatalogItem& entry = catalog();
+  if (entry.hasEvent(ItemEvent::PLAYER_CREATED)) return true;
   if (inventoryItem) return true;
-  return view.titleData && catalogItem.id && view.titleData->isRewardedUpToLevel(*catalogItem.id, view.activePlayerLevel);
+  return view.titleData && entry.id && view.titleData->isRewardedUpToLevel(*entry.id, view.activePlayerLevel);
 }
 
 int32_t CompleteItem::getCurrentStateId() const { return getCurrentStateId(ProgressView::current()); }
@@ -115,14 +121,15 @@ int32_t CompleteItem::getCurrentStateId(const ProgressView& view) const {
       return static_cast<int32_t>(*stored);
     }
   }
-  const bool mission = catalogItem.hasClass(ItemClass::MISSION);
+  const bool mission = hasClass(ItemClass::MISSION);
   const int32_t byDefault = mission ? 1 : 2;
   if (mission && !isLockable) return byDefault;
   return isEarned(view) ? byDefault : 0;
 }
 
 const State* CompleteItem::getCurrentState(const ProgressView& view) const {
-  return catalogItem.customData ? catalogItem.customData->getStateByID(getCurrentStateId(view)) : nullptr;
+  const CatalogItem& entry = catalog();
+  return entry.customData ? entry.customData->getStateByID(getCurrentStateId(view)) : nullptr;
 }
 
 namespace {
@@ -135,7 +142,7 @@ const TextDetail* currentText(const CompleteItem& item, const ProgressView& view
 std::optional<std::string> CompleteItem::getLocalizedName() const { return getLocalizedName(ProgressView::current()); }
 std::optional<std::string> CompleteItem::getLocalizedName(const ProgressView& view) const {
   const TextDetail* text = currentText(*this, view);
-  return text && text->name ? text->name : catalogItem.displayName;
+  return text && text->name ? text->name : catalog().displayName;
 }
 
 std::optional<std::string> CompleteItem::getLocalizedSummary() const { return getLocalizedSummary(ProgressView::current()); }
@@ -170,7 +177,10 @@ int64_t CompleteItem::getTimesAttempted() const {
 
 int64_t CompleteItem::getTimesSucceeded() const { return inventoryItem ? inventoryItem->getTimesSucceeded() : 0; }
 
-InventoryItemCompendium::InventoryItemCompendium(const Catalog* catalog, const CompendiumPlayer* player) {
+InventoryItemCompendium::InventoryItemCompendium(const Catalog* catalog, const CompendiumPlayer* player)
+    : InventoryItemCompendium(catalog ? std::make_shared<const Catalog>(*catalog) : nullptr, player) {}
+
+InventoryItemCompendium::InventoryItemCompendium(std::shared_ptr<const Catalog> catalog, const CompendiumPlayer* player) {
   if (!catalog) return;
   static const std::vector<InventoryItem> kNoInventory;
   const PlayerState* state = player ? player->state : nullptr;
@@ -186,17 +196,22 @@ InventoryItemCompendium::InventoryItemCompendium(const Catalog* catalog, const C
     if (entry.hasClass(ItemClass::ACTION)) actionsById.emplace(*entry.id, &entry);
   }
   std::unordered_set<std::string_view> catalogActions;
+  catalogActions.reserve(catalog->size() / 4);
   for (const auto& item : *catalog) {
     if (item.id && item.hasClass(ItemClass::ACTION)) catalogActions.insert(*item.id);
   }
   const auto viewedIds = idSet(player ? player->viewedItemIds : nullptr);
   const auto selectedIds = idSet(player ? player->selectedItemIds : nullptr);
 
+  // One block for all items: a rebuild costs one allocation, not one per item, and lists handed
+  // out keep the block alive through their items.
+  auto block = std::make_shared<std::vector<CompleteItem>>(catalog->size());
   std::string buffer;
   list.reserve(catalog->size());
-  for (const auto& catalogItem : *catalog) {
-    auto complete = std::make_shared<CompleteItem>();
-    complete->catalogItem = catalogItem;
+  for (std::size_t i = 0; i < catalog->size(); ++i) {
+    const CatalogItem& catalogItem = (*catalog)[i];
+    CompleteItem* complete = &(*block)[i];
+    complete->catalogItem = std::shared_ptr<const CatalogItem>(catalog, &catalogItem);
     const std::string_view id = catalogItem.id ? std::string_view(*catalogItem.id) : std::string_view{};
     bool unlockInCatalog = false;
     if (auto found = catalogItem.id ? inventoryById.find(id) : inventoryById.end(); found != inventoryById.end()) {
@@ -212,14 +227,14 @@ InventoryItemCompendium::InventoryItemCompendium(const Catalog* catalog, const C
       complete->viewed = viewedIds.contains(id);
       complete->selected = selectedIds.contains(id);
     }
-    list.push_back(std::move(complete));
+    list.push_back(CompleteItemPtr(block, complete));
   }
 }
 
 CompleteItemList InventoryItemCompendium::getListFilteredByClass(std::string_view itemClass) const {
   CompleteItemList out;
   for (const auto& item : list) {
-    if (item->catalogItem.hasClass(itemClass)) out.push_back(item);
+    if (item->hasClass(itemClass)) out.push_back(item);
   }
   return out;
 }
@@ -237,14 +252,14 @@ CompleteItemList InventoryItemCompendium::getSortedListFilteredByClass(std::stri
 void InventoryItemCompendium::sortByOrder(CompleteItemList& items) {
   std::vector<std::pair<int64_t, CompleteItemPtr>> keyed;
   keyed.reserve(items.size());
-  for (auto& item : items) keyed.emplace_back(item->catalogItem.getOrder(), std::move(item));
+  for (auto& item : items) keyed.emplace_back(item->catalog().getOrder(), std::move(item));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < keyed.size(); ++i) items[i] = std::move(keyed[i].second);
 }
 
 CompleteItemPtr InventoryItemCompendium::getItemById(std::string_view id) const {
   for (const auto& item : list) {
-    if (item->catalogItem.hasId(id)) return item;
+    if (item->catalog().hasId(id)) return item;
   }
   return nullptr;
 }
@@ -254,7 +269,8 @@ CompleteItemList InventoryItemCompendium::getListByIdsAndClass(const std::vector
   const auto wanted = idSet(&itemIds);
   CompleteItemList out;
   for (const auto& item : list) {
-    if (item->catalogItem.hasClass(itemClass) && item->catalogItem.id && wanted.contains(*item->catalogItem.id)) {
+    const CatalogItem& entry = item->catalog();
+    if (entry.hasClass(itemClass) && entry.id && wanted.contains(*entry.id)) {
       out.push_back(item);
     }
   }
@@ -266,7 +282,7 @@ CompleteItemList InventoryItemCompendium::getFilteredListByIds(const CompleteIte
   const auto wanted = idSet(&itemIds);
   CompleteItemList out;
   for (const auto& item : itemList) {
-    if (item && item->catalogItem.id && wanted.contains(*item->catalogItem.id)) out.push_back(item);
+    if (item && item->catalog().id && wanted.contains(*item->catalog().id)) out.push_back(item);
   }
   return out;
 }
@@ -274,7 +290,8 @@ CompleteItemList InventoryItemCompendium::getFilteredListByIds(const CompleteIte
 bool MissionStatus::isActive(const CompleteItem& item) { return isActive(item, ProgressView::current()); }
 
 bool MissionStatus::isActive(const CompleteItem& item, const ProgressView& view) {
-  return view.activeMissionId && item.catalogItem.id && *view.activeMissionId == *item.catalogItem.id;
+  const auto& id = item.catalog().id;
+  return view.activeMissionId && id && *view.activeMissionId == *id;
 }
 
 std::string_view MissionStatus::getMissionStatus(const CompleteItem& item) {

@@ -205,7 +205,9 @@ using Catalog = std::vector<CatalogItem>;
 
 // One catalog entry joined with one player's data. Texts are always those of "en-US".
 struct CompleteItem {
-  CatalogItem catalogItem;
+  // Shared with the catalog the compendium was built from, never copied; set in every compendium
+  // item. Queries on an item without one answer as for an empty catalog entry.
+  std::shared_ptr<const CatalogItem> catalogItem;
   std::optional<InventoryItem> inventoryItem;
   bool viewed = false;
   bool selected = false;
@@ -243,6 +245,10 @@ struct CompleteItem {
 
   int64_t getTimesAttempted() const;
   int64_t getTimesSucceeded() const;
+
+  // The catalog entry, or an empty one.
+  const CatalogItem& catalog() const;
+  bool hasClass(std::string_view itemClass) const { return catalogItem && catalogItem->hasClass(itemClass); }
 };
 
 using CompleteItemPtr = std::shared_ptr<CompleteItem>;
@@ -283,7 +289,10 @@ class InventoryItemCompendium {
   CompleteItemList list;
 
   InventoryItemCompendium() = default;
-  // An absent catalog gives an empty list; an absent player no inventory and no viewed or selected ids.
+  // The items share the catalog's entries: nothing of it is copied. An absent catalog gives an
+  // empty list; an absent player no inventory and no viewed or selected ids.
+  InventoryItemCompendium(std::shared_ptr<const Catalog> catalog, const CompendiumPlayer* player);
+  // Copies the catalog once. Callers that rebuild often keep the catalog shared instead.
   InventoryItemCompendium(const Catalog* catalog, const CompendiumPlayer* player);
   InventoryItemCompendium(const std::optional<Catalog>& catalog, const CompendiumPlayer* player)
       : InventoryItemCompendium(catalog ? &*catalog : nullptr, player) {}

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -34,19 +32,11 @@ enum class ReadResult { Ok, Missing, Failed };
 
 // Reads a whole file; the error text names the path and the cause, never the content.
 ReadResult readFile(const std::filesystem::path& path, std::string& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    int cause = errno;
-    if (cause == ENOENT) return ReadResult::Missing;
-    error = "cannot read " + path.string() + ": " + std::strerror(cause);
-    return ReadResult::Failed;
-  }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "cannot read " + path.string();
-    return ReadResult::Failed;
-  }
-  return ReadResult::Ok;
+  int cause = readWholeFile(path, out);
+  if (cause == 0) return ReadResult::Ok;
+  if (cause == ENOENT) return ReadResult::Missing;
+  error = "cannot read " + path.string() + ": " + std::strerror(cause);
+  return ReadResult::Failed;
 }
 
 // Only the owner may read what protects the tokens, even if someone widened the modes meanwhile.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/store/atomic_file.h"
+#include "core/store/file_io.h"
 #include "engine/json/ordered_map.h"
 
 namespace corvane::store {

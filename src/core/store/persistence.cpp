@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -200,11 +199,8 @@ std::optional<std::string> Persistence::readText() {
     engine::log::warning("Save file not found in " + path_.string());
     return std::nullopt;
   }
-  std::ifstream in(path_, std::ios::binary);
   std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
-    int cause = errno;
+  if (int cause = store::readWholeFile(path_, text)) {
     engine::log::warning("error loading data");
     engine::log::warning("error: cannot read " + path_.string() + ": " + std::strerror(cause));
     return std::nullopt;

@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "core/corvane_config.h"
-#include "core/store/atomic_file.h"
+#include "core/store/file_io.h"
 #include "core/store/corvane_data.h"
 #include "core/store/credential_store.h"
 #include "engine/json/json.h"

@@ -229,7 +229,7 @@ TEST_F(RequestLayerTest, SuccessBodiesThatCannotBeReadFailWithTheRealStatus) {
     std::string body;
   };
   const Case cases[] = {
-      {"empty", 200, ""}, {"null", 204, "null"}, {"not json", 200, "OK"}, {"wrong shape", 201, R"(["name"])"},
+      {"empty", 200, ""}, {"null", 200, "null"}, {"not json", 200, "OK"}, {"wrong shape", 201, R"(["name"])"},
       {"wrong kind", 200, R"({"name":5})"},
   };
   int i = 0;

@@ -43,10 +43,17 @@ class TestServer {
  public:
   TestServer() {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
+    // Each kept-alive connection holds a worker; enough workers for every connection a test opens.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Without it the answer's second write waits for the client's delayed acknowledgement.
+    server_.set_tcp_nodelay(true);
     server_.Get(".*", handle);
     server_.Post(".*", handle);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() is ignored by a server that is not running yet, which would leave join() hanging.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   }
   ~TestServer() {
     {

@@ -167,7 +167,7 @@ TEST_F(Compendium, JoinsEveryCatalogEntryInCatalogOrder) {
   ASSERT_EQ(perks.size(), 3u);
   EXPECT_EQ(perks[0]->inventoryItem->count, 3);
   EXPECT_EQ(perks[2]->inventoryItem->count, 3);
-  EXPECT_EQ(perks[2]->catalogItem.displayName, "duplicate");
+  EXPECT_EQ(perks[2]->catalogItem->displayName, "duplicate");
 }
 
 TEST_F(Compendium, LockableAndAttemptCounters) {
@@ -289,8 +289,30 @@ TEST_F(Compendium, ListsShareTheirItemsAndOutliveARebuild) {
   EXPECT_FALSE(compendium.getItemById("launcherFart")->selected);
 }
 
+TEST_F(Compendium, ItemsShareTheCatalogAndKeepItAlive) {
+  auto shared = std::make_shared<const Catalog>(catalog);
+  CompendiumPlayer player{&state, &viewed, &selected};
+  InventoryItemCompendium compendium(shared, &player);
+  ASSERT_EQ(compendium.list.size(), shared->size());
+  for (std::size_t i = 0; i < shared->size(); ++i) EXPECT_EQ(compendium.list[i]->catalogItem.get(), &(*shared)[i]);
+
+  // A copied catalog outlives its source; a list outlives its compendium and catalog.
+  CompleteItemList launchers;
+  {
+    auto source = std::make_unique<Catalog>(catalog);
+    InventoryItemCompendium copied(source.get(), &player);
+    source.reset();
+    launchers = copied.getListFilteredByClass("launcher");
+  }
+  shared.reset();
+  compendium = InventoryItemCompendium();
+  ASSERT_EQ(launchers.size(), 3u);
+  EXPECT_EQ(launchers[0]->getLocalizedName(levelOne), "Trailblazer!");
+}
+
 TEST_F(Compendium, AbsentCatalogOrPlayer) {
-  EXPECT_TRUE(InventoryItemCompendium(nullptr, nullptr).list.empty());
+  EXPECT_TRUE(InventoryItemCompendium(static_cast<const Catalog*>(nullptr), nullptr).list.empty());
+  EXPECT_TRUE(InventoryItemCompendium(std::shared_ptr<const Catalog>(), nullptr).list.empty());
   EXPECT_TRUE(InventoryItemCompendium(std::optional<Catalog>{}, nullptr).list.empty());
 
   InventoryItemCompendium anonymous(&catalog, nullptr);

@@ -132,13 +132,13 @@ TEST_F(DemoContent, EveryPlayersCompendiumAnswers) {
     ASSERT_EQ(compendium.list.size(), catalog.size());
     for (const auto& item : compendium.list) {
       EXPECT_TRUE(item->getLocalizedName(view)) << item->getId();
-      if (item->catalogItem.hasClass(ItemClass::MISSION)) {
+      if (item->hasClass(ItemClass::MISSION)) {
         EXPECT_FALSE(MissionStatus::getMissionStatus(*item, view).empty());
       }
     }
     // Every non-hidden item the player owns shows art in its current state.
     for (const auto& item : compendium.list) {
-      if (item->inventoryItem && !item->catalogItem.hasClass(ItemClass::ACTION)) {
+      if (item->inventoryItem && !item->hasClass(ItemClass::ACTION)) {
         auto images = item->getImages(view);
         EXPECT_TRUE(images && !images->empty()) << state.playerId.value_or("?") << " " << item->getId() << " state "
                                                 << item->getCurrentStateId(view);
@@ -147,7 +147,7 @@ TEST_F(DemoContent, EveryPlayersCompendiumAnswers) {
     for (auto cls : {PVuxCatalogItemClass::launcher, PVuxCatalogItemClass::perk, PVuxCatalogItemClass::mission}) {
       auto sorted = compendium.getListFilteredByClass(cls, true);
       for (std::size_t i = 1; i < sorted.size(); ++i) {
-        EXPECT_LE(sorted[i - 1]->catalogItem.getOrder(), sorted[i]->catalogItem.getOrder());
+        EXPECT_LE(sorted[i - 1]->catalogItem->getOrder(), sorted[i]->catalogItem->getOrder());
       }
     }
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/store/atomic_file.h"
+#include "core/store/file_io.h"
 #include "core/store/persistence.h"
 #include "store_fixture.h"
 

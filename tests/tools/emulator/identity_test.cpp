@@ -27,15 +27,25 @@ TEST_F(IdentityService, ListsTheGuestsWearablesInTheLookupShape) {
   Reply reply = http().identityGet("instances/guest-one/games/7/wearables", http().identityToken());
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(reply.parsed, json::parse(R"([{"game_id":"7","is_guest_account":true,"player_id":"guest-one",
-      "wearables":[{"wearable_id":"art-alpha-2","wearable_type":"band","last_modified":1700000000000},
-                   {"wearable_id":"art-bravo","wearable_type":"band","last_modified":1700000000001}]}])"));
+      "wearables":[{"wearable_id":"art-alpha-2","wearable_type":"band","last_modified":1700000000},
+                   {"wearable_id":"art-bravo","wearable_type":"band","last_modified":1700000001}]}])"));
 }
 
-TEST_F(IdentityService, AnUnknownGuestHasNoWearables) {
-  Reply reply = http().identityGet("instances/guest-new/games/7/wearables", http().identityToken());
-  ASSERT_EQ(reply.status, 200) << reply.body;
-  EXPECT_EQ(reply.parsed.size(), 1u);
-  EXPECT_EQ(reply.parsed[0]["wearables"], json::array());
+TEST_F(IdentityService, AGuestIsKnownFromItsFirstWearableOn) {
+  const std::string token = http().identityToken();
+  const std::string lookup = "instances/guest-new/games/7/wearables";
+  Reply unknown = http().identityGet(lookup, token);
+  ASSERT_EQ(unknown.status, 200) << unknown.body;
+  EXPECT_EQ(unknown.parsed, json::array());
+
+  const json phone = {{"wearable_type", "phone_device"}, {"wearable_id", "art-first-phone"},
+                      {"travel_party_guest_id", "guest-new"}, {"player_id", "guest-new"}};
+  ASSERT_EQ(http().identityPost("instances/guest-new/games/7/assign-wearable", phone, token).status, 200);
+  EXPECT_EQ(wearableIds(http().identityGet(lookup, token)), std::vector<std::string>{"art-first-phone"});
+  ASSERT_EQ(http().identityPost("instances/guest-new/games/7/unassign-wearable", phone, token).status, 200);
+  Reply emptied = http().identityGet(lookup, token);
+  ASSERT_EQ(emptied.parsed.size(), 1u) << emptied.body;
+  EXPECT_EQ(emptied.parsed[0]["wearables"], json::array());
 }
 
 TEST_F(IdentityService, AssignAndUnassignChangeTheLookup) {

@@ -14,10 +14,8 @@ namespace {
 using testing::ChildProcess;
 using testing::TempDir;
 
-std::vector<std::string> hostArgs(const TempDir& dir, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return args;
+std::vector<std::string> hostArgs(const TempDir& dir, const std::string& lingerMs = "50") {
+  return {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", lingerMs};
 }
 
 TEST(HostPipe, BadCommandLinesExitTwoWithOneLineNamingTheOption) {
@@ -59,7 +57,7 @@ TEST(HostPipe, EndOfInputLingersThenExits) {
 
 TEST(HostPipe, SigtermStopsTheLoopCleanly) {
   TempDir dir;
-  ChildProcess host(CORVANE_HOST_PATH, hostArgs(dir, {"--linger-ms", "100000"}));
+  ChildProcess host(CORVANE_HOST_PATH, hostArgs(dir, "100000"));
   host.writeLine(R"({"cmd":"frames","n":1})");
   ASSERT_EQ(host.readLine(), R"({"ok":true})");  // the loop runs, so the handlers are in place
   host.signal(SIGTERM);

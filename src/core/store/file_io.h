@@ -1,9 +1,10 @@
 #pragma once
-// Durable whole-file replacement: the new bytes go to a temporary file in the same folder, are
-// flushed to disk, and are renamed over the old file, so a crash or a full disk leaves either the
-// old content or the new one, never a mix.
+// Whole-file reading, and durable whole-file replacement: the new bytes go to a temporary file in
+// the same folder, are flushed to disk, and are renamed over the old file, so a crash or a full
+// disk leaves either the old content or the new one, never a mix.
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace corvane::store {
@@ -24,5 +25,8 @@ class FileSystem {
 // exist. Throws std::system_error (the message names the path and the cause); on failure the old
 // file is untouched and the temporary file is removed.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileSystem& files = FileSystem::system());
+
+// Reads the whole file into `out`; returns 0, or the errno of the failure (ENOENT when missing).
+int readWholeFile(const std::filesystem::path& path, std::string& out);
 
 }  // namespace corvane::store

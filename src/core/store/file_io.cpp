@@ -1,4 +1,4 @@
-#include "core/store/atomic_file.h"
+#include "core/store/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,6 +96,42 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   if (files.rename(file.path(), path) != 0) failWith(errno, "cannot replace " + path.string());
   file.keep();
   syncFolder(files, folderOf(path));
+}
+
+int readWholeFile(const std::filesystem::path& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int cause = errno;
+    ::close(fd);
+    return cause;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  out.clear();
+  // One allocation of the size the file has now; a file that grows meanwhile is read to its end.
+  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+  out.resize(capacity);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t got = ::read(fd, out.data() + used, out.size() - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int cause = errno;
+      ::close(fd);
+      out.clear();
+      return cause;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  out.resize(used);
+  return 0;
 }
 
 }  // namespace corvane::store

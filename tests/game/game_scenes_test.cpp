@@ -1,0 +1,135 @@
+#include "core/corvane.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/bridge/host_transport.h"
+#include "core/scene_controller.h"
+#include "core/store/corvane_data.h"
+#include "core/store/persistence.h"
+#include "engine/log.h"
+#include "game/game_scenes.h"
+#include "support/runtime_fixture.h"
+
+namespace corvane {
+namespace {
+
+CorvaneConfig fullConfig() {
+  CorvaneConfig c;
+  c.persistence = PersistenceConfig{"corvane.json"};
+  c.vantle = VantleConfig{"token", "http://127.0.0.1:1/{0}", "r", "p", "l", "pub"};
+  c.gameAssets = CDNAssetManifest{};
+  c.gameAssets->assetSource = "https://cdn/";
+  c.gameAssets->defaultBundle = "main";
+  c.gameAssets->override_ = std::vector<CDNSeasonalOverride>{};
+  c.hardwareAccess = HardwareAccessConfig{false};
+  return c;
+}
+
+class FacadeTest : public testing::RuntimeFixture {
+ protected:
+  std::vector<std::string> sent;
+  void SetUp() override {
+    NativeBridge::getInstance().reset();
+    Corvane::deinit();
+    HostTransport::setSink([this](std::string_view t) { sent.emplace_back(t); });
+  }
+  void TearDown() override {
+    HostTransport::setSink({});
+    Corvane::deinit();
+    NativeBridge::getInstance().reset();
+  }
+  std::filesystem::path dataFile() const { return dataDir.path() / "corvane.json"; }
+};
+
+class SceneStackTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    FacadeTest::SetUp();
+    game::loadStartScene(runtime.scenes());
+    frames(1);
+    ASSERT_NE(SceneController::instance, nullptr);
+    runtime.scenes().registerScene("Other", [](engine::SceneManager&) {});
+  }
+  SceneController& stack() { return *SceneController::instance; }
+  std::vector<std::string> noticeTypes() const {
+    std::vector<std::string> types;
+    for (const auto& t : sent) types.push_back(json::read<GameletMessage>(t).type.value_or(""));
+    return types;
+  }
+};
+
+TEST_F(SceneStackTest, StartSceneBuildsABareFacadeAndTheStack) {
+  EXPECT_EQ(stack().scenesLoaded, std::vector<std::string>{game::kStartScene});
+  ASSERT_TRUE(Corvane::getInstance());
+  EXPECT_FALSE(Corvane::getInstance()->isFull());
+}
+
+TEST_F(SceneStackTest, BackAndExitFollowTheStack) {
+  struct Case {
+    std::vector<std::string> pushed;
+    bool useExit;
+    bool settings;
+    std::vector<std::string> expectedStack;
+    std::vector<std::string> notices;
+    std::string loaded;
+  };
+  const std::string start = game::kStartScene, main = game::kMainScene;
+  const Case cases[] = {
+      {{main}, false, true, {start}, {"OPEN_SETTINGS"}, start},
+      {{main}, false, false, {start}, {"QUIT_GAMELET"}, start},
+      {{main, "Other"}, false, false, {start, main}, {}, main},
+      {{main, "Other"}, true, false, {start}, {"QUIT_GAMELET"}, start},
+      {{}, false, false, {start}, {"QUIT_GAMELET"}, start},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.pushed));
+    stack().scenesLoaded = {start};
+    for (const auto& s : c.pushed) stack().openScene(s);
+    frames(2);
+    sent.clear();
+    if (c.useExit) {
+      stack().exit(c.settings);
+    } else {
+      stack().back(c.settings);
+    }
+    frames(2);
+    EXPECT_EQ(stack().scenesLoaded, c.expectedStack);
+    EXPECT_EQ(noticeTypes(), c.notices);
+    EXPECT_EQ(runtime.scenes().activeSceneName(), c.loaded);
+    for (const auto& t : sent) EXPECT_EQ(t.find("correlationId"), std::string::npos);
+  }
+}
+
+TEST_F(SceneStackTest, UnknownSceneSetsTheBundleErrorAndKeepsTheName) {
+  stack().openScene("NoSuchScene");
+  frames(2);
+  EXPECT_TRUE(stack().errorOnBundles);
+  EXPECT_EQ(stack().scenesLoaded.back(), "NoSuchScene");
+}
+
+TEST_F(SceneStackTest, InitialLoadBuildsAFacadeAndOpensTheScene) {
+  InitialLoad load;
+  load.corvaneConfig = fullConfig();
+  load.sceneName = game::kMainScene;
+  load.talerisId = "G-1";
+  NativeMessage message;
+  message.type = "INITIAL_LOAD";
+  message.payload = json::writeCompact(load);
+  engine::LogCapture log;
+  NativeBridge::getInstance().processMessageFromNative(json::writeCompact(message));
+  auto facade = Corvane::getInstance();
+  ASSERT_TRUE(facade && facade->isFull());
+  EXPECT_EQ(NativeBridge::getInstance().manager, facade);
+  EXPECT_EQ(stack().scenesLoaded.back(), game::kMainScene);
+  EXPECT_EQ(facade->getTalerisGuestId(), "G-1");
+  frames(2);
+  EXPECT_EQ(runtime.scenes().activeSceneName(), game::kMainScene);
+  // The start scene's objects are gone, the persistent ones stay.
+  EXPECT_NE(SceneController::instance, nullptr);
+  EXPECT_NE(NativeListener::instance, nullptr);
+}
+
+}  // namespace
+}  // namespace corvane
