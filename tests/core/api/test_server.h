@@ -1,6 +1,11 @@
 #pragma once
 // A tiny HTTP server on 127.0.0.1 for request-layer tests: records what it receives and answers
 // each path as the test tells it (status, body, a number of failures first, or no answer at all).
+// The library's default backlog of 5 drops connection attempts beyond it, and each dropped one
+// costs a second of retransmission. Every file of these tests takes httplib through this header.
+#ifndef CPPHTTPLIB_LISTEN_BACKLOG
+#define CPPHTTPLIB_LISTEN_BACKLOG 256
+#endif
 #include <httplib.h>
 
 #include <chrono>

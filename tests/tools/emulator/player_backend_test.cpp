@@ -273,6 +273,21 @@ TEST_F(PlayerBackend, ListPlayersMatchesExactlyOrByPartOfTheName) {
   EXPECT_EQ(names("%", true), std::vector<std::string>{});
 }
 
+TEST_F(PlayerBackend, TextsReachTheStoreAsDataOnly) {
+  const std::string artifact = "art'); DELETE FROM players; --";
+  const std::string name = "O'Brien \"Zap\" 100% _ \u00e9\u00e8 \xF0\x9F\x8E\xAF";
+  ASSERT_EQ(http().vantle("login", {{"artifactId", artifact}}).status, 200);
+  Reply renamed = http().vantle("setPlayerName", {{"artifactId", artifact}, {"displayName", name}});
+  ASSERT_EQ(renamed.status, 200) << renamed.body;
+  EXPECT_EQ(renamed.parsed["displayName"], name);
+  EXPECT_EQ(renamed.parsed["artifactIds"], json::array({artifact}));
+
+  Reply found = http().vantle("listPlayers", {{"displayName", name}, {"resultLimit", 10}, {"allowPartialMatch", false}});
+  ASSERT_EQ(found.parsed.size(), 1u) << found.body;
+  EXPECT_EQ(http().vantle("listPlayers", {{"displayName", "%"}, {"allowPartialMatch", true}}).parsed.size(), 1u);
+  EXPECT_EQ(stateOf("art-bravo")["displayName"], "Bravo");
+}
+
 TEST_F(PlayerBackend, AnalyticsEventsAreKeptAsSent) {
   const json event = {{"artifactId", "art-bravo"}, {"analyticType", "BLASTER_SYNC"}, {"talerisId", "guest-one"},
                       {"tagData", "0102"}};
