@@ -254,6 +254,43 @@ void BM_ReferenceNlohmannRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }
 
+
+template <unsigned Flags, bool Insitu>
+void BM_Exp(benchmark::State& state) {
+  auto& s = setup();
+  for (auto _ : state) {
+    rapidjson::Document doc;
+    if constexpr (Insitu) {
+      std::string copy = s.text;
+      doc.ParseInsitu<Flags>(copy.data());
+      auto parsed = json::fromValue<CorvaneData>(doc);
+      benchmark::DoNotOptimize(parsed);
+    } else {
+      doc.Parse<Flags>(s.text.c_str());
+      if (state.range(0)) { auto parsed = json::fromValue<CorvaneData>(doc); benchmark::DoNotOptimize(parsed); }
+      benchmark::DoNotOptimize(doc);
+    }
+  }
+}
+void BM_ExpFromValueOnly(benchmark::State& state) {
+  auto& s = setup();
+  rapidjson::Document doc;
+  doc.Parse(s.text.c_str());
+  for (auto _ : state) { auto parsed = json::fromValue<CorvaneData>(doc); benchmark::DoNotOptimize(parsed); }
+}
+void BM_ExpCopyText(benchmark::State& state) {
+  auto& s = setup();
+  for (auto _ : state) { std::string copy = s.text; benchmark::DoNotOptimize(copy); }
+}
+}  // namespace
+BENCHMARK(BM_Exp<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag, false>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exp<rapidjson::kParseFullPrecisionFlag, false>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exp<rapidjson::kParseDefaultFlags, false>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exp<rapidjson::kParseFullPrecisionFlag, true>)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exp<rapidjson::kParseValidateEncodingFlag|rapidjson::kParseFullPrecisionFlag, true>)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpFromValueOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpCopyText)->Unit(benchmark::kMillisecond);
+namespace {
 }  // namespace
 
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,8 @@ struct PlatformSettings {
   std::string deviceUniqueIdentifier = "device";
   std::string systemLanguage = "en-US";
   int targetFrameMs = 16;
+  // Where the text resources shipped inside the app package live.
+  std::filesystem::path resourcesPath = "resources";
 };
 
 class Runtime {

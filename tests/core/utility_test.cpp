@@ -106,3 +106,35 @@ TEST(Observer, SameWatcherTwiceIsCalledTwice) {
 
 }  // namespace
 }  // namespace corvane
+
+#include <fstream>
+
+#include "core/file_reader.h"
+#include "support/runtime_fixture.h"
+
+namespace corvane {
+namespace {
+
+class FileReaderTest : public testing::RuntimeFixture {};
+
+struct Greeting {
+  std::optional<std::string> text;
+  static constexpr auto jsonFields() { return std::make_tuple(json::field("text", &Greeting::text)); }
+};
+
+TEST_F(FileReaderTest, ReadsResourcesByPathWithoutExtension) {
+  auto root = dataDir.path() / "resources";
+  runtime.platform().resourcesPath = root;
+  std::filesystem::create_directories(root / "texts");
+  std::ofstream(root / "texts" / "hello.json") << R"({"text":"hi"})";
+  std::ofstream(root / "notes.txt") << "plain";
+  EXPECT_EQ(FileReader::Read("notes"), "plain");
+  EXPECT_EQ(FileReader::CreateObjectFromJson<Greeting>("texts/hello").text, "hi");
+  for (const char* bad : {"missing", "../resources/notes", "/etc/hostname", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(FileReader::Read(bad), ResourceNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

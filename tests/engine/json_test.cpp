@@ -55,7 +55,24 @@ struct Lenient {
   }
 };
 
+struct Converted {
+  Element element = Element::Force;
+  std::optional<Element> maybe;
+  Mood mood = Mood::Happy;
+  static constexpr auto jsonFields() {
+    return std::make_tuple(json::field("element", &Converted::element, json::kEnumByName),
+                           json::field("maybe", &Converted::maybe, json::kEnumByName),
+                           json::field("mood", &Converted::mood, json::kEnumByName));
+  }
+};
+
 }  // namespace
+
+template <>
+struct corvane::json::EnumNames<Mood> {
+  static constexpr std::array<std::pair<std::string_view, Mood>, 3> names{
+      {{"Happy", Mood::Happy}, {"Unknown", Mood::Unknown}, {"Sad", Mood::Sad}}};
+};
 
 template <>
 struct corvane::json::EnumNames<Element> {
@@ -217,6 +234,36 @@ TEST(JsonRead, PlainValuesAndContainers) {
   EXPECT_EQ(m.at("a"), 1);
   auto om = json::read<OrderedMap<int>>(R"({"b":2,"a":1})");
   EXPECT_EQ(om.begin()->first, "b");
+}
+
+TEST(JsonEnumConverter, ToleratesUnknownValues) {
+  struct Case {
+    const char* text;
+    Element element;
+    std::optional<Element> maybe;
+    Mood mood;
+  };
+  const Case cases[] = {
+      {R"({"element":"FIRE","maybe":"freeze","mood":"sad"})", Element::Fire, Element::Freeze, Mood::Sad},
+      {R"({"element":7,"maybe":7,"mood":7})", Element::Force, std::nullopt, Mood::Unknown},
+      {R"({"element":"","maybe":null,"mood":""})", Element::Force, std::nullopt, Mood::Unknown},
+      {R"({"element":2,"maybe":1,"mood":9})", Element::Freeze, Element::Fire, Mood::Sad},
+      {R"({"element":true,"maybe":[1],"mood":{"a":1}})", Element::Force, std::nullopt, Mood::Unknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = json::read<Converted>(c.text);
+    EXPECT_EQ(v.element, c.element);
+    EXPECT_EQ(v.maybe, c.maybe);
+    EXPECT_EQ(v.mood, c.mood);
+  }
+}
+
+TEST(JsonEnumConverter, WritesNamesAndUnnamedValuesAsNumberText) {
+  Converted v;
+  v.element = Element::Freeze;
+  v.mood = static_cast<Mood>(4);
+  EXPECT_EQ(json::writeCompact(v), R"({"element":"Freeze","maybe":null,"mood":"4"})");
 }
 
 TEST(JsonTokens, CopyObjectsAndArraysOnly) {

@@ -22,8 +22,8 @@ void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend
                             const std::string& bearerToken);
 void addIdentityRoutes(httplib::Server& server, Store& store, IdentityService& identity);
 
-// The player named by a body's "playerId" when the request's "sessionToken" header is that
-// player's token; runs its own transaction.
+// Whether the request's "sessionToken" header is the token of the player its body names by
+// "playerId"; runs its own transaction, for the request log.
 bool sessionTokenValid(Store& store, const httplib::Request& req);
 
 }  // namespace corvane::emulator

@@ -6,7 +6,6 @@
 
 #include "http_support.hpp"
 #include "routes.hpp"
-#include "sqlite.hpp"
 
 namespace corvane::emulator {
 

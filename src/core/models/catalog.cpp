@@ -1,6 +1,7 @@
 #include "core/models/catalog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -187,55 +188,77 @@ InventoryItemCompendium::InventoryItemCompendium(std::shared_ptr<const Catalog> 
   const std::vector<InventoryItem>& inventory = state && state->inventoryItems ? *state->inventoryItems : kNoInventory;
 
   // First entry per id wins, as a scan in list order would find it.
-  std::unordered_map<std::string_view, const InventoryItem*> inventoryById;
-  std::unordered_map<std::string_view, const InventoryItem*> actionsById;
+  std::unordered_map<std::string_view, std::size_t> inventoryById;
+  std::unordered_map<std::string_view, std::size_t> actionsById;
   inventoryById.reserve(inventory.size());
-  for (const auto& entry : inventory) {
+  for (std::size_t i = 0; i < inventory.size(); ++i) {
+    const InventoryItem& entry = inventory[i];
     if (!entry.id) continue;
-    inventoryById.emplace(*entry.id, &entry);
-    if (entry.hasClass(ItemClass::ACTION)) actionsById.emplace(*entry.id, &entry);
+    inventoryById.emplace(*entry.id, i);
+    if (entry.hasClass(ItemClass::ACTION)) actionsById.emplace(*entry.id, i);
   }
   std::unordered_set<std::string_view> catalogActions;
-  catalogActions.reserve(catalog->size() / 4);
   for (const auto& item : *catalog) {
     if (item.id && item.hasClass(ItemClass::ACTION)) catalogActions.insert(*item.id);
   }
   const auto viewedIds = idSet(player ? player->viewedItemIds : nullptr);
   const auto selectedIds = idSet(player ? player->selectedItemIds : nullptr);
 
-  // One block for all items: a rebuild costs one allocation, not one per item, and lists handed
-  // out keep the block alive through their items.
-  auto block = std::make_shared<std::vector<CompleteItem>>(catalog->size());
+  // The snapshot copies each inventory entry it uses once, and all items into one block: a rebuild
+  // costs a few allocations, not several per item. Lists handed out keep the blocks alive.
+  auto items = std::make_shared<std::vector<CompleteItem>>(catalog->size());
+  auto owned = std::make_shared<std::vector<InventoryItem>>();
+  owned->reserve(inventory.size());  // never exceeded, so the aliases below stay valid
+  std::vector<std::size_t> copiedAt(inventory.size(), SIZE_MAX);
+  auto share = [&](std::size_t source) {
+    if (copiedAt[source] == SIZE_MAX) {
+      copiedAt[source] = owned->size();
+      owned->push_back(inventory[source]);
+    }
+    return std::shared_ptr<const InventoryItem>(owned, &(*owned)[copiedAt[source]]);
+  };
+
   std::string buffer;
   list.reserve(catalog->size());
   for (std::size_t i = 0; i < catalog->size(); ++i) {
     const CatalogItem& catalogItem = (*catalog)[i];
-    CompleteItem* complete = &(*block)[i];
-    complete->catalogItem = std::shared_ptr<const CatalogItem>(catalog, &catalogItem);
+    CompleteItem& complete = (*items)[i];
+    complete.catalogItem = std::shared_ptr<const CatalogItem>(catalog, &catalogItem);
+    if (catalogItem.itemClass) complete.knownClass = itemClassFromString(*catalogItem.itemClass);
     const std::string_view id = catalogItem.id ? std::string_view(*catalogItem.id) : std::string_view{};
     bool unlockInCatalog = false;
     if (auto found = catalogItem.id ? inventoryById.find(id) : inventoryById.end(); found != inventoryById.end()) {
-      complete->inventoryItem = *found->second;
+      complete.inventoryItem = share(found->second);
     } else {
       unlockInCatalog = catalogActions.contains(actionId(buffer, id, Item::ITEM_UNLOCK_SUFFIX));
     }
-    complete->isLockable = unlockInCatalog || catalogItem.hasEvent(ItemEvent::PLAYER_CREATED);
+    complete.isLockable = unlockInCatalog || catalogItem.hasEvent(ItemEvent::PLAYER_CREATED);
     if (auto attempt = actionsById.find(actionId(buffer, id, Item::ITEM_ATTEMPT_SUFFIX)); attempt != actionsById.end()) {
-      complete->inventoryItemAttempt = *attempt->second;
+      complete.inventoryItemAttempt = share(attempt->second);
     }
     if (catalogItem.id) {
-      complete->viewed = viewedIds.contains(id);
-      complete->selected = selectedIds.contains(id);
+      complete.viewed = viewedIds.contains(id);
+      complete.selected = selectedIds.contains(id);
     }
-    list.push_back(CompleteItemPtr(block, complete));
+    list.push_back(CompleteItemPtr(items, &complete));
   }
 }
 
 CompleteItemList InventoryItemCompendium::getListFilteredByClass(std::string_view itemClass) const {
+  if (auto known = itemClassFromString(itemClass)) return getListFilteredByClass(*known, false);
   CompleteItemList out;
   for (const auto& item : list) {
     if (item->hasClass(itemClass)) out.push_back(item);
   }
+  return out;
+}
+
+CompleteItemList InventoryItemCompendium::getListFilteredByClass(PVuxCatalogItemClass itemClass, bool sorted) const {
+  CompleteItemList out;
+  for (const auto& item : list) {
+    if (item->knownClass == itemClass) out.push_back(item);
+  }
+  if (sorted) sortByOrder(out);
   return out;
 }
 
@@ -270,7 +293,7 @@ CompleteItemList InventoryItemCompendium::getListByIdsAndClass(const std::vector
   CompleteItemList out;
   for (const auto& item : list) {
     const CatalogItem& entry = item->catalog();
-    if (entry.hasClass(itemClass) && entry.id && wanted.contains(*entry.id)) {
+    if (item->hasClass(itemClass) && entry.id && wanted.contains(*entry.id)) {
       out.push_back(item);
     }
   }

@@ -208,12 +208,17 @@ struct CompleteItem {
   // Shared with the catalog the compendium was built from, never copied; set in every compendium
   // item. Queries on an item without one answer as for an empty catalog entry.
   std::shared_ptr<const CatalogItem> catalogItem;
-  std::optional<InventoryItem> inventoryItem;
+  // The player's entry with the catalog id, or none. Items of one compendium that name the same
+  // entry share it.
+  std::shared_ptr<const InventoryItem> inventoryItem;
   bool viewed = false;
   bool selected = false;
   // The catalog has the item's unlock item, or the item has the "player_created" event.
   bool isLockable = false;
-  std::optional<InventoryItem> inventoryItemAttempt;
+  // The player's attempt counter for this item, or none.
+  std::shared_ptr<const InventoryItem> inventoryItemAttempt;
+  // The catalog class when it is one of the nine; none for any other class text.
+  std::optional<PVuxCatalogItemClass> knownClass;
 
   static constexpr std::string_view TEXT_LOCALE = "en-US";
 
@@ -249,6 +254,7 @@ struct CompleteItem {
   // The catalog entry, or an empty one.
   const CatalogItem& catalog() const;
   bool hasClass(std::string_view itemClass) const { return catalogItem && catalogItem->hasClass(itemClass); }
+  bool hasClass(PVuxCatalogItemClass itemClass) const { return knownClass == itemClass; }
 };
 
 using CompleteItemPtr = std::shared_ptr<CompleteItem>;
@@ -301,9 +307,7 @@ class InventoryItemCompendium {
   CompleteItemList getListFilteredByClass(std::string_view itemClass, bool sorted) const;
   // Ascending by display order; equal orders keep catalog order.
   CompleteItemList getSortedListFilteredByClass(std::string_view itemClass) const;
-  CompleteItemList getListFilteredByClass(PVuxCatalogItemClass itemClass, bool sorted = false) const {
-    return getListFilteredByClass(toString(itemClass), sorted);
-  }
+  CompleteItemList getListFilteredByClass(PVuxCatalogItemClass itemClass, bool sorted = false) const;
   CompleteItemPtr getItemById(std::string_view id) const;
   // In catalog order, not in the order of itemIds.
   CompleteItemList getListByIdsAndClass(const std::vector<std::string>& itemIds, std::string_view itemClass) const;

@@ -117,9 +117,47 @@ bool readNumber(const Value& v, T& out, unsigned flags, const Path& path) {
   fail(path, std::is_floating_point_v<T> ? "a number" : "an integer in range", v);
 }
 
+// CustomEnumConverter's reading; returns false when an optional target should be absent.
+template <class E>
+bool readEnumTolerant(const Value& v, E& out, bool optionalTarget) {
+  static_assert(NamedEnum<E>, "kEnumByName needs json::EnumNames");
+  const auto& names = EnumNames<E>::names;
+  if (v.IsString() && v.GetStringLength() > 0) {
+    std::string_view text(v.GetString(), v.GetStringLength());
+    for (const auto& [name, value] : names) {
+      if (equalsIgnoreCase(name, text)) {
+        out = value;
+        return true;
+      }
+    }
+  } else if (v.IsInt64()) {
+    for (const auto& [name, value] : names) {
+      if (static_cast<int64_t>(value) == v.GetInt64()) {
+        out = value;
+        return true;
+      }
+    }
+  }
+  if (optionalTarget) return false;
+  for (const auto& [name, value] : names) {
+    if (equalsIgnoreCase(name, "Unknown")) {
+      out = value;
+      return true;
+    }
+  }
+  out = names.front().second;
+  return true;
+}
+
 template <class E>
 void readEnum(const Value& v, E& out, unsigned flags, const Path& path) {
   using U = std::underlying_type_t<E>;
+  if constexpr (NamedEnum<E>) {
+    if (flags & kEnumByName) {
+      readEnumTolerant(v, out, false);
+      return;
+    }
+  }
   if constexpr (NamedEnum<E>) {
     if (v.IsString()) {
       std::string_view text(v.GetString(), v.GetStringLength());
@@ -169,6 +207,17 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
       return;
     }
     using Inner = typename T::value_type;
+    if constexpr (NamedEnum<Inner>) {
+      if (flags & kEnumByName) {
+        Inner e{};
+        if (readEnumTolerant(v, e, true)) {
+          out = e;
+        } else {
+          out.reset();
+        }
+        return;
+      }
+    }
     if constexpr (kIsNumber<Inner>) {
       Inner n{};
       if (readNumber(v, n, flags, path)) {
@@ -227,7 +276,7 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
 }
 
 template <class W, class T>
-void writeValue(W& w, const T& value, bool omitAbsent);
+void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags = kNone);
 
 template <class W, class R>
 void writeRecord(W& w, const R& record, bool omitAbsent) {
@@ -242,7 +291,7 @@ void writeRecord(W& w, const R& record, bool omitAbsent) {
                 if (!member && omitAbsent) return;
               }
               w.Key(f.key.data(), static_cast<rapidjson::SizeType>(f.key.size()));
-              writeValue(w, member, omitAbsent);
+              writeValue(w, member, omitAbsent, f.flags);
             }(fields),
             ...);
       },
@@ -251,10 +300,10 @@ void writeRecord(W& w, const R& record, bool omitAbsent) {
 }
 
 template <class W, class T>
-void writeValue(W& w, const T& value, bool omitAbsent) {
+void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags) {
   if constexpr (IsOptional<T>::value) {
     if (value) {
-      writeValue(w, *value, omitAbsent);
+      writeValue(w, *value, omitAbsent, flags);
     } else {
       w.Null();
     }
@@ -269,6 +318,19 @@ void writeValue(W& w, const T& value, bool omitAbsent) {
       w.Uint64(static_cast<uint64_t>(value));
     }
   } else if constexpr (std::is_enum_v<T>) {
+    if constexpr (NamedEnum<T>) {
+      if (flags & kEnumByName) {
+        for (const auto& [name, v] : EnumNames<T>::names) {
+          if (v == value) {
+            w.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+            return;
+          }
+        }
+        const std::string number = std::to_string(static_cast<int64_t>(value));
+        w.String(number.data(), static_cast<rapidjson::SizeType>(number.size()));
+        return;
+      }
+    }
     w.Int64(static_cast<int64_t>(value));
   } else if constexpr (std::is_same_v<T, std::string>) {
     w.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
@@ -282,13 +344,13 @@ void writeValue(W& w, const T& value, bool omitAbsent) {
     }
   } else if constexpr (IsVector<T>::value) {
     w.StartArray();
-    for (const auto& item : value) writeValue(w, item, omitAbsent);
+    for (const auto& item : value) writeValue(w, item, omitAbsent, flags);
     w.EndArray();
   } else if constexpr (IsMap<T>::value) {
     w.StartObject();
     for (const auto& [k, v] : value) {
       w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
-      writeValue(w, v, omitAbsent);
+      writeValue(w, v, omitAbsent, flags);
     }
     w.EndObject();
   } else if constexpr (Record<T>) {

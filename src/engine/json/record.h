@@ -25,6 +25,10 @@ enum FieldFlags : unsigned {
   kNone = 0,
   // A number that arrives as another kind, or out of range, is read as absent instead of failing.
   kLenient = 1u << 0,
+  // An enumeration read and written by name with the tolerant rules of CustomEnumConverter: no
+  // match reads as absent (optional fields), else as the value named "Unknown", else the first
+  // value; written as its name (a value without a name as its number, in text).
+  kEnumByName = 1u << 1,
 };
 
 template <class R, class M>

@@ -15,10 +15,10 @@
 namespace corvane {
 namespace {
 
-using testing::Answer;
-using testing::ReceivedRequest;
-using testing::runUntilDone;
-using testing::TestServer;
+using apitest::Answer;
+using apitest::ReceivedRequest;
+using apitest::runUntilDone;
+using apitest::TestServer;
 
 struct Greeting {
   std::optional<std::string> name;

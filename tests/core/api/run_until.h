@@ -7,7 +7,7 @@
 #include "engine/runtime.h"
 #include "engine/task.h"
 
-namespace corvane::testing {
+namespace corvane::apitest {
 
 template <class T>
 bool runUntilDone(engine::Runtime& runtime, const engine::Task<T>& task, API& client,
@@ -34,4 +34,4 @@ bool runUntil(engine::Runtime& runtime, Condition condition, API& client,
   return true;
 }
 
-}  // namespace corvane::testing
+}  // namespace corvane::apitest

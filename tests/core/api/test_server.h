@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::apitest {
 
 struct ReceivedRequest {
   std::string method;
@@ -119,4 +119,4 @@ class TestServer {
   std::vector<ReceivedRequest> received_;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::apitest

@@ -168,6 +168,19 @@ TEST_F(Compendium, JoinsEveryCatalogEntryInCatalogOrder) {
   EXPECT_EQ(perks[0]->inventoryItem->count, 3);
   EXPECT_EQ(perks[2]->inventoryItem->count, 3);
   EXPECT_EQ(perks[2]->catalogItem->displayName, "duplicate");
+  EXPECT_EQ(perks[0]->inventoryItem, perks[2]->inventoryItem);
+  EXPECT_EQ(perks[0]->knownClass, PVuxCatalogItemClass::perk);
+}
+
+TEST_F(Compendium, ClassesOutsideTheNineFilterByText) {
+  catalog.push_back(json::read<CatalogItem>(R"({"class": "bonus", "id": "b1"})"));
+  catalog.push_back(json::read<CatalogItem>(R"({"id": "classless"})"));
+  InventoryItemCompendium compendium = build();
+  EXPECT_EQ(idsOf(compendium.getListFilteredByClass("bonus")), std::vector<std::string>{"b1"});
+  EXPECT_EQ(idsOf(compendium.getListByIdsAndClass({"b1"}, "bonus")), std::vector<std::string>{"b1"});
+  EXPECT_FALSE(compendium.getItemById("b1")->knownClass);
+  EXPECT_TRUE(compendium.getListFilteredByClass("").empty());
+  EXPECT_EQ(compendium.getListFilteredByClass(PVuxCatalogItemClass::mission).size(), 3u);
 }
 
 TEST_F(Compendium, LockableAndAttemptCounters) {
