@@ -31,3 +31,18 @@ std::string CDNAssetManifest::GetCurrentBundle() const { return GetCurrentBundle
 void CDNAssetManifest::AssignURL() const { BundleURL() = assetSource.value_or("") + GetCurrentBundle(); }
 
 }  // namespace corvane
+
+#include <ctime>
+
+namespace corvane {
+
+std::string CDNHelper::NowDateTime() {
+  std::time_t now = static_cast<std::time_t>(Utility::nowTimestamp());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%m%d%Y_%H%M%S", &local);
+  return buf;
+}
+
+}  // namespace corvane

@@ -115,3 +115,12 @@ struct InitialLoad {
 };
 
 }  // namespace corvane
+
+namespace corvane {
+
+struct CDNHelper {
+  // The device's local time as "MMddyyyy_HHmmss".
+  static std::string NowDateTime();
+};
+
+}  // namespace corvane

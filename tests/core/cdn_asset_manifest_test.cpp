@@ -51,3 +51,9 @@ TEST(CDNAssetManifest, UnreadableWindowIsSkippedWithAWarning) {
 
 }  // namespace
 }  // namespace corvane
+
+#include <regex>
+
+TEST(CDNHelper, NowDateTimeIsMonthDayYearUnderscoreTime) {
+  EXPECT_TRUE(std::regex_match(corvane::CDNHelper::NowDateTime(), std::regex("^[01][0-9][0-3][0-9][0-9]{4}_[0-2][0-9][0-5][0-9][0-5][0-9]$")));
+}
