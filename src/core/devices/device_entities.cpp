@@ -29,11 +29,14 @@ QRWriter::Image QRWriter::getQRTexture(const std::string& value, int height, int
   std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeString8bit(value.c_str(), 0, QR_ECLEVEL_L),
                                                        &QRcode_free);
   if (!code) return image;
+  // A quiet zone of four modules on every side, which readers need to find the code.
   const int modules = code->width;
+  const int span = modules + 8;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      int mx = x * modules / width;
-      int my = y * modules / height;
+      int mx = x * span / width - 4;
+      int my = y * span / height - 4;
+      if (mx < 0 || my < 0 || mx >= modules || my >= modules) continue;
       bool dark = code->data[my * modules + mx] & 1;
       if (dark) {
         auto* px = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
