@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/store/json_text.h"
 #include "core/store/persistence.h"
 #include "engine/clock.h"
 #include "engine/runtime.h"
@@ -228,7 +229,21 @@ void BM_Load(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }
 
-// The two halves without the file: where the time goes.
+// Where the time goes: the same save without waiting for the disk, and each half without the file.
+class NoSync : public store::FileSystem {
+ public:
+  int sync(int) override { return 0; }
+};
+
+void BM_SaveWithoutFsync(benchmark::State& state) {
+  auto& s = setup();
+  NoSync files;
+  PersistenceConfig config;
+  config.dataFile = "corvane-nosync.json";
+  Persistence store(config, files);
+  for (auto _ : state) store.save(s.data);
+}
+
 void BM_SerializeOnly(benchmark::State& state) {
   auto& s = setup();
   for (auto _ : state) {
@@ -238,6 +253,15 @@ void BM_SerializeOnly(benchmark::State& state) {
 }
 
 void BM_ParseOnly(benchmark::State& state) {
+  auto& s = setup();
+  for (auto _ : state) {
+    auto parsed = store::readJsonText<CorvaneData>(s.text);
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+
+// The JSON layer's own reading of the same text, for comparison with the store's reader.
+void BM_ParseOnlyWithJsonRead(benchmark::State& state) {
   auto& s = setup();
   for (auto _ : state) {
     auto parsed = json::read<CorvaneData>(s.text);
@@ -254,48 +278,13 @@ void BM_ReferenceNlohmannRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }
 
-
-template <unsigned Flags, bool Insitu>
-void BM_Exp(benchmark::State& state) {
-  auto& s = setup();
-  for (auto _ : state) {
-    rapidjson::Document doc;
-    if constexpr (Insitu) {
-      std::string copy = s.text;
-      doc.ParseInsitu<Flags>(copy.data());
-      auto parsed = json::fromValue<CorvaneData>(doc);
-      benchmark::DoNotOptimize(parsed);
-    } else {
-      doc.Parse<Flags>(s.text.c_str());
-      if (state.range(0)) { auto parsed = json::fromValue<CorvaneData>(doc); benchmark::DoNotOptimize(parsed); }
-      benchmark::DoNotOptimize(doc);
-    }
-  }
-}
-void BM_ExpFromValueOnly(benchmark::State& state) {
-  auto& s = setup();
-  rapidjson::Document doc;
-  doc.Parse(s.text.c_str());
-  for (auto _ : state) { auto parsed = json::fromValue<CorvaneData>(doc); benchmark::DoNotOptimize(parsed); }
-}
-void BM_ExpCopyText(benchmark::State& state) {
-  auto& s = setup();
-  for (auto _ : state) { std::string copy = s.text; benchmark::DoNotOptimize(copy); }
-}
-}  // namespace
-BENCHMARK(BM_Exp<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag, false>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Exp<rapidjson::kParseFullPrecisionFlag, false>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Exp<rapidjson::kParseDefaultFlags, false>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Exp<rapidjson::kParseFullPrecisionFlag, true>)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Exp<rapidjson::kParseValidateEncodingFlag|rapidjson::kParseFullPrecisionFlag, true>)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpFromValueOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpCopyText)->Unit(benchmark::kMillisecond);
-namespace {
 }  // namespace
 
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithoutFsync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnlyWithJsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceNlohmannRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,128 +1,443 @@
-// Placeholders until the operations land; each fails as unavailable.
+// Keeping the local copies of server data current and sending the players' changes to the player
+// backend. The server is authoritative: whatever it returns replaces the local value whole.
+#include <exception>
+
+#include "core/api/vantle.h"
 #include "core/corvane.h"
-#include "core/models/catalog.h"
+#include "core/facade_support.h"
 #include "core/store/corvane_data.h"
+#include "engine/log.h"
 
 namespace corvane {
+namespace {
 
-engine::Task<void> Corvane::initializePlayers(std::string talerisGuestId) { (void)talerisGuestId; throw NotAvailableError("initializePlayers is not available yet"); }
-engine::Task<void> Corvane::setLocalPlayersByArtifactIds(std::vector<std::string> artifactIds) { (void)artifactIds; throw NotAvailableError("setLocalPlayersByArtifactIds is not available yet"); }
-engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer(std::string artifactId) { (void)artifactId; throw NotAvailableError("createPlayer is not available yet"); }
-engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer() { throw NotAvailableError("createPlayer is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::createAndGetPlayerState(bool forceSave) { (void)forceSave; throw NotAvailableError("createAndGetPlayerState is not available yet"); }
-engine::Task<void> Corvane::login(std::string artifactId, bool forceSave) { (void)artifactId; (void)forceSave; throw NotAvailableError("login is not available yet"); }
-engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::checkPlayerExistance(std::string displayName) { (void)displayName; throw NotAvailableError("checkPlayerExistance is not available yet"); }
-engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::getPlayersStateByName(std::string displayName) { (void)displayName; throw NotAvailableError("getPlayersStateByName is not available yet"); }
-engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::getPlayersStateByName(const PlayerState& playerState) { (void)playerState; throw NotAvailableError("getPlayersStateByName is not available yet"); }
-engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::getPlayersStateByName(const PlayerData& player) { (void)player; throw NotAvailableError("getPlayersStateByName is not available yet"); }
-engine::Task<ApiResult<PlayerStateResponse>> Corvane::getPlayerStateByPlayerId(std::string playerId) { (void)playerId; throw NotAvailableError("getPlayerStateByPlayerId is not available yet"); }
-engine::Task<ApiResult<PlayerStateResponse>> Corvane::getPlayerStateByPlayerId(const PlayerState& playerState) { (void)playerState; throw NotAvailableError("getPlayerStateByPlayerId is not available yet"); }
-engine::Task<ApiResult<PlayerStateResponse>> Corvane::getPlayerStateByPlayerId(const PlayerData& player) { (void)player; throw NotAvailableError("getPlayerStateByPlayerId is not available yet"); }
-engine::Task<ApiResult<PlayerData>> Corvane::addNewPlayer() { throw NotAvailableError("addNewPlayer is not available yet"); }
-engine::Task<ApiResult<PlayerData>> Corvane::addNewPlayer(std::string playerName) { (void)playerName; throw NotAvailableError("addNewPlayer is not available yet"); }
-engine::Task<ApiResult<PlayerStateResponse>> Corvane::addExistingPlayer(std::string artifactId) { (void)artifactId; throw NotAvailableError("addExistingPlayer is not available yet"); }
-engine::Task<ApiResult<PlayerStateResponse>> Corvane::addExistingPlayer(const PlayerData& player) { (void)player; throw NotAvailableError("addExistingPlayer is not available yet"); }
-engine::Task<void> Corvane::removePlayer(const PlayerData& player) { (void)player; throw NotAvailableError("removePlayer is not available yet"); }
-PlayerState* Corvane::getActivePlayerState() { throw NotAvailableError("getActivePlayerState is not available yet"); }
-int Corvane::getPlayerIndexByPlayerId(std::string_view playerId) { (void)playerId; throw NotAvailableError("getPlayerIndexByPlayerId is not available yet"); }
-int Corvane::getPlayerIndexByArtifactId(std::string_view artifactId) { (void)artifactId; throw NotAvailableError("getPlayerIndexByArtifactId is not available yet"); }
-PlayerData* Corvane::getPlayerByPlayerId(std::string_view playerId) { (void)playerId; throw NotAvailableError("getPlayerByPlayerId is not available yet"); }
-PlayerData* Corvane::getPlayerByArtifactId(std::string_view artifactId) { (void)artifactId; throw NotAvailableError("getPlayerByArtifactId is not available yet"); }
-InventoryItemCompendium Corvane::getPlayerItemCompendium(const PlayerData& player) { (void)player; throw NotAvailableError("getPlayerItemCompendium is not available yet"); }
-std::optional<InventoryItemCompendium> Corvane::getActivePlayerItemCompendium() { throw NotAvailableError("getActivePlayerItemCompendium is not available yet"); }
-std::optional<Level> Corvane::getActivePlayerLevelData() { throw NotAvailableError("getActivePlayerLevelData is not available yet"); }
-std::optional<Level> Corvane::getPlayerLevelData(const PlayerState& state) { (void)state; throw NotAvailableError("getPlayerLevelData is not available yet"); }
-std::vector<PlayerData> Corvane::getPlayers() { throw NotAvailableError("getPlayers is not available yet"); }
-std::optional<PlayerData> Corvane::getPlayerById(std::string_view playerId) { (void)playerId; throw NotAvailableError("getPlayerById is not available yet"); }
-std::optional<std::string> Corvane::getActivePlayerActiveMissionId() { throw NotAvailableError("getActivePlayerActiveMissionId is not available yet"); }
-int64_t Corvane::getActivePlayerLevelID() { throw NotAvailableError("getActivePlayerLevelID is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerNameByArtifactId(std::string artifactId, std::optional<std::string> newPlayerName) { (void)artifactId; (void)newPlayerName; throw NotAvailableError("setPlayerNameByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerNameByArtifactId(const PlayerState& playerState, std::optional<std::string> newPlayerName) { (void)playerState; (void)newPlayerName; throw NotAvailableError("setPlayerNameByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerNameByArtifactId(const PlayerData& player, std::optional<std::string> newPlayerName) { (void)player; (void)newPlayerName; throw NotAvailableError("setPlayerNameByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerAvatarByArtifactId(std::string artifactId, std::optional<std::string> newAvatar) { (void)artifactId; (void)newAvatar; throw NotAvailableError("setPlayerAvatarByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerAvatarByArtifactId(const PlayerState& playerState, std::optional<std::string> newAvatar) { (void)playerState; (void)newAvatar; throw NotAvailableError("setPlayerAvatarByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerAvatarByArtifactId(const PlayerData& player, std::optional<std::string> newAvatar) { (void)player; (void)newAvatar; throw NotAvailableError("setPlayerAvatarByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerDataByArtifactId(std::string artifactId, std::vector<KeyValueData> data) { (void)artifactId; (void)data; throw NotAvailableError("setPlayerDataByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerDataByArtifactId(const PlayerState& playerState, std::vector<KeyValueData> data) { (void)playerState; (void)data; throw NotAvailableError("setPlayerDataByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::setPlayerDataByArtifactId(const PlayerData& player, std::vector<KeyValueData> data) { (void)player; (void)data; throw NotAvailableError("setPlayerDataByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::grantItemsToPlayerByArtifactId(std::string artifactId, std::vector<ItemData> items) { (void)artifactId; (void)items; throw NotAvailableError("grantItemsToPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::grantItemsToPlayerByArtifactId(const PlayerState& playerState, std::vector<ItemData> items) { (void)playerState; (void)items; throw NotAvailableError("grantItemsToPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::grantItemsToPlayerByArtifactId(const PlayerData& player, std::vector<ItemData> items) { (void)player; (void)items; throw NotAvailableError("grantItemsToPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::grantItemToPlayerByArtifactId(const PlayerData& player, ItemData item) { (void)player; (void)item; throw NotAvailableError("grantItemToPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::getPlayerFolloweesByArtifactId(std::string artifactId) { (void)artifactId; throw NotAvailableError("getPlayerFolloweesByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::getPlayerFolloweesByArtifactId(const PlayerState& playerState) { (void)playerState; throw NotAvailableError("getPlayerFolloweesByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::getPlayerFolloweesByArtifactId(const PlayerData& player) { (void)player; throw NotAvailableError("getPlayerFolloweesByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::followPlayerByArtifactId(std::string artifactId, std::string followeePlayerId) { (void)artifactId; (void)followeePlayerId; throw NotAvailableError("followPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::followPlayerByArtifactId(const PlayerState& playerState, std::string followeePlayerId) { (void)playerState; (void)followeePlayerId; throw NotAvailableError("followPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::followPlayerByArtifactId(const PlayerData& player, std::string followeePlayerId) { (void)player; (void)followeePlayerId; throw NotAvailableError("followPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::unfollowPlayerByArtifactId(std::string artifactId, std::string followeePlayerId) { (void)artifactId; (void)followeePlayerId; throw NotAvailableError("unfollowPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::unfollowPlayerByArtifactId(const PlayerState& playerState, std::string followeePlayerId) { (void)playerState; (void)followeePlayerId; throw NotAvailableError("unfollowPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::unfollowPlayerByArtifactId(const PlayerData& player, std::string followeePlayerId) { (void)player; (void)followeePlayerId; throw NotAvailableError("unfollowPlayerByArtifactId is not available yet"); }
-engine::Task<ApiResult<TitleData>> Corvane::getGameConfiguration(bool forceSave) { (void)forceSave; throw NotAvailableError("getGameConfiguration is not available yet"); }
-engine::Task<ApiResult<std::vector<CatalogItem>>> Corvane::getGameCatalog(bool forceSave) { (void)forceSave; throw NotAvailableError("getGameCatalog is not available yet"); }
-engine::Task<ApiResult<TitleData>> Corvane::syncGameConfigurationFromRemote(bool forceSave) { (void)forceSave; throw NotAvailableError("syncGameConfigurationFromRemote is not available yet"); }
-engine::Task<ApiResult<std::vector<CatalogItem>>> Corvane::syncGameCatalogFromRemote(bool forceSave) { (void)forceSave; throw NotAvailableError("syncGameCatalogFromRemote is not available yet"); }
-engine::Task<ApiResult<PlayerStateResponse>> Corvane::syncPlayerStateByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncPlayerStateByIndex is not available yet"); }
-engine::Task<void> Corvane::syncPlayerStateByPlayerId(std::string playerId, bool forceSave) { (void)playerId; (void)forceSave; throw NotAvailableError("syncPlayerStateByPlayerId is not available yet"); }
-engine::Task<ApiResult<PlayerStateResponse>> Corvane::syncPlayerStateByArtifactId(std::string artifactId, bool forceSave) { (void)artifactId; (void)forceSave; throw NotAvailableError("syncPlayerStateByArtifactId is not available yet"); }
-engine::Task<ApiResult<PlayerStateResponse>> Corvane::syncPlayerState(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncPlayerState is not available yet"); }
-engine::Task<void> Corvane::syncPlayersStates(bool forceSave) { (void)forceSave; throw NotAvailableError("syncPlayersStates is not available yet"); }
-void Corvane::updatePlayerFolloweesLocally(int index, std::vector<FolloweeData> followees, bool forceSave) { (void)index; (void)followees; (void)forceSave; throw NotAvailableError("updatePlayerFolloweesLocally is not available yet"); }
-void Corvane::updatePlayerFolloweesLocally(const PlayerData& player, std::vector<FolloweeData> followees, bool forceSave) { (void)player; (void)followees; (void)forceSave; throw NotAvailableError("updatePlayerFolloweesLocally is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::syncPlayerFolloweesByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncPlayerFolloweesByIndex is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::syncPlayerFolloweesByPlayerId(std::string playerId, bool forceSave) { (void)playerId; (void)forceSave; throw NotAvailableError("syncPlayerFolloweesByPlayerId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::syncPlayerFolloweesByArtifactId(std::string artifactId, bool forceSave) { (void)artifactId; (void)forceSave; throw NotAvailableError("syncPlayerFolloweesByArtifactId is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::syncPlayerFollowees(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncPlayerFollowees is not available yet"); }
-engine::Task<void> Corvane::syncPlayersFollowees(bool forceSave) { (void)forceSave; throw NotAvailableError("syncPlayersFollowees is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::syncFollowPlayerToRemote(const PlayerData& player, std::string followeePlayerId, bool forceSave) { (void)player; (void)followeePlayerId; (void)forceSave; throw NotAvailableError("syncFollowPlayerToRemote is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::syncFollowPlayerByNameToRemote(const PlayerData& player, std::string displayName, bool forceSave) { (void)player; (void)displayName; (void)forceSave; throw NotAvailableError("syncFollowPlayerByNameToRemote is not available yet"); }
-engine::Task<ApiResult<std::vector<FolloweeData>>> Corvane::syncUnfollowPlayerToRemote(const PlayerData& player, std::string followeePlayerId, bool forceSave) { (void)player; (void)followeePlayerId; (void)forceSave; throw NotAvailableError("syncUnfollowPlayerToRemote is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::syncPlayerNameToRemote(const PlayerData& player, std::string newPlayerName, bool forceSave) { (void)player; (void)newPlayerName; (void)forceSave; throw NotAvailableError("syncPlayerNameToRemote is not available yet"); }
-engine::Task<ApiResult<PlayerState>> Corvane::syncPlayerAvatarToRemote(const PlayerData& player, std::string newAvatar, bool forceSave) { (void)player; (void)newAvatar; (void)forceSave; throw NotAvailableError("syncPlayerAvatarToRemote is not available yet"); }
-engine::Task<void> Corvane::syncPlayers(bool forceSave) { (void)forceSave; throw NotAvailableError("syncPlayers is not available yet"); }
-engine::Task<ApiResult<json::Raw>> Corvane::sendNubraAnalytic(std::optional<std::string> artifactId, OrderedMap<std::string> customValues) { (void)artifactId; (void)customValues; throw NotAvailableError("sendNubraAnalytic is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getTopLeaderboard(std::string statisticName) { (void)statisticName; throw NotAvailableError("getTopLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getPlayerAroundLeaderboard(std::string artifactId, std::string statisticName) { (void)artifactId; (void)statisticName; throw NotAvailableError("getPlayerAroundLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getPlayerAroundLeaderboard(const PlayerState& playerState, std::string statisticName) { (void)playerState; (void)statisticName; throw NotAvailableError("getPlayerAroundLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getPlayerAroundLeaderboard(const PlayerData& player, std::string statisticName) { (void)player; (void)statisticName; throw NotAvailableError("getPlayerAroundLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getFolloweesLeaderboard(std::string artifactId, std::string statisticName) { (void)artifactId; (void)statisticName; throw NotAvailableError("getFolloweesLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getFolloweesLeaderboard(const PlayerState& playerState, std::string statisticName) { (void)playerState; (void)statisticName; throw NotAvailableError("getFolloweesLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getFolloweesLeaderboard(const PlayerData& player, std::string statisticName) { (void)player; (void)statisticName; throw NotAvailableError("getFolloweesLeaderboard is not available yet"); }
-engine::Task<ApiResult<LeaderboardTimeframeSet>> Corvane::getAllLeaderboards(std::string artifactId, std::string statisticName) { (void)artifactId; (void)statisticName; throw NotAvailableError("getAllLeaderboards is not available yet"); }
-engine::Task<ApiResult<LeaderboardTimeframeSet>> Corvane::getAllLeaderboards(const PlayerState& playerState, std::string statisticName) { (void)playerState; (void)statisticName; throw NotAvailableError("getAllLeaderboards is not available yet"); }
-engine::Task<ApiResult<LeaderboardTimeframeSet>> Corvane::getAllLeaderboards(const PlayerData& player, std::string statisticName) { (void)player; (void)statisticName; throw NotAvailableError("getAllLeaderboards is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getAllTimeTopLeaderboard() { throw NotAvailableError("getAllTimeTopLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getDailyTopLeaderboard() { throw NotAvailableError("getDailyTopLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getSeasonalTopLeaderboard() { throw NotAvailableError("getSeasonalTopLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getAllTimePlayerAroundLeaderboard(const PlayerData& player) { (void)player; throw NotAvailableError("getAllTimePlayerAroundLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getDailyPlayerAroundLeaderboard(const PlayerData& player) { (void)player; throw NotAvailableError("getDailyPlayerAroundLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getSeasonalPlayerAroundLeaderboard(const PlayerData& player) { (void)player; throw NotAvailableError("getSeasonalPlayerAroundLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getAllTimeFolloweesLeaderboard(const PlayerData& player) { (void)player; throw NotAvailableError("getAllTimeFolloweesLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getDailyFolloweesLeaderboard(const PlayerData& player) { (void)player; throw NotAvailableError("getDailyFolloweesLeaderboard is not available yet"); }
-engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Corvane::getSeasonalFolloweesLeaderboard(const PlayerData& player) { (void)player; throw NotAvailableError("getSeasonalFolloweesLeaderboard is not available yet"); }
-engine::Task<ApiResult<LeaderboardTimeframeSet>> Corvane::getAllTimeLeaderboards(const PlayerData& player) { (void)player; throw NotAvailableError("getAllTimeLeaderboards is not available yet"); }
-engine::Task<ApiResult<LeaderboardTimeframeSet>> Corvane::getDailyLeaderboards(const PlayerData& player) { (void)player; throw NotAvailableError("getDailyLeaderboards is not available yet"); }
-engine::Task<ApiResult<LeaderboardTimeframeSet>> Corvane::getSeasonLeaderboards(const PlayerData& player) { (void)player; throw NotAvailableError("getSeasonLeaderboards is not available yet"); }
-engine::Task<void> Corvane::syncAllTimeTopLeaderboard(bool forceSave) { (void)forceSave; throw NotAvailableError("syncAllTimeTopLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncDailyTopLeaderboard(bool forceSave) { (void)forceSave; throw NotAvailableError("syncDailyTopLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncSeasonalTopLeaderboard(bool forceSave) { (void)forceSave; throw NotAvailableError("syncSeasonalTopLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncTopLeaderboards(bool forceSave) { (void)forceSave; throw NotAvailableError("syncTopLeaderboards is not available yet"); }
-engine::Task<void> Corvane::syncAllTimePlayerAroundLeaderboardByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncAllTimePlayerAroundLeaderboardByIndex is not available yet"); }
-engine::Task<void> Corvane::syncDailyPlayerAroundLeaderboardByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncDailyPlayerAroundLeaderboardByIndex is not available yet"); }
-engine::Task<void> Corvane::syncSeasonalPlayerAroundLeaderboardByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncSeasonalPlayerAroundLeaderboardByIndex is not available yet"); }
-engine::Task<void> Corvane::syncPlayerAroundLeaderboardsByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncPlayerAroundLeaderboardsByIndex is not available yet"); }
-engine::Task<void> Corvane::syncAllTimeFolloweesLeaderboardByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncAllTimeFolloweesLeaderboardByIndex is not available yet"); }
-engine::Task<void> Corvane::syncDailyFolloweesLeaderboardByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncDailyFolloweesLeaderboardByIndex is not available yet"); }
-engine::Task<void> Corvane::syncSeasonalFolloweesLeaderboardByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncSeasonalFolloweesLeaderboardByIndex is not available yet"); }
-engine::Task<void> Corvane::syncFolloweesLeaderboardsByIndex(int index, bool forceSave) { (void)index; (void)forceSave; throw NotAvailableError("syncFolloweesLeaderboardsByIndex is not available yet"); }
-engine::Task<void> Corvane::syncAllTimePlayerAroundLeaderboard(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncAllTimePlayerAroundLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncDailyPlayerAroundLeaderboard(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncDailyPlayerAroundLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncSeasonalPlayerAroundLeaderboard(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncSeasonalPlayerAroundLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncPlayerAroundLeaderboards(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncPlayerAroundLeaderboards is not available yet"); }
-engine::Task<void> Corvane::syncAllTimeFolloweesLeaderboard(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncAllTimeFolloweesLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncDailyFolloweesLeaderboard(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncDailyFolloweesLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncSeasonalFolloweesLeaderboard(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncSeasonalFolloweesLeaderboard is not available yet"); }
-engine::Task<void> Corvane::syncFolloweesLeaderboards(const PlayerData& player, bool forceSave) { (void)player; (void)forceSave; throw NotAvailableError("syncFolloweesLeaderboards is not available yet"); }
-engine::Task<void> Corvane::syncAllLeaderboards(bool forceSave) { (void)forceSave; throw NotAvailableError("syncAllLeaderboards is not available yet"); }
+using facade::failedTask;
+using facade::NO_ARTIFACT_ID;
+using facade::PLAYER_NOT_FOUND;
+
+template <class T>
+using Result = engine::Task<ApiResult<T>>;
+using Followees = std::vector<FolloweeData>;
+
+void logSwallowed(const char* what, const std::exception& e) {
+  engine::log::warning(std::string(what) + " not applied: " + e.what());
+}
+
+// The watchers get a copy: one of them may change the roster while the others still run.
+void notifyPlayer(Corvane& self, const PlayerData& player) {
+  const PlayerData snapshot = player;
+  Observer::callWatchers(snapshot, self.updatedPlayerWatchers);
+}
+
+Result<PlayerState> setPlayerDataFlow(std::shared_ptr<Corvane> self, std::string artifactId,
+                                      std::vector<KeyValueData> data, int64_t selectionTime) {
+  auto updated = co_await self->setPlayerDataByArtifactId(artifactId, std::move(data));
+  if (!updated.value) co_return updated;
+  // The upload carries the selection as it was when it started. Stamping the server copy with that
+  // selection's time, not with the time of the answer, lets a choice made while the upload was in
+  // flight stay newer than the copy.
+  if (updated.value->playerData) {
+    for (auto& entry : *updated.value->playerData) {
+      if (entry.key && entry.key->find("items.active") != std::string::npos && !entry.lastUpdated) {
+        entry.lastUpdated = selectionTime;
+      }
+    }
+  }
+  if (PlayerData* player = self->getPlayerByArtifactId(artifactId)) facade::adoptState(*self, *player, *updated.value);
+  self->save();
+  co_return updated;
+}
+
+Result<PlayerState> grantItemsFlow(std::shared_ptr<Corvane> self, std::string artifactId, std::vector<ItemData> items) {
+  auto granted = co_await self->grantItemsToPlayerByArtifactId(artifactId, std::move(items));
+  if (granted.value) {
+    if (PlayerData* player = self->getPlayerByArtifactId(artifactId)) facade::adoptState(*self, *player, *granted.value);
+  }
+  co_return granted;
+}
+
+Result<PlayerStateResponse> syncPlayerStateFlow(std::shared_ptr<Corvane> self, std::optional<std::string> artifactId,
+                                                bool forceSave) {
+  try {
+    if (!artifactId) throw engine::TaskError(PLAYER_NOT_FOUND);
+    co_return co_await self->syncPlayerStateByArtifactId(*artifactId, forceSave);
+  } catch (const std::exception&) {
+    co_return ApiResult<PlayerStateResponse>{};
+  }
+}
+
+enum class FollowAction { Follow, Unfollow };
+
+Result<Followees> followFlow(std::shared_ptr<Corvane> self, std::string artifactId, std::string followeePlayerId,
+                             FollowAction action, bool forceSave) {
+  auto request = action == FollowAction::Follow ? self->followPlayerByArtifactId(artifactId, followeePlayerId)
+                                                : self->unfollowPlayerByArtifactId(artifactId, followeePlayerId);
+  auto changed = co_await request;
+  if (changed.value) {
+    self->updatePlayerFolloweesLocally(self->getPlayerIndexByArtifactId(artifactId), *changed.value, forceSave);
+  }
+  co_return changed;
+}
+
+Result<Followees> followByNameFlow(std::shared_ptr<Corvane> self, std::optional<std::string> artifactId,
+                                   std::string displayName, bool forceSave) {
+  auto found = co_await self->getPlayersStateByName(displayName);
+  // A failed search is reported as such: an empty answer would tell the player nobody has the name.
+  if (found.error) co_return ApiResult<Followees>::failure(*found.error);
+  if (!found.value || found.value->empty()) co_return ApiResult<Followees>::success({});
+  if (!artifactId) throw engine::TaskError(NO_ARTIFACT_ID);
+  auto followed = co_await self->vantle->followPlayer(artifactId, found.value->front().playerId);
+  if (followed.value) self->updatePlayerFolloweesLocally(self->getPlayerIndexByArtifactId(*artifactId), *followed.value, forceSave);
+  co_return followed;
+}
+
+enum class ProfileField { Name, Avatar };
+
+Result<PlayerState> syncProfileFlow(std::shared_ptr<Corvane> self, std::string artifactId, std::string value,
+                                    ProfileField field, bool forceSave) {
+  auto request = field == ProfileField::Name ? self->setPlayerNameByArtifactId(artifactId, value)
+                                             : self->setPlayerAvatarByArtifactId(artifactId, value);
+  auto updated = co_await request;
+  if (updated.value) {
+    if (PlayerData* player = self->getPlayerByArtifactId(artifactId)) {
+      facade::adoptState(*self, *player, *updated.value);
+      notifyPlayer(*self, *player);
+    }
+  }
+  if (forceSave) self->save();
+  co_return updated;
+}
+
+}  // namespace
+
+// ---- Remote calls by artifact id ---------------------------------------------------------------
+
+Result<PlayerState> Corvane::setPlayerNameByArtifactId(std::string artifactId, std::optional<std::string> newPlayerName) {
+  auto self = shared_from_this();
+  requireFull("setPlayerNameByArtifactId");
+  co_return co_await vantle->setPlayerName(artifactId, newPlayerName);
+}
+
+Result<PlayerState> Corvane::setPlayerNameByArtifactId(const PlayerState& playerState,
+                                                       std::optional<std::string> newPlayerName) {
+  auto artifactId = playerState.getLastArtifactId();
+  if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return setPlayerNameByArtifactId(std::move(*artifactId), std::move(newPlayerName));
+}
+
+Result<PlayerState> Corvane::setPlayerNameByArtifactId(const PlayerData& player, std::optional<std::string> newPlayerName) {
+  if (!player.state) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return setPlayerNameByArtifactId(*player.state, std::move(newPlayerName));
+}
+
+Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(std::string artifactId, std::optional<std::string> newAvatar) {
+  auto self = shared_from_this();
+  requireFull("setPlayerAvatarByArtifactId");
+  co_return co_await vantle->setPlayerAvatar(artifactId, newAvatar);
+}
+
+Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(const PlayerState& playerState,
+                                                         std::optional<std::string> newAvatar) {
+  auto artifactId = playerState.getLastArtifactId();
+  if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return setPlayerAvatarByArtifactId(std::move(*artifactId), std::move(newAvatar));
+}
+
+Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(const PlayerData& player, std::optional<std::string> newAvatar) {
+  if (!player.state) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return setPlayerAvatarByArtifactId(*player.state, std::move(newAvatar));
+}
+
+Result<PlayerState> Corvane::setPlayerDataByArtifactId(std::string artifactId, std::vector<KeyValueData> data) {
+  auto self = shared_from_this();
+  requireFull("setPlayerDataByArtifactId");
+  co_return co_await vantle->setPlayerData(artifactId, data);
+}
+
+Result<PlayerState> Corvane::setPlayerDataByArtifactId(const PlayerState& playerState, std::vector<KeyValueData> data) {
+  auto artifactId = playerState.getLastArtifactId();
+  if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return setPlayerDataByArtifactId(std::move(*artifactId), std::move(data));
+}
+
+Result<PlayerState> Corvane::setPlayerDataByArtifactId(const PlayerData& player, std::vector<KeyValueData> data) {
+  auto artifactId = player.getArtifactId();
+  if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  // The roster's entry holds the selection's time; the argument may be an older copy of it.
+  const PlayerData* local = getPlayerByArtifactId(*artifactId);
+  const int64_t selectionTime = local ? local->lastLocalUpdateTime : player.lastLocalUpdateTime;
+  return setPlayerDataFlow(shared_from_this(), std::move(*artifactId), std::move(data), selectionTime);
+}
+
+Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(std::string artifactId, std::vector<ItemData> items) {
+  auto self = shared_from_this();
+  requireFull("grantItemsToPlayerByArtifactId");
+  co_return co_await vantle->grantItemsToPlayer(artifactId, items);
+}
+
+Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(const PlayerState& playerState, std::vector<ItemData> items) {
+  auto artifactId = playerState.getLastArtifactId();
+  if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return grantItemsFlow(shared_from_this(), std::move(*artifactId), std::move(items));
+}
+
+Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(const PlayerData& player, std::vector<ItemData> items) {
+  if (!player.state) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return grantItemsToPlayerByArtifactId(*player.state, std::move(items));
+}
+
+Result<PlayerState> Corvane::grantItemToPlayerByArtifactId(const PlayerData& player, ItemData item) {
+  if (!player.state) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return grantItemsToPlayerByArtifactId(*player.state, std::vector<ItemData>{std::move(item)});
+}
+
+Result<Followees> Corvane::getPlayerFolloweesByArtifactId(std::string artifactId) {
+  auto self = shared_from_this();
+  requireFull("getPlayerFolloweesByArtifactId");
+  co_return co_await vantle->getPlayerFollowees(artifactId);
+}
+
+Result<Followees> Corvane::getPlayerFolloweesByArtifactId(const PlayerState& playerState) {
+  auto artifactId = playerState.getLastArtifactId();
+  if (!artifactId) return failedTask<ApiResult<Followees>>(NO_ARTIFACT_ID);
+  return getPlayerFolloweesByArtifactId(std::move(*artifactId));
+}
+
+Result<Followees> Corvane::getPlayerFolloweesByArtifactId(const PlayerData& player) {
+  if (!player.state) return failedTask<ApiResult<Followees>>(NO_ARTIFACT_ID);
+  return getPlayerFolloweesByArtifactId(*player.state);
+}
+
+Result<Followees> Corvane::followPlayerByArtifactId(std::string artifactId, std::string followeePlayerId) {
+  auto self = shared_from_this();
+  requireFull("followPlayerByArtifactId");
+  co_return co_await vantle->followPlayer(artifactId, followeePlayerId);
+}
+
+Result<Followees> Corvane::followPlayerByArtifactId(const PlayerState& playerState, std::string followeePlayerId) {
+  auto artifactId = playerState.getLastArtifactId();
+  if (!artifactId) return failedTask<ApiResult<Followees>>(NO_ARTIFACT_ID);
+  return followPlayerByArtifactId(std::move(*artifactId), std::move(followeePlayerId));
+}
+
+Result<Followees> Corvane::followPlayerByArtifactId(const PlayerData& player, std::string followeePlayerId) {
+  if (!player.state) return failedTask<ApiResult<Followees>>(NO_ARTIFACT_ID);
+  return followPlayerByArtifactId(*player.state, std::move(followeePlayerId));
+}
+
+Result<Followees> Corvane::unfollowPlayerByArtifactId(std::string artifactId, std::string followeePlayerId) {
+  auto self = shared_from_this();
+  requireFull("unfollowPlayerByArtifactId");
+  co_return co_await vantle->unfollowPlayer(artifactId, followeePlayerId);
+}
+
+Result<Followees> Corvane::unfollowPlayerByArtifactId(const PlayerState& playerState, std::string followeePlayerId) {
+  auto artifactId = playerState.getLastArtifactId();
+  if (!artifactId) return failedTask<ApiResult<Followees>>(NO_ARTIFACT_ID);
+  return unfollowPlayerByArtifactId(std::move(*artifactId), std::move(followeePlayerId));
+}
+
+Result<Followees> Corvane::unfollowPlayerByArtifactId(const PlayerData& player, std::string followeePlayerId) {
+  if (!player.state) return failedTask<ApiResult<Followees>>(NO_ARTIFACT_ID);
+  return unfollowPlayerByArtifactId(*player.state, std::move(followeePlayerId));
+}
+
+// ---- Game configuration and catalog ------------------------------------------------------------
+
+Result<TitleData> Corvane::getGameConfiguration(bool forceSave) {
+  auto self = shared_from_this();
+  requireFull("getGameConfiguration");
+  auto fetched = co_await vantle->getGameConfiguration();
+  if (fetched.value && forceSave) save();
+  co_return fetched;
+}
+
+Result<std::vector<CatalogItem>> Corvane::getGameCatalog(bool forceSave) {
+  auto self = shared_from_this();
+  requireFull("getGameCatalog");
+  auto fetched = co_await vantle->getGameCatalog();
+  if (fetched.value && forceSave) save();
+  co_return fetched;
+}
+
+Result<TitleData> Corvane::syncGameConfigurationFromRemote(bool forceSave) {
+  auto self = shared_from_this();
+  auto fetched = co_await getGameConfiguration(false);
+  if (fetched.value) {
+    getCorvaneData().titleData = *fetched.value;
+    Observer::callWatchers(*fetched.value, updatedTitleDataWatchers);
+  }
+  if (forceSave) save();
+  co_return fetched;
+}
+
+Result<std::vector<CatalogItem>> Corvane::syncGameCatalogFromRemote(bool forceSave) {
+  auto self = shared_from_this();
+  auto fetched = co_await getGameCatalog(false);
+  if (fetched.value) {
+    getCorvaneData().catalog = *fetched.value;
+    Observer::callWatchers(*fetched.value, updatedCatalogWatchers);
+  }
+  if (forceSave) save();
+  co_return fetched;
+}
+
+// ---- Player states -----------------------------------------------------------------------------
+
+Result<PlayerStateResponse> Corvane::syncPlayerStateByIndex(int index, bool forceSave) {
+  auto self = shared_from_this();
+  requireFull("syncPlayerStateByIndex");
+  const PlayerData* entry = facade::entryAt(*this, index);
+  if (!entry) throw engine::TaskError(PLAYER_NOT_FOUND);
+  const auto artifactId = entry->getArtifactId();
+  auto fetched = co_await vantle->getPlayerStateByArtifactId(artifactId);
+  if (fetched.value && fetched.value->state) {
+    try {
+      if (PlayerData* current = facade::entryCarrying(*this, index, artifactId)) {
+        facade::adoptState(*this, *current, *fetched.value->state);
+        notifyPlayer(*this, *current);
+      }
+    } catch (const std::exception& e) {
+      logSwallowed("player state refresh", e);
+    }
+  }
+  if (forceSave) save();
+  co_return fetched;
+}
+
+engine::Task<void> Corvane::syncPlayerStateByPlayerId(std::string playerId, bool forceSave) {
+  auto self = shared_from_this();
+  const int index = getPlayerIndexByPlayerId(playerId);
+  if (index < 0) throw engine::TaskError(PLAYER_NOT_FOUND);
+  co_await syncPlayerStateByIndex(index, forceSave);
+}
+
+Result<PlayerStateResponse> Corvane::syncPlayerStateByArtifactId(std::string artifactId, bool forceSave) {
+  auto self = shared_from_this();
+  const int index = getPlayerIndexByArtifactId(artifactId);
+  if (index < 0) throw engine::TaskError(PLAYER_NOT_FOUND);
+  co_return co_await syncPlayerStateByIndex(index, forceSave);
+}
+
+Result<PlayerStateResponse> Corvane::syncPlayerState(const PlayerData& player, bool forceSave) {
+  return syncPlayerStateFlow(shared_from_this(), player.getArtifactId(), forceSave);
+}
+
+engine::Task<void> Corvane::syncPlayersStates(bool forceSave) {
+  auto self = shared_from_this();
+  // One player after the other; the length is read again each round because the roster can change.
+  for (int index = 0; index < facade::rosterSize(*this); ++index) {
+    co_await syncPlayerStateByIndex(index, false);
+  }
+  if (forceSave) save();
+}
+
+// ---- Followees ---------------------------------------------------------------------------------
+
+void Corvane::updatePlayerFolloweesLocally(int index, std::vector<FolloweeData> followees, bool forceSave) {
+  try {
+    PlayerData* player = facade::entryAt(*this, index);
+    if (!player) throw engine::TaskError(PLAYER_NOT_FOUND);
+    player->followees = std::move(followees);
+    notifyPlayer(*this, *player);
+  } catch (const std::exception& e) {
+    logSwallowed("followee update", e);
+  }
+  if (forceSave) save();
+}
+
+void Corvane::updatePlayerFolloweesLocally(const PlayerData& player, std::vector<FolloweeData> followees, bool forceSave) {
+  const auto artifactId = player.getArtifactId();
+  updatePlayerFolloweesLocally(artifactId ? getPlayerIndexByArtifactId(*artifactId) : -1, std::move(followees), forceSave);
+}
+
+Result<Followees> Corvane::syncPlayerFolloweesByIndex(int index, bool forceSave) {
+  auto self = shared_from_this();
+  requireFull("syncPlayerFolloweesByIndex");
+  const PlayerData* entry = facade::entryAt(*this, index);
+  if (!entry) throw engine::TaskError(PLAYER_NOT_FOUND);
+  const auto artifactId = entry->getArtifactId();
+  auto fetched = co_await vantle->getPlayerFollowees(artifactId);
+  if (fetched.value && facade::entryCarrying(*this, index, artifactId)) {
+    updatePlayerFolloweesLocally(index, *fetched.value, forceSave);
+  }
+  co_return fetched;
+}
+
+Result<Followees> Corvane::syncPlayerFolloweesByPlayerId(std::string playerId, bool forceSave) {
+  const int index = getPlayerIndexByPlayerId(playerId);
+  if (index < 0) return failedTask<ApiResult<Followees>>(PLAYER_NOT_FOUND);
+  return syncPlayerFolloweesByIndex(index, forceSave);
+}
+
+Result<Followees> Corvane::syncPlayerFolloweesByArtifactId(std::string artifactId, bool forceSave) {
+  const int index = getPlayerIndexByArtifactId(artifactId);
+  if (index < 0) return failedTask<ApiResult<Followees>>(PLAYER_NOT_FOUND);
+  return syncPlayerFolloweesByIndex(index, forceSave);
+}
+
+Result<Followees> Corvane::syncPlayerFollowees(const PlayerData& player, bool forceSave) {
+  auto artifactId = player.getArtifactId();
+  if (!artifactId) return failedTask<ApiResult<Followees>>(PLAYER_NOT_FOUND);
+  return syncPlayerFolloweesByArtifactId(std::move(*artifactId), forceSave);
+}
+
+engine::Task<void> Corvane::syncPlayersFollowees(bool forceSave) {
+  auto self = shared_from_this();
+  for (int index = 0; index < facade::rosterSize(*this); ++index) {
+    co_await syncPlayerFollowees(*facade::entryAt(*this, index), false);
+  }
+  if (forceSave) save();
+}
+
+Result<Followees> Corvane::syncFollowPlayerToRemote(const PlayerData& player, std::string followeePlayerId,
+                                                    bool forceSave) {
+  auto artifactId = player.getArtifactId();
+  if (!artifactId) return failedTask<ApiResult<Followees>>(NO_ARTIFACT_ID);
+  return followFlow(shared_from_this(), std::move(*artifactId), std::move(followeePlayerId), FollowAction::Follow,
+                    forceSave);
+}
+
+Result<Followees> Corvane::syncFollowPlayerByNameToRemote(const PlayerData& player, std::string displayName,
+                                                          bool forceSave) {
+  return followByNameFlow(shared_from_this(), player.getArtifactId(), std::move(displayName), forceSave);
+}
+
+Result<Followees> Corvane::syncUnfollowPlayerToRemote(const PlayerData& player, std::string followeePlayerId,
+                                                      bool forceSave) {
+  auto artifactId = player.getArtifactId();
+  if (!artifactId) return failedTask<ApiResult<Followees>>(NO_ARTIFACT_ID);
+  return followFlow(shared_from_this(), std::move(*artifactId), std::move(followeePlayerId), FollowAction::Unfollow,
+                    forceSave);
+}
+
+// ---- Name and avatar ---------------------------------------------------------------------------
+
+Result<PlayerState> Corvane::syncPlayerNameToRemote(const PlayerData& player, std::string newPlayerName, bool forceSave) {
+  auto artifactId = player.getArtifactId();
+  if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return syncProfileFlow(shared_from_this(), std::move(*artifactId), std::move(newPlayerName), ProfileField::Name,
+                         forceSave);
+}
+
+Result<PlayerState> Corvane::syncPlayerAvatarToRemote(const PlayerData& player, std::string newAvatar, bool forceSave) {
+  auto artifactId = player.getArtifactId();
+  if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
+  return syncProfileFlow(shared_from_this(), std::move(*artifactId), std::move(newAvatar), ProfileField::Avatar,
+                         forceSave);
+}
+
+engine::Task<void> Corvane::syncPlayers(bool forceSave) {
+  auto self = shared_from_this();
+  co_await syncPlayersStates(false);
+  co_await syncPlayersFollowees(false);
+  if (forceSave) save();
+}
+
+Result<json::Raw> Corvane::sendNubraAnalytic(std::optional<std::string> artifactId, OrderedMap<std::string> customValues) {
+  auto self = shared_from_this();
+  requireFull("sendNubraAnalytic");
+  co_return co_await vantle->sendNubraAnalytic(artifactId, customValues);
+}
 
 }  // namespace corvane

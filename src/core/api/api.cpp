@@ -23,9 +23,10 @@ bool sameHeaderName(std::string_view a, std::string_view b) {
 
 bool validHeaderName(std::string_view name) {
   if (name.empty()) return false;
+  // An HTTP token: letters, digits and !#$%&'*+-.^_`|~
   return std::all_of(name.begin(), name.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u > 0x20 && u < 0x7F && c != ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
   });
 }
 
@@ -67,7 +68,11 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
 
   std::string contentType(URL_ENCODED_CONTENT_TYPE);
   if (merged) {
-    if (const HTTPValue* value = merged->find(kContentType); value && !value->isNull()) contentType = value->text();
+    for (const auto& [name, value] : *merged) {
+      if (!sameHeaderName(name, kContentType)) continue;
+      if (!value.isNull()) contentType = value.text();
+      break;
+    }
   }
   const bool isForm = contentType == URL_ENCODED_CONTENT_TYPE;
 
@@ -89,7 +94,7 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
   if (merged) {
     sent.reserve(merged->size() + 1);
     for (const auto& [name, value] : *merged) {
-      if (!findSent(name)) sent.emplace_back(name, name == kContentType ? contentType : value.text());
+      if (!findSent(name)) sent.emplace_back(name, sameHeaderName(name, kContentType) ? contentType : value.text());
     }
   }
   if (!findSent(kContentType)) sent.emplace_back(std::string(kContentType), contentType);

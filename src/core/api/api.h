@@ -61,6 +61,8 @@ class API : public std::enable_shared_from_this<API> {
   void setTransferLimits(TransferLimits limits) { limits_ = limits; }
   const TransferLimits& transferLimits() const { return limits_; }
 
+  // Requests beyond this many to one host wait for a free connection; 0 means no limit.
+  void setMaxConnectionsPerHost(long count) { transport_->setMaxConnectionsPerHost(count); }
   std::size_t transfersInFlight() const { return transport_->inFlight(); }
   // Blocks until one of this client's transfers can make progress, or at most the given time.
   void waitForNetwork(std::chrono::milliseconds atMost) { transport_->waitForActivity(atMost); }

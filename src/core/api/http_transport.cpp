@@ -24,6 +24,9 @@ ExchangeOutcome noResponse(std::string why) {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// Handles are reused across exchanges, which spares libcurl's per-handle set-up.
+constexpr std::size_t kIdleHandlesKept = 16;
+
 }  // namespace
 
 struct HttpTransport::Transfer {
@@ -63,19 +66,46 @@ struct HttpTransport::PollerHook {
 HttpTransport::HttpTransport() {
   initCurlOnce();
   multi_ = curl_multi_init();
+  setMaxConnectionsPerHost(DEFAULT_MAX_CONNECTIONS_PER_HOST);
+}
+
+void HttpTransport::setMaxConnectionsPerHost(long count) {
+  if (multi_) curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, count < 0 ? 0L : count);
 }
 
 HttpTransport::~HttpTransport() {
   // Only reached when no loop polls this transport any more: nothing can wait on these transfers.
   for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
   transfers_.clear();
+  for (void* easy : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(easy));
+  idleHandles_.clear();
   if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void* HttpTransport::acquireHandle() {
+  if (idleHandles_.empty()) return curl_easy_init();
+  void* easy = idleHandles_.back();
+  idleHandles_.pop_back();
+  return easy;
+}
+
+void HttpTransport::recycleHandle(Transfer& transfer) {
+  if (!transfer.easy) return;
+  CURL* easy = transfer.easy;
+  transfer.easy = nullptr;
+  if (idleHandles_.size() >= kIdleHandlesKept) {
+    curl_easy_cleanup(easy);
+    return;
+  }
+  // Back to its defaults: nothing of this exchange (URL, headers, body, callbacks) stays set.
+  curl_easy_reset(easy);
+  idleHandles_.push_back(easy);
 }
 
 engine::Task<ExchangeOutcome> HttpTransport::start(std::shared_ptr<const PreparedRequest> request) {
   if (!multi_) return engine::completed(noResponse("the HTTP client could not be initialised"));
   auto transfer = std::make_unique<Transfer>();
-  transfer->easy = curl_easy_init();
+  transfer->easy = acquireHandle();
   if (!transfer->easy) return engine::completed(noResponse("the HTTP request could not be created"));
   const PreparedRequest& r = *request;
   CURL* easy = transfer->easy;
@@ -196,6 +226,7 @@ void HttpTransport::poll() {
   for (auto& [transfer, outcome] : finished) {
     // Release the handle first: the exchange is over whatever the waiter does next.
     auto done = transfer->done;
+    recycleHandle(*transfer);
     transfer.reset();
     done.setResult(std::move(outcome));
   }

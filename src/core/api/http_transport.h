@@ -49,6 +49,11 @@ struct ExchangeOutcome {
 
 class HttpTransport : public std::enable_shared_from_this<HttpTransport> {
  public:
+  // Like a browser: a handful of connections per host. A burst of new connections overflows the
+  // accept queue of small servers, and every dropped connection attempt costs a second of
+  // retransmission; servers with a thread per connection also run out of threads.
+  static constexpr long DEFAULT_MAX_CONNECTIONS_PER_HOST = 6;
+
   HttpTransport();
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;
@@ -58,6 +63,8 @@ class HttpTransport : public std::enable_shared_from_this<HttpTransport> {
   engine::Task<ExchangeOutcome> start(std::shared_ptr<const PreparedRequest> request);
 
   std::size_t inFlight() const { return transfers_.size(); }
+  // Further requests to a host wait for one of its connections; 0 means no limit.
+  void setMaxConnectionsPerHost(long count);
   // Blocks until a transfer can make progress, or at most the given time: for a loop that has
   // nothing else to do and would otherwise spin.
   void waitForActivity(std::chrono::milliseconds atMost);
@@ -70,9 +77,12 @@ class HttpTransport : public std::enable_shared_from_this<HttpTransport> {
   void ensurePolled();
   void pollerGone(engine::MainLoop::HookId id);
   std::unique_ptr<Transfer> detach(void* easy);
+  void* acquireHandle();
+  void recycleHandle(Transfer& transfer);
 
   void* multi_ = nullptr;
   std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;
+  std::vector<void*> idleHandles_;
   engine::MainLoop* loop_ = nullptr;
   std::optional<engine::MainLoop::HookId> pollerId_;
 };

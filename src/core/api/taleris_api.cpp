@@ -110,7 +110,8 @@ engine::Task<std::optional<ErrorResponse>> TalerisAPI::ensureToken(std::shared_p
 engine::Task<ApiResult<std::vector<TalerisWearablesResponseItem>>> TalerisAPI::getPlayerIdsFlow(
     std::shared_ptr<TalerisAPI> self, std::string talerisGuestId) {
   using Result = ApiResult<std::vector<TalerisWearablesResponseItem>>;
-  if (std::optional<ErrorResponse> missing = co_await ensureToken(self)) co_return Result::failure(std::move(*missing));
+  std::optional<ErrorResponse> missing = co_await ensureToken(self);
+  if (missing) co_return Result::failure(std::move(*missing));
   co_return co_await self->get<std::vector<TalerisWearablesResponseItem>>(
       self->serviceURL(TalerisAPIServices::GET_PLAYER_IDS, talerisGuestId), std::nullopt,
       self->authorizedHeaders(URL_ENCODED_CONTENT_TYPE), 0, 0);
@@ -125,7 +126,8 @@ engine::Task<ApiResult<std::vector<TalerisWearablesResponseItem>>> TalerisAPI::g
 
 engine::Task<void> TalerisAPI::affectPlayerFlow(std::shared_ptr<TalerisAPI> self, std::string url, HTTPParams body) {
   // Without a token nothing is sent: the caller continues as after any other failed assignment.
-  if (co_await ensureToken(self)) co_return;
+  std::optional<ErrorResponse> missing = co_await ensureToken(self);
+  if (missing) co_return;
   co_await self->post(url, body, self->authorizedHeaders("application/json"), 0, 0);
 }
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace corvane {
 namespace {
@@ -20,12 +19,93 @@ const T* findFirst(const std::optional<std::vector<T>>& list, Pred pred) {
   return nullptr;
 }
 
-std::unordered_set<std::string_view> idSet(const std::vector<std::string>* ids) {
-  std::unordered_set<std::string_view> out;
-  if (!ids) return out;
-  out.reserve(ids->size());
-  for (const auto& id : *ids) out.insert(id);
-  return out;
+// Eight bytes per step: ids are short, but a byte-wise hash still dominated a rebuild.
+uint32_t idHash(std::string_view id) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const std::size_t size = id.size();
+  uint64_t hash = size * kMul;
+  uint64_t chunk = 0;
+  if (size >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 < size; i += 8) {
+      std::memcpy(&chunk, id.data() + i, 8);
+      hash = (hash ^ chunk) * kMul;
+      hash ^= hash >> 29;
+    }
+    // The last eight bytes, overlapping the step before when the size is no multiple of eight.
+    std::memcpy(&chunk, id.data() + size - 8, 8);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) chunk |= uint64_t(static_cast<unsigned char>(id[i])) << (8 * i);
+  }
+  hash ^= chunk;
+  // Final avalanche, so the low bits that pick the slot depend on every byte.
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  hash ^= hash >> 33;
+  return static_cast<uint32_t>(hash);
+}
+
+// Ids to positions by open addressing over small slots: a rebuild allocates a few compact tables
+// instead of a node per id, and a lookup touches a cache line or two. The slots hold positions
+// only; the ids themselves stay in the list the positions point into. The first position given
+// for an id is kept.
+template <class IdAt>
+class IdIndex {
+ public:
+  static constexpr uint32_t npos = UINT32_MAX;
+
+  IdIndex(std::size_t expected, IdAt idAt) : idAt_(idAt) {
+    std::size_t capacity = 16;
+    while (capacity < expected + expected / 2) capacity <<= 1;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+  }
+
+  void insert(uint32_t position) {
+    const std::string_view id = idAt_(position);
+    const uint32_t hash = idHash(id);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.position == npos) {
+        slot = {hash, position};
+        return;
+      }
+      if (slot.hash == hash && idAt_(slot.position) == id) return;
+    }
+  }
+
+  uint32_t find(std::string_view id) const { return find(id, idHash(id)); }
+  // For one id looked up in several indexes.
+  uint32_t find(std::string_view id, uint32_t hash) const {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.position == npos) return npos;
+      if (slot.hash == hash && idAt_(slot.position) == id) return slot.position;
+    }
+  }
+
+  bool contains(std::string_view id) const { return find(id) != npos; }
+  bool contains(std::string_view id, uint32_t hash) const { return find(id, hash) != npos; }
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t position = npos;
+  };
+  IdAt idAt_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+auto idListIndex(const std::vector<std::string>* ids) {
+  auto idAt = [ids](uint32_t i) { return std::string_view((*ids)[i]); };
+  IdIndex<decltype(idAt)> index(ids ? ids->size() : 0, idAt);
+  if (ids) {
+    for (uint32_t i = 0; i < ids->size(); ++i) index.insert(i);
+  }
+  return index;
 }
 
 // Writes "action" + id with its first letter upper-cased + suffix into a reused buffer.
@@ -183,63 +263,85 @@ InventoryItemCompendium::InventoryItemCompendium(const Catalog* catalog, const C
 
 InventoryItemCompendium::InventoryItemCompendium(std::shared_ptr<const Catalog> catalog, const CompendiumPlayer* player) {
   if (!catalog) return;
+  // Positions are 32-bit; a catalog or inventory beyond that is not a game's.
+  constexpr uint32_t kNone = UINT32_MAX;
   static const std::vector<InventoryItem> kNoInventory;
   const PlayerState* state = player ? player->state : nullptr;
   const std::vector<InventoryItem>& inventory = state && state->inventoryItems ? *state->inventoryItems : kNoInventory;
 
   // First entry per id wins, as a scan in list order would find it.
-  std::unordered_map<std::string_view, std::size_t> inventoryById;
-  std::unordered_map<std::string_view, std::size_t> actionsById;
-  inventoryById.reserve(inventory.size());
-  for (std::size_t i = 0; i < inventory.size(); ++i) {
+  // Ids absent from an entry never match; the lists are indexed by the entries that have one.
+  auto inventoryId = [&inventory](uint32_t i) { return std::string_view(*inventory[i].id); };
+  auto catalogId = [&catalog](uint32_t i) { return std::string_view(*(*catalog)[i].id); };
+  std::size_t inventoryActions = 0;
+  for (const auto& entry : inventory) inventoryActions += entry.id && entry.hasClass(ItemClass::ACTION);
+  std::size_t catalogActionCount = 0;
+  for (const auto& item : *catalog) catalogActionCount += item.id && item.hasClass(ItemClass::ACTION);
+
+  IdIndex inventoryById(inventory.size(), inventoryId);
+  IdIndex actionsById(inventoryActions, inventoryId);
+  for (uint32_t i = 0; i < inventory.size(); ++i) {
     const InventoryItem& entry = inventory[i];
     if (!entry.id) continue;
-    inventoryById.emplace(*entry.id, i);
-    if (entry.hasClass(ItemClass::ACTION)) actionsById.emplace(*entry.id, i);
+    inventoryById.insert(i);
+    if (entry.hasClass(ItemClass::ACTION)) actionsById.insert(i);
   }
-  std::unordered_set<std::string_view> catalogActions;
-  for (const auto& item : *catalog) {
-    if (item.id && item.hasClass(ItemClass::ACTION)) catalogActions.insert(*item.id);
+  IdIndex catalogActions(catalogActionCount, catalogId);
+  for (uint32_t i = 0; i < catalog->size(); ++i) {
+    const CatalogItem& item = (*catalog)[i];
+    if (item.id && item.hasClass(ItemClass::ACTION)) catalogActions.insert(i);
   }
-  const auto viewedIds = idSet(player ? player->viewedItemIds : nullptr);
-  const auto selectedIds = idSet(player ? player->selectedItemIds : nullptr);
+  const auto viewedIds = idListIndex(player ? player->viewedItemIds : nullptr);
+  const auto selectedIds = idListIndex(player ? player->selectedItemIds : nullptr);
 
-  // The snapshot copies each inventory entry it uses once, and all items into one block: a rebuild
-  // costs a few allocations, not several per item. Lists handed out keep the blocks alive.
+  // First every lookup, then the copies: the lookups of one item do not wait on the copies of the
+  // one before, which matters once the catalog outgrows the caches.
   auto items = std::make_shared<std::vector<CompleteItem>>(catalog->size());
-  auto owned = std::make_shared<std::vector<InventoryItem>>();
-  owned->reserve(inventory.size());  // never exceeded, so the aliases below stay valid
-  std::vector<std::size_t> copiedAt(inventory.size(), SIZE_MAX);
-  auto share = [&](std::size_t source) {
-    if (copiedAt[source] == SIZE_MAX) {
-      copiedAt[source] = owned->size();
-      owned->push_back(inventory[source]);
-    }
-    return std::shared_ptr<const InventoryItem>(owned, &(*owned)[copiedAt[source]]);
-  };
-
+  std::vector<uint32_t> entryAt(catalog->size(), kNone);
+  std::vector<uint32_t> attemptAt(catalog->size(), kNone);
   std::string buffer;
-  list.reserve(catalog->size());
   for (std::size_t i = 0; i < catalog->size(); ++i) {
     const CatalogItem& catalogItem = (*catalog)[i];
     CompleteItem& complete = (*items)[i];
-    complete.catalogItem = std::shared_ptr<const CatalogItem>(catalog, &catalogItem);
     if (catalogItem.itemClass) complete.knownClass = itemClassFromString(*catalogItem.itemClass);
+    complete.order = catalogItem.getOrder();
     const std::string_view id = catalogItem.id ? std::string_view(*catalogItem.id) : std::string_view{};
     bool unlockInCatalog = false;
-    if (auto found = catalogItem.id ? inventoryById.find(id) : inventoryById.end(); found != inventoryById.end()) {
-      complete.inventoryItem = share(found->second);
-    } else {
-      unlockInCatalog = catalogActions.contains(actionId(buffer, id, Item::ITEM_UNLOCK_SUFFIX));
-    }
+    const uint32_t hash = idHash(id);
+    entryAt[i] = catalogItem.id ? inventoryById.find(id, hash) : kNone;
+    if (entryAt[i] == kNone) unlockInCatalog = catalogActions.contains(actionId(buffer, id, Item::ITEM_UNLOCK_SUFFIX));
     complete.isLockable = unlockInCatalog || catalogItem.hasEvent(ItemEvent::PLAYER_CREATED);
-    if (auto attempt = actionsById.find(actionId(buffer, id, Item::ITEM_ATTEMPT_SUFFIX)); attempt != actionsById.end()) {
-      complete.inventoryItemAttempt = share(attempt->second);
-    }
+    attemptAt[i] = actionsById.find(actionId(buffer, id, Item::ITEM_ATTEMPT_SUFFIX));
     if (catalogItem.id) {
-      complete.viewed = viewedIds.contains(id);
-      complete.selected = selectedIds.contains(id);
+      complete.viewed = viewedIds.contains(id, hash);
+      complete.selected = selectedIds.contains(id, hash);
     }
+  }
+
+  // Each inventory entry in use is copied once, in catalog order, into one block; items naming the
+  // same entry share its copy. Lists handed out keep the blocks alive through their items.
+  std::vector<uint32_t> copiedAt(inventory.size(), kNone);
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < catalog->size(); ++i) {
+    for (uint32_t source : {entryAt[i], attemptAt[i]}) {
+      if (source != kNone && copiedAt[source] == kNone) copiedAt[source] = static_cast<uint32_t>(used++);
+    }
+  }
+  auto owned = std::make_shared<std::vector<InventoryItem>>(used);
+  for (uint32_t source = 0; source < inventory.size(); ++source) {
+    if (copiedAt[source] != kNone) (*owned)[copiedAt[source]] = inventory[source];
+  }
+  auto share = [&](uint32_t source) -> std::shared_ptr<const InventoryItem> {
+    if (source == kNone) return nullptr;
+    return std::shared_ptr<const InventoryItem>(owned, &(*owned)[copiedAt[source]]);
+  };
+
+  list.reserve(catalog->size());
+  for (std::size_t i = 0; i < catalog->size(); ++i) {
+    CompleteItem& complete = (*items)[i];
+    complete.catalogItem = std::shared_ptr<const CatalogItem>(catalog, &(*catalog)[i]);
+    complete.inventoryItem = share(entryAt[i]);
+    complete.inventoryItemAttempt = share(attemptAt[i]);
     list.push_back(CompleteItemPtr(items, &complete));
   }
 }
@@ -273,11 +375,31 @@ CompleteItemList InventoryItemCompendium::getSortedListFilteredByClass(std::stri
 }
 
 void InventoryItemCompendium::sortByOrder(CompleteItemList& items) {
-  std::vector<std::pair<int64_t, CompleteItemPtr>> keyed;
-  keyed.reserve(items.size());
-  for (auto& item : items) keyed.emplace_back(item->catalog().getOrder(), std::move(item));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 0; i < keyed.size(); ++i) items[i] = std::move(keyed[i].second);
+  if (items.size() < 2) return;
+  int64_t low = items.front()->order;
+  int64_t high = low;
+  for (const auto& item : items) {
+    low = std::min(low, item->order);
+    high = std::max(high, item->order);
+  }
+  // Display orders are small numbers close together: counting them sorts in linear time and keeps
+  // equal orders in list order. Sparse orders fall back to a comparison sort.
+  const uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+  if (span <= 4 * items.size() + 64) {
+    std::vector<uint32_t> start(span + 2, 0);
+    for (const auto& item : items) ++start[static_cast<uint64_t>(item->order - low) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    CompleteItemList sorted(items.size());
+    for (auto& item : items) {
+      const auto slot = static_cast<uint64_t>(item->order - low);
+      sorted[start[slot]++] = std::move(item);
+    }
+    items = std::move(sorted);
+    return;
+  }
+  std::stable_sort(items.begin(), items.end(), [](const CompleteItemPtr& a, const CompleteItemPtr& b) {
+    return a->order < b->order;
+  });
 }
 
 CompleteItemPtr InventoryItemCompendium::getItemById(std::string_view id) const {
@@ -289,7 +411,7 @@ CompleteItemPtr InventoryItemCompendium::getItemById(std::string_view id) const 
 
 CompleteItemList InventoryItemCompendium::getListByIdsAndClass(const std::vector<std::string>& itemIds,
                                                                std::string_view itemClass) const {
-  const auto wanted = idSet(&itemIds);
+  const auto wanted = idListIndex(&itemIds);
   CompleteItemList out;
   for (const auto& item : list) {
     const CatalogItem& entry = item->catalog();
@@ -302,7 +424,7 @@ CompleteItemList InventoryItemCompendium::getListByIdsAndClass(const std::vector
 
 CompleteItemList InventoryItemCompendium::getFilteredListByIds(const CompleteItemList& itemList,
                                                                const std::vector<std::string>& itemIds) {
-  const auto wanted = idSet(&itemIds);
+  const auto wanted = idListIndex(&itemIds);
   CompleteItemList out;
   for (const auto& item : itemList) {
     if (item && item->catalog().id && wanted.contains(*item->catalog().id)) out.push_back(item);

@@ -163,6 +163,8 @@ struct CustomData {
 };
 
 struct CatalogItem : Item {
+  // Next to the id, as every compendium rebuild reads the two together.
+  std::optional<CustomData> customData;
   std::optional<Bundle> bundle;
   std::optional<Container> container;
   std::optional<Consumable> consumable;
@@ -170,7 +172,6 @@ struct CatalogItem : Item {
   // Shown when the current state has no name.
   std::optional<std::string> displayName;
   std::optional<std::string> description;
-  std::optional<CustomData> customData;
   std::optional<bool> canBecomeCharacter;
   std::optional<bool> isStackable;
   std::optional<bool> isTradable;
@@ -217,8 +218,10 @@ struct CompleteItem {
   bool isLockable = false;
   // The player's attempt counter for this item, or none.
   std::shared_ptr<const InventoryItem> inventoryItemAttempt;
-  // The catalog class when it is one of the nine; none for any other class text.
+  // Taken from the catalog entry when the compendium is built. The class when it is one of the
+  // nine (none for any other class text), and the display order (0 when absent).
   std::optional<PVuxCatalogItemClass> knownClass;
+  int64_t order = 0;
 
   static constexpr std::string_view TEXT_LOCALE = "en-US";
 

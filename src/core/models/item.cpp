@@ -29,10 +29,23 @@ std::string_view toString(PVuxCatalogItemClass itemClass) {
 }
 
 std::optional<PVuxCatalogItemClass> itemClassFromString(std::string_view text) {
-  for (std::size_t i = 0; i < kClassNames.size(); ++i) {
-    if (kClassNames[i] == text) return static_cast<PVuxCatalogItemClass>(i);
+  // Runs for every catalog item of every rebuild: the first letter leaves at most two candidates.
+  using C = PVuxCatalogItemClass;
+  auto is = [&](C c) -> std::optional<C> {
+    if (kClassNames[static_cast<std::size_t>(c)] == text) return c;
+    return std::nullopt;
+  };
+  if (text.empty()) return std::nullopt;
+  switch (text.front()) {
+    case 'a': return text.size() == 6 ? is(C::action) : is(C::achievement);
+    case 'e': return is(C::elemental);
+    case 'l': return text.size() == 4 ? is(C::loot) : is(C::launcher);
+    case 'm': return is(C::mission);
+    case 'p': return is(C::perk);
+    case 's': return is(C::skin);
+    case 'u': return is(C::ultimate);
+    default: return std::nullopt;
   }
-  return std::nullopt;
 }
 
 std::string Item::unlockItemId(std::string_view itemId) { return actionItemId(itemId, ITEM_UNLOCK_SUFFIX); }

@@ -33,10 +33,12 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 }
 
 // Closes the descriptor and removes the temporary file unless the rename has taken it over.
+std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& target) {
-    std::string name = (folderOf(target) / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::string name = (folderOf(target) / (temporaryPrefix(target) + "XXXXXX")).string();
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) failWith(errno, "cannot create a temporary file next to " + target.string());
     path_ = name;
@@ -96,6 +98,19 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   if (files.rename(file.path(), path) != 0) failWith(errno, "cannot replace " + path.string());
   file.keep();
   syncFolder(files, folderOf(path));
+}
+
+void removeInterruptedWrites(const std::filesystem::path& path) {
+  const std::string prefix = temporaryPrefix(path);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folderOf(path), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // The random part has exactly six characters; anything else is not ours.
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 int readWholeFile(const std::filesystem::path& path, std::string& out) {

@@ -26,6 +26,9 @@ class FileSystem {
 // file is untouched and the temporary file is removed.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileSystem& files = FileSystem::system());
 
+// Removes temporary files that a write of `path` interrupted by a crash left behind.
+void removeInterruptedWrites(const std::filesystem::path& path);
+
 // Reads the whole file into `out`; returns 0, or the errno of the failure (ENOENT when missing).
 int readWholeFile(const std::filesystem::path& path, std::string& out);
 

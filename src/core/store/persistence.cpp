@@ -1,7 +1,5 @@
 #include "core/store/persistence.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -94,13 +92,12 @@ class WithoutPlayerTokens {
   bool skipNext_ = false;
 };
 
-std::string serializeForFile(const CorvaneData& data) {
-  rapidjson::StringBuffer buffer;
+// The indented form of json::writeIndented, through the token filter.
+void serializeForFile(const CorvaneData& data, rapidjson::StringBuffer& buffer) {
   rapidjson::PrettyWriter<rapidjson::StringBuffer> pretty(buffer);
   pretty.SetIndent(' ', 2);
   WithoutPlayerTokens<decltype(pretty)> writer(pretty);
   json::detail::writeValue(writer, data, true);
-  return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 // A roster entry uses the token of its player id; with several entries for one id the first that
@@ -147,7 +144,13 @@ Persistence::Persistence(const PersistenceConfig& config, store::FileSystem& fil
       files_(files),
       credentials_(folderOf(path_) / ".credentials", path_.filename().string(), files) {}
 
-void Persistence::prepareFolder() { std::filesystem::create_directories(folderOf(path_)); }
+void Persistence::prepareFolder() {
+  std::filesystem::create_directories(folderOf(path_));
+  if (!sweptLeftovers_) {
+    sweptLeftovers_ = true;
+    store::removeInterruptedWrites(path_);
+  }
+}
 
 bool Persistence::writeText(std::string_view text) {
   try {
@@ -161,7 +164,9 @@ bool Persistence::writeText(std::string_view text) {
 }
 
 void Persistence::save(const CorvaneData& data) {
-  std::string text = serializeForFile(data);
+  rapidjson::StringBuffer buffer;
+  serializeForFile(data, buffer);
+  const std::string_view text(buffer.GetString(), buffer.GetSize());
   prepareFolder();
   store::CredentialStore::Tokens tokens = rosterTokens(data, credentials_.tokens());
   // New and changed tokens are stored before the file that needs them, and tokens of players who
@@ -178,7 +183,7 @@ std::optional<CorvaneData> Persistence::load() {
   if (!text) return std::nullopt;
   std::optional<CorvaneData> data;
   try {
-    data = json::read<CorvaneData>(*text);
+    data = store::readJsonText<CorvaneData>(*text);
   } catch (const json::ReadError& e) {
     rejectFile(e.what());
     return std::nullopt;

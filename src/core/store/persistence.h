@@ -14,9 +14,10 @@
 #include <type_traits>
 
 #include "core/corvane_config.h"
-#include "core/store/file_io.h"
 #include "core/store/corvane_data.h"
 #include "core/store/credential_store.h"
+#include "core/store/file_io.h"
+#include "core/store/json_text.h"
 #include "engine/json/json.h"
 
 namespace corvane {
@@ -50,7 +51,7 @@ class Persistence {
       auto text = readText();
       if (!text) return std::nullopt;
       try {
-        return json::read<T>(*text);
+        return store::readJsonText<T>(*text);
       } catch (const json::ReadError& e) {
         rejectFile(e.what());
         return std::nullopt;
@@ -64,7 +65,8 @@ class Persistence {
   void reset();
 
   // Carries a player's stored token over when the backend replaces its temporary id. Saving does
-  // the same from the roster, so this is needed only for a token that is not held in memory.
+  // the same from the roster, so this is needed only for a token that is not held in memory; call
+  // it once the roster holds newId, as a save keeps only the tokens of ids in the roster.
   void moveToken(std::string_view oldId, std::string_view newId);
 
   store::CredentialStore& credentials() { return credentials_; }
@@ -78,6 +80,7 @@ class Persistence {
   std::filesystem::path path_;
   store::FileSystem& files_;
   store::CredentialStore credentials_;
+  bool sweptLeftovers_ = false;
 };
 
 }  // namespace corvane

@@ -99,7 +99,12 @@ void finish(typename AssetLoad<T>::State& state, AssetStatus status, std::string
   state.progress = 1.0f;
   state.error = std::move(error);
   if (status == AssetStatus::Failed) log::warning(state.error);
-  state.completion.setResult();
+  // Completion actions run inside the main loop's poll step; one that fails must not end the turn.
+  try {
+    state.completion.setResult();
+  } catch (const std::exception& e) {
+    log::error(std::string("An asset load's completion action failed: ") + e.what());
+  }
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {

@@ -1,6 +1,10 @@
 #include "core/api/api.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -278,6 +282,51 @@ TEST_F(RequestLayerTest, NoAnswerEndsAsConnectionFailureAndCountsForTheRetries) 
     EXPECT_EQ(error->error->name, "ConnectionError");
     EXPECT_EQ(server.count() - before, c.expectedRequests);
   }
+}
+
+// A listening socket that never accepts, with its accept queue already full: a further connection
+// attempt is never answered.
+class UnansweredListener {
+ public:
+  UnansweredListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
+    ::listen(fd_, 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    // The queue takes backlog + 1 connections; these fill it.
+    for (int i = 0; i < 2; ++i) {
+      int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(c, reinterpret_cast<sockaddr*>(&addr), len);
+      fillers_.push_back(c);
+    }
+  }
+  ~UnansweredListener() {
+    for (int c : fillers_) ::close(c);
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/never"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST_F(RequestLayerTest, AConnectionThatCannotBeMadeEndsAtTheConnectLimit) {
+  UnansweredListener listener;
+  client->setTransferLimits(TransferLimits{std::chrono::milliseconds(300), std::chrono::seconds(60)});
+  // Without the limit the attempt would wait for the system's connect time-out, minutes beyond
+  // the bound of finish().
+  auto [value, error] = finish(client->post<Greeting>(listener.url(), std::nullopt, jsonType(), 0, 1));
+  EXPECT_FALSE(value);
+  ASSERT_TRUE(error && error->error);
+  EXPECT_EQ(error->httpCode, 0);
+  EXPECT_EQ(error->error->name, "ConnectionError");
 }
 
 TEST_F(RequestLayerTest, RefusedConnectionEndsWithCodeZero) {

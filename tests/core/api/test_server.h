@@ -1,11 +1,6 @@
 #pragma once
 // A tiny HTTP server on 127.0.0.1 for request-layer tests: records what it receives and answers
 // each path as the test tells it (status, body, a number of failures first, or no answer at all).
-// The library's default backlog of 5 drops connection attempts beyond it, and each dropped one
-// costs a second of retransmission. Every file of these tests takes httplib through this header.
-#ifndef CPPHTTPLIB_LISTEN_BACKLOG
-#define CPPHTTPLIB_LISTEN_BACKLOG 256
-#endif
 #include <httplib.h>
 
 #include <chrono>
@@ -22,6 +17,8 @@ namespace corvane::apitest {
 struct ReceivedRequest {
   std::string method;
   std::string path;
+  // The request target as sent, before percent-decoding.
+  std::string target;
   httplib::Headers headers;
   std::string body;
 
@@ -93,7 +90,7 @@ class TestServer {
  private:
   void serve(const httplib::Request& req, httplib::Response& res) {
     std::unique_lock lock(mutex_);
-    received_.push_back({req.method, req.path, req.headers, req.body});
+    received_.push_back({req.method, req.path, req.target, req.headers, req.body});
     auto it = answers_.find(req.path);
     Answer a = it == answers_.end() ? Answer{} : it->second;
     int n = served_[req.path]++;

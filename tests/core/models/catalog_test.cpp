@@ -410,3 +410,38 @@ TEST_F(InstalledContext, UsesTheActivePlayersLevelForEveryCompendium) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompendiumSort, AscendingByOrderWithEqualOrdersInCatalogOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<int64_t>> orders;  // per catalog position; none: no "order"
+    std::vector<int> expected;                   // catalog positions in sorted order
+  };
+  const std::vector<Case> cases{
+      {"absent counts as zero", {3, std::nullopt, 1}, {1, 2, 0}},
+      {"equal orders keep catalog order", {2, 1, 2, 1, 0}, {4, 1, 3, 0, 2}},
+      {"negative orders", {-1, -7, 0}, {1, 0, 2}},
+      {"sparse orders", {1000000000000, -5, 0, 1000000000000, 7}, {1, 2, 4, 0, 3}},
+      {"extreme orders", {INT64_MAX, INT64_MIN, 0}, {1, 2, 0}},
+      {"single", {5}, {0}},
+  };
+  for (const auto& c : cases) {
+    Catalog catalog;
+    for (std::size_t i = 0; i < c.orders.size(); ++i) {
+      CatalogItem item;
+      item.itemClass = "perk";
+      item.id = "p" + std::to_string(i);
+      item.customData = CustomData{};
+      if (c.orders[i]) item.customData->mobileApp = MobileApp{c.orders[i]};
+      catalog.push_back(item);
+    }
+    std::vector<std::string> expected;
+    for (int i : c.expected) expected.push_back("p" + std::to_string(i));
+    InventoryItemCompendium compendium(&catalog, nullptr);
+    EXPECT_EQ(idsOf(compendium.getSortedListFilteredByClass("perk")), expected) << c.name;
+  }
+}
+
+}  // namespace

@@ -111,6 +111,13 @@ TEST_F(AtomicSaveTest, FailedSaveKeepsThePreviousFile) {
   }
 }
 
+TEST_F(AtomicSaveTest, LeftoversOfAWriteCutShortByACrashAreSwept) {
+  corvane::testing::writeBytes(root / ".corvane.json.tmp-a1B2c3", "{\"players\": [");
+  corvane::testing::writeBytes(root / ".corvane.json.tmp-notours", "keep");
+  Persistence(fileNamed("corvane.json")).save(CorvaneData{});
+  EXPECT_EQ(folderEntries(root), (std::vector<std::string>{".corvane.json.tmp-notours", "corvane.json"}));
+}
+
 TEST_F(AtomicSaveTest, ReplacedFileIsPrivateToTheApp) {
   store::writeFileAtomically(dataPath(), "{}");
   EXPECT_EQ(std::filesystem::status(dataPath()).permissions() & std::filesystem::perms::all,

@@ -13,6 +13,7 @@ using corvane::testing::fileNamed;
 using corvane::testing::readBytes;
 using corvane::testing::writeBytes;
 using engine::LogLevel;
+using namespace std::string_literals;
 
 namespace {
 
@@ -192,12 +193,17 @@ TEST_F(PersistenceTest, DamagedFilesLoadAsAbsentAndAreKeptAside) {
   const Case cases[] = {
       {"truncated mid-way", good.substr(0, good.size() / 2)},
       {"not UTF-8", "{\"activePlayerId\": \"\xFF\xFE\"}"},
+      {"overlong UTF-8", "{\"activePlayerId\": \"\xC0\xAF\"}"},
+      {"UTF-16 surrogate in UTF-8", "{\"activePlayerId\": \"\xED\xA0\x80\"}"},
+      {"sequence cut at the end", "{\"activePlayerId\": \"\xF0\x9F\x9A"},
+      {"zero byte inside", "{\"activePlayerId\": \"a\0b\"}"s},
       {"not JSON", "players = none"},
       {"two values", "{} {}"},
       {"root is a list", "[1, 2]"},
       {"list where a record belongs", R"({"players": 5})"},
       {"text where a boolean belongs", R"({"firstLaunchMark": "yes"})"},
       {"fraction where a stamp belongs", R"({"players": [{"lastLocalUpdateTime": 1.5}]})"},
+      {"nested a million deep", "{\"players\": " + std::string(1000000, '[')},
   };
   const std::filesystem::path aside = root / "corvane.json.20260101T000000Z.corrupt";
   for (const auto& c : cases) {
@@ -221,6 +227,15 @@ TEST_F(PersistenceTest, DamagedFilesLoadAsAbsentAndAreKeptAside) {
   store.save(CorvaneData{});
   EXPECT_TRUE(store.load());
   EXPECT_EQ(readBytes(aside), cases[std::size(cases) - 1].bytes);
+}
+
+// Custom values may hold any JSON, so nesting well past our own records' depth still loads.
+TEST_F(PersistenceTest, DeepCustomValueStillLoads) {
+  const std::string deep = std::string(200, '[') + "\"a]{\\\"[\"" + std::string(200, ']');
+  writeBytes(dataPath(), R"({"players":[{"state":{"playerData":[{"key":"k","value":)" + deep + "}]}}]}");
+  auto loaded = store.load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ((*loaded->players)[0].state->playerData->at(0).value->text, deep);
 }
 
 TEST_F(PersistenceTest, SecondDamageInTheSameSecondKeepsBothCopies) {

@@ -1,0 +1,147 @@
+#include "game/controllers/asset_address_helper.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/log.h"
+
+namespace corvane::game {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kItemArtFolders{{
+    {"launcher", "Launchers/"},
+    {"skin", "Skins/"},
+    {"ultimate", "Ultimates/"},
+    {"elemental", "Elementals/"},
+    {"perk", "Perks/"},
+    {"mission", "Missions/"},
+    {"loot", "Loots/"},
+    {"achievement", "Trophies/"},
+    {"action", "Actions/"},
+}};
+
+std::string_view lastSegment(std::string_view key) {
+  auto slash = key.rfind('/');
+  return slash == std::string_view::npos ? key : key.substr(slash + 1);
+}
+
+}  // namespace
+
+std::map<std::string, engine::SpritePtr>& AssetAddressHelper::preloadedSprites() {
+  static std::map<std::string, engine::SpritePtr> sprites;
+  return sprites;
+}
+
+std::vector<engine::SpriteLabelLoad>& AssetAddressHelper::preLoadingTasks() {
+  static std::vector<engine::SpriteLabelLoad> tasks;
+  return tasks;
+}
+
+engine::SpritePtr& AssetAddressHelper::PlaceholderSprite() {
+  static engine::SpritePtr placeholder;
+  return placeholder;
+}
+
+int64_t& AssetAddressHelper::PreloadTaskHashCode() {
+  static int64_t id = 0;
+  return id;
+}
+
+std::string AssetAddressHelper::spriteAddress(std::string_view addressableKey) {
+  return std::string(SPRITES_PATH) + "/" + std::string(addressableKey) + std::string(engine::AssetSystem::SPRITE_EXTENSION);
+}
+
+std::string AssetAddressHelper::audioClipAddress(std::string_view addressableKey) {
+  return std::string(AUDIO_CLIPS_PATH) + "/" + std::string(addressableKey) + std::string(engine::AssetSystem::AUDIO_EXTENSION);
+}
+
+engine::SpriteLoad AssetAddressHelper::AssignSpriteFromAddressable(std::string_view addressableKey, engine::Image& image) {
+  auto& cache = preloadedSprites();
+  if (auto hit = cache.find(std::string(lastSegment(addressableKey))); hit != cache.end()) {
+    image.setSprite(hit->second);
+    return {};
+  }
+  auto load = engine::AssetSystem::instance().loadSprite(spriteAddress(addressableKey));
+  std::weak_ptr<const void> alive = image.lifetime();
+  engine::Image* target = &image;
+  load.then([alive, target](const engine::SpriteLoad& finished) {
+    if (alive.expired()) return;
+    target->setSprite(finished.succeeded() ? finished.result() : PlaceholderSprite());
+  });
+  return load;
+}
+
+engine::AudioClipLoad AssetAddressHelper::AssignAudioClipFromAddressable(std::string_view addressableKey,
+                                                                         engine::AudioSource& audioSource,
+                                                                         bool playAfterLoading) {
+  auto load = engine::AssetSystem::instance().loadAudioClip(audioClipAddress(addressableKey));
+  std::weak_ptr<const void> alive = audioSource.lifetime();
+  engine::AudioSource* target = &audioSource;
+  load.then([alive, target, playAfterLoading](const engine::AudioClipLoad& finished) {
+    if (!finished.succeeded()) {
+      engine::log::error("Sound not played: " + finished.error());
+      return;
+    }
+    if (alive.expired()) return;
+    target->clip = finished.result();
+    if (playAfterLoading) target->play();
+  });
+  return load;
+}
+
+engine::SpriteLabelLoad AssetAddressHelper::PreloadSpritesWithLabel(std::string assetLabelReference,
+                                                                     bool addToPreloadTasks) {
+  preloadedSprites().clear();
+  auto load = engine::AssetSystem::instance().loadSpritesWithLabel(
+      std::move(assetLabelReference), [](const engine::SpritePtr& sprite) {
+        // The first sprite of a name wins.
+        preloadedSprites().emplace(sprite ? sprite->name : std::string(), sprite);
+      });
+  if (addToPreloadTasks) preLoadingTasks().push_back(load);
+  PreloadTaskHashCode() = load.id();
+  return load;
+}
+
+bool AssetAddressHelper::ArePreloadedAssetsReady() {
+  for (const auto& task : preLoadingTasks()) {
+    if (!task.succeeded()) return false;
+  }
+  return true;
+}
+
+void AssetAddressHelper::AssignPlaceholderSprite(engine::SpritePtr placeholderSprite) {
+  PlaceholderSprite() = std::move(placeholderSprite);
+}
+
+std::optional<std::string> PVuxCompleteItemExtension::getImageString(std::string_view itemClass, std::string_view image) {
+  // A catalog name is one key segment: anything that could climb out of the art folder is no name.
+  if (image.empty() || image == "." || image == ".." || image.find_first_of("/\\") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  for (const auto& [cls, folder] : kItemArtFolders) {
+    if (cls == itemClass) return std::string(folder) + std::string(image);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PVuxCompleteItemExtension::getIcon(const CompleteItem& completeItem) {
+  if (!completeItem.catalogItem) return std::nullopt;
+  auto images = completeItem.getImages();
+  if (!images || images->empty() || images->front().empty()) return std::nullopt;
+  return getImageString(completeItem.catalogItem->itemClass.value_or(""), images->front());
+}
+
+std::optional<std::string> PVuxCompleteItemExtension::getSecondaryImage(const CompleteItem& completeItem) {
+  if (!completeItem.catalogItem) return std::nullopt;
+  auto images = completeItem.getImages();
+  if (!images || images->empty()) return std::nullopt;
+  return getImageString(completeItem.catalogItem->itemClass.value_or(""), images->back());
+}
+
+std::optional<std::string> PVuxCompleteItemExtension::getThumbnail(const CompleteItem& completeItem) {
+  auto icon = getIcon(completeItem);
+  if (!icon) return std::nullopt;
+  return *icon + std::string(THUMBNAIL_SUFFIX);
+}
+
+}  // namespace corvane::game

@@ -1,0 +1,135 @@
+#include "game/game_fixture.h"
+
+#include <curl/curl.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <csignal>
+
+#include "core/bridge/host_transport.h"
+#include "core/bridge/native_bridge.h"
+#include "game/controllers/main_controller.h"
+
+namespace corvane::testing {
+namespace {
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+void EmulatorGameTest::SetUp() {
+  NativeBridge::getInstance().reset();
+  Corvane::deinit();
+  game::MainController::clearWatchers();
+  HostTransport::setSink([this](std::string_view text) { hostTexts.emplace_back(text); });
+  emulator = std::make_unique<ChildProcess>(
+      CORVANE_EMULATOR_PATH,
+      std::vector<std::string>{"--port", "0", "--db", (dataDir.path() / "emulator.db").string(), "--content",
+                               std::string(CORVANE_SOURCE_DIR) + "/content/demo"});
+  auto line = emulator->readLine(std::chrono::seconds(20));
+  ASSERT_TRUE(line) << "the emulator did not start: " << emulator->stderrText();
+  auto at = line->rfind(':');
+  ASSERT_NE(at, std::string::npos) << *line;
+  port = std::stoi(line->substr(at + 1));
+}
+
+void EmulatorGameTest::TearDown() {
+  game::MainController::clearWatchers();
+  if (facade) drain();
+  facade.reset();
+  Corvane::deinit();
+  NativeBridge::getInstance().reset();
+  HostTransport::setSink({});
+  if (emulator) {
+    emulator->signal(SIGTERM);
+    EXPECT_EQ(emulator->wait(std::chrono::seconds(10)), 0) << emulator->stderrText();
+  }
+}
+
+CorvaneConfig EmulatorGameTest::config() const {
+  CorvaneConfig c;
+  c.persistence = PersistenceConfig{"corvane.json"};
+  c.vantle = VantleConfig{"demo-vantle-token", url("/vantle/{0}"), "resort", "park", "land", "pub"};
+  c.talerisApi = TalerisAPIConfig{"demo-taleris-credential", url("/taleris/{0}"), "blaster-game"};
+  c.leaderboard = LeaderboardConfig{"total_points", "daily_points", "seasonal_points"};
+  c.gameAssets = CDNAssetManifest{};
+  c.gameAssets->assetSource = "https://cdn.invalid/";
+  c.gameAssets->defaultBundle = "main";
+  c.gameAssets->override_ = std::vector<CDNSeasonalOverride>{};
+  c.hardwareAccess = HardwareAccessConfig{false};
+  return c;
+}
+
+std::shared_ptr<Corvane> EmulatorGameTest::startFacade(const std::string& guestId) {
+  facade = Corvane::initialize(config());
+  await(facade->receiveTalerisId(guestId));
+  return facade;
+}
+
+bool EmulatorGameTest::settle(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    frames(1);
+    if (auto current = Corvane::getInstance(); current && current->vantle) {
+      current->vantle->waitForNetwork(std::chrono::milliseconds(2));
+    }
+  }
+  return true;
+}
+
+void EmulatorGameTest::drain() {
+  settle([] {
+    auto current = Corvane::getInstance();
+    return !current || !current->vantle || current->vantle->transfersInFlight() == 0;
+  });
+}
+
+HttpReply EmulatorGameTest::http(const std::string& method, const std::string& path, const std::string& body) const {
+  HttpReply reply;
+  CURL* curl = curl_easy_init();
+  if (!curl) return reply;
+  std::string target = url(path);
+  curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!body.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
+void EmulatorGameTest::failNext(const std::string& operation, int count, int status, const std::string& body) const {
+  std::string request = R"({"path":"/vantle/)" + operation + R"(","count":)" + std::to_string(count) +
+                        R"(,"status":)" + std::to_string(status);
+  if (!body.empty()) request += R"(,"body":)" + body;
+  request += "}";
+  auto reply = http("POST", "/_admin/fail", request);
+  ASSERT_EQ(reply.status, 200) << reply.body;
+}
+
+std::vector<std::string> EmulatorGameTest::analyticsBodies() const {
+  auto reply = http("GET", "/_admin/analytics");
+  std::vector<std::string> bodies;
+  rapidjson::Document doc;
+  doc.Parse(reply.body.c_str());
+  if (!doc.IsArray()) return bodies;
+  for (const auto& event : doc.GetArray()) {
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    event["body"].Accept(writer);
+    bodies.emplace_back(text.GetString(), text.GetSize());
+  }
+  return bodies;
+}
+
+}  // namespace corvane::testing
