@@ -178,8 +178,31 @@ void startup(benchmark::State& state) {
   state.counters["max_in_flight"] = static_cast<double>(maxInFlight);
 }
 
+// One backend request through the main loop, as the start-up makes forty of them one after another.
+void requestRoundTrip(benchmark::State& state) {
+  const auto folder = freshFolder("data");
+  engine::PlatformSettings platform;
+  platform.persistentDataPath = folder;
+  engine::Runtime runtime(platform);
+  auto config = nlohmann::json::parse(initialLoadText(emulator().port()));
+  auto load = json::read<InitialLoad>(config["payload"].get<std::string>());
+  auto facade = Corvane::initialize(*load.corvaneConfig);
+  for (auto _ : state) {
+    auto fetch = facade->getTopLeaderboard("total_points");
+    while (!fetch.done()) {
+      runtime.runFrame();
+      if (!fetch.done()) facade->vantle->waitForNetwork(std::chrono::milliseconds(1));
+    }
+  }
+  facade.reset();
+  Corvane::deinit();
+  NativeBridge::getInstance().reset();
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
+BENCHMARK(requestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(startup)->ArgName("frame_ms")->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

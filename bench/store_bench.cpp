@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/store/json_text.h"
 #include "core/store/persistence.h"
 #include "engine/clock.h"
 #include "engine/runtime.h"
@@ -255,7 +254,7 @@ void BM_SerializeOnly(benchmark::State& state) {
 void BM_ParseOnly(benchmark::State& state) {
   auto& s = setup();
   for (auto _ : state) {
-    auto parsed = store::readJsonText<CorvaneData>(s.text);
+    auto parsed = json::read<CorvaneData>(s.text);
     benchmark::DoNotOptimize(parsed);
   }
 }

@@ -209,6 +209,15 @@ TEST(JsonRead, TextThatIsNotJsonIsAnError) {
   }
 }
 
+TEST(JsonRead, DeepNestingIsRefusedNotAStackOverflow) {
+  const std::string deep(2000000, '[');
+  EXPECT_THROW(json::read<Sample>(deep), json::ReadError);
+  std::string ok = std::string(200, '[') + std::string(200, ']');
+  EXPECT_NO_THROW(json::read<json::Raw>(ok));
+  const std::string withNul("{\"_id\":\"a\"}\0{", 12);
+  EXPECT_THROW(json::read<Sample>(withNul), json::ReadError);
+}
+
 TEST(JsonRead, LenientNumbersReadAsAbsent) {
   struct Case {
     const char* text;

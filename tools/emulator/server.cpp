@@ -35,6 +35,9 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
       identity_(store, settings_.talerisCredential, settings_.tokenTtlSeconds) {
   // Short keep-alive so that a stop does not wait long on idle client connections.
   http_.set_keep_alive_timeout(2);
+  // Answers go out as several writes; without this, each one on a kept-alive connection waits for
+  // the client's delayed acknowledgement, some 25 ms per request.
+  http_.set_tcp_nodelay(true);
   http_.set_payload_max_length(4 * 1024 * 1024);
   // The library's default adds SO_REUSEPORT, which would let a second emulator share a port that
   // is taken; address reuse alone still allows a quick restart on the same port.

@@ -97,7 +97,7 @@ void serializeForFile(const CorvaneData& data, rapidjson::StringBuffer& buffer) 
   rapidjson::PrettyWriter<rapidjson::StringBuffer> pretty(buffer);
   pretty.SetIndent(' ', 2);
   WithoutPlayerTokens<decltype(pretty)> writer(pretty);
-  json::detail::writeValue(writer, data, true);
+  json::writeTo(writer, data, true);
 }
 
 // A roster entry uses the token of its player id; with several entries for one id the first that
@@ -183,7 +183,7 @@ std::optional<CorvaneData> Persistence::load() {
   if (!text) return std::nullopt;
   std::optional<CorvaneData> data;
   try {
-    data = store::readJsonText<CorvaneData>(*text);
+    data = json::read<CorvaneData>(*text);
   } catch (const json::ReadError& e) {
     rejectFile(e.what());
     return std::nullopt;

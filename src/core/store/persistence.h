@@ -17,7 +17,6 @@
 #include "core/store/corvane_data.h"
 #include "core/store/credential_store.h"
 #include "core/store/file_io.h"
-#include "core/store/json_text.h"
 #include "engine/json/json.h"
 
 namespace corvane {
@@ -51,7 +50,7 @@ class Persistence {
       auto text = readText();
       if (!text) return std::nullopt;
       try {
-        return store::readJsonText<T>(*text);
+        return json::read<T>(*text);
       } catch (const json::ReadError& e) {
         rejectFile(e.what());
         return std::nullopt;

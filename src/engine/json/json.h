@@ -35,6 +35,9 @@ class ReadError : public std::runtime_error {
 
 using Value = rapidjson::Value;
 
+// Texts nesting deeper than this are refused: every stage below recurses once per level.
+inline constexpr int kMaxNesting = 256;
+
 namespace detail {
 
 // Where a value sits in the document, built only when an error is reported.
@@ -393,6 +396,12 @@ std::string writeIndented(const T& value) {
   writer.SetIndent(' ', 2);
   detail::writeValue(writer, value, true);
   return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// Writes a value into any RapidJSON writer, for callers that shape the surrounding output.
+template <class W, class T>
+void writeTo(W& writer, const T& value, bool omitAbsent) {
+  detail::writeValue(writer, value, omitAbsent);
 }
 
 // Parses text into a document; throws ReadError when it is not one well-formed UTF-8 JSON value.
