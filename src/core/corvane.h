@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "core/api/vantle.h"
@@ -18,7 +17,6 @@
 
 namespace corvane {
 
-class InventoryItemCompendium;
 class Persistence;
 class TalerisAPI;
 class AccelerometerEntity;

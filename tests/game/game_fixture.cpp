@@ -132,4 +132,17 @@ std::vector<std::string> EmulatorGameTest::analyticsBodies() const {
   return bodies;
 }
 
+std::vector<std::string> EmulatorGameTest::requestsTo(const std::string& operation) const {
+  auto reply = http("GET", "/_admin/requests");
+  std::vector<std::string> bodies;
+  rapidjson::Document doc;
+  doc.Parse(reply.body.c_str());
+  if (!doc.IsArray()) return bodies;
+  const std::string path = "/vantle/" + operation;
+  for (const auto& entry : doc.GetArray()) {
+    if (entry["path"].IsString() && entry["path"].GetString() == path) bodies.emplace_back(entry["body"].GetString());
+  }
+  return bodies;
+}
+
 }  // namespace corvane::testing

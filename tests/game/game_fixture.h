@@ -57,6 +57,8 @@ class EmulatorGameTest : public RuntimeFixture {
   void failNext(const std::string& operation, int count, int status, const std::string& body = {}) const;
   // The bodies of the analytics events the backend received, oldest first, as JSON texts.
   std::vector<std::string> analyticsBodies() const;
+  // The bodies of the requests made to a backend operation so far, oldest first.
+  std::vector<std::string> requestsTo(const std::string& operation) const;
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 

@@ -39,6 +39,10 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
   // the client's delayed acknowledgement, some 25 ms per request.
   http_.set_tcp_nodelay(true);
   http_.set_payload_max_length(4 * 1024 * 1024);
+  // A client keeps a few connections and reuses them for many requests; closing one every five
+  // requests, or queueing connections behind a small pool, would make the emulator the bottleneck.
+  http_.set_keep_alive_max_count(1000);
+  http_.new_task_queue = [] { return new httplib::ThreadPool(32); };
   // The library's default adds SO_REUSEPORT, which would let a second emulator share a port that
   // is taken; address reuse alone still allows a quick restart on the same port.
   http_.set_socket_options([](socket_t sock) {
