@@ -51,6 +51,9 @@ void MainLoop::runFrame() {
   frameStartMs_ = now;
   started_ = true;
   ++frameCount_;
+  // Next-frame waits made from here on belong to the following turn.
+  auto frameWaiters = std::move(nextFrame_);
+  nextFrame_.clear();
 
   // 1. host texts
   auto texts = std::move(inbox_);
@@ -63,8 +66,6 @@ void MainLoop::runFrame() {
   runHooks(pollers_);
 
   // 3. due delays, then next-frame waits registered before this turn
-  auto frameWaiters = std::move(nextFrame_);
-  nextFrame_.clear();
   now = clock_.monotonicMs();
   while (!timers_.empty() && timers_.begin()->first.due <= now) {
     Waiter w = timers_.begin()->second;

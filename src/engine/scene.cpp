@@ -88,10 +88,10 @@ Task<SceneLoadResult> SceneManager::loadSceneAsync(const std::string& name) {
 
 void SceneManager::activate(const SceneLoadResult& loaded) {
   if (!loaded.succeeded) return;
+  // The old objects go at the end of the turn: a routine of one of them may be what activates.
   for (auto& o : objects_) {
     if (!o->persistent_) destroy(*o);
   }
-  flushDestroyed();
   activeScene_ = loaded.sceneName;
   auto it = builders_.find(loaded.sceneName);
   if (it != builders_.end()) it->second(*this);

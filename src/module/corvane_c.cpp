@@ -34,6 +34,9 @@ int corvane_start(const corvane_settings* settings) {
   runtime()->loop().setHostTextHandler(
       [](const std::string& text) { corvane::NativeListener::processMessageFromNative(text); });
   corvane::game::loadStartScene(runtime()->scenes());
+  // The start scene's objects start before the host can say anything, as on a phone, where the
+  // host sends "INITIAL_LOAD" only once the module is up.
+  runtime()->runFrame();
   return 0;
 }
 

@@ -240,3 +240,24 @@ TEST(RuntimeShutdown, FreesFramesThatWouldWaitForever) {
 }
 
 }  // namespace
+
+namespace {
+using namespace corvane::engine;
+
+Task<void> markWhenNextFrame(bool* flag) {
+  co_await nextFrame();
+  *flag = true;
+}
+
+TEST(MainLoopOrder, NextFrameWaitFromAHostTextResumesOnTheFollowingTurn) {
+  ManualClock clock;
+  Runtime runtime{PlatformSettings{}, &clock};
+  bool resumed = false;
+  runtime.loop().setHostTextHandler([&](const std::string&) { markWhenNextFrame(&resumed); });
+  runtime.loop().postHostText("x");
+  runtime.runFrame();
+  EXPECT_FALSE(resumed);
+  runtime.runFrame();
+  EXPECT_TRUE(resumed);
+}
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/store/corvane_data.h"
 #include "engine/json/json.h"
 #include "game/controllers/main_controller.h"
+#include "game/controllers/result_pair.h"
 #include "support/runtime_fixture.h"
 
 namespace corvane::testing {
@@ -82,3 +84,9 @@ class LocalGameTest : public RuntimeFixture {
 };
 
 }  // namespace corvane::testing
+
+namespace corvane::game {
+inline void PrintTo(const ResultPair& result, std::ostream* os) {
+  *os << "(\"" << result.message << "\", " << (result.success ? "true" : "false") << ")";
+}
+}  // namespace corvane::game

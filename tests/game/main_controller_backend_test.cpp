@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "core/bridge/messages.h"
+#include "engine/log.h"
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/loading_tasks.h"
 #include "game/controllers/main_controller.h"
+#include "game/controllers/notification_controller.h"
 #include "game/controllers/player_controller.h"
 #include "game/game_fixture.h"
 #include "game/local_fixture.h"
@@ -48,6 +51,19 @@ class BackendTest : public testing::EmulatorGameTest {
     for (const auto& body : analyticsBodies()) n += body.find("\"analyticType\":\"" + type + "\"") != std::string::npos;
     return n;
   }
+  // The guest's roster with the configuration, the catalog and every player's state downloaded.
+  void startWithData(const char* guest) {
+    startFacade(guest);
+    await(MainController::syncTitleDataFromRemote());
+    await(MainController::syncGameCatalogDataFromRemote());
+    await(MainController::syncAllPlayersStateFromRemote());
+    drain();
+  }
+  std::optional<PlayerState> serverState(const PlayerData& player) {
+    auto [response, error] = await(facade->vantle->getPlayerStateByArtifactId(player.getArtifactId()));
+    if (!response || !response->state) return std::nullopt;
+    return response->state;
+  }
   std::vector<std::string> switched, synced;
 };
 
@@ -70,11 +86,14 @@ TEST_F(BackendTest, RefreshingAllPlayersGoesOneByOneAndTellsTheHostAboutEach) {
     EXPECT_EQ(notices[i].payload, players[i].getArtifactId());
     EXPECT_FALSE(notices[i].correlationId);
   }
-  EXPECT_EQ(std::count(synced.begin(), synced.end(), ""), 2) << "two refreshes succeeded (players without backend id)";
+  // Each refresh that succeeded, and each selection upload it started, announced the player's
+  // backend id, which none of these players has.
+  EXPECT_GE(synced.size(), 2u);
+  EXPECT_EQ(std::count(synced.begin(), synced.end(), ""), static_cast<long>(synced.size()));
 }
 
 TEST_F(BackendTest, CreatingPlayersAppliesWhateverWasGiven) {
-  startFacade(testing::kFamilyGuest);
+  startWithData(testing::kFamilyGuest);
   watchAll();
   struct Case {
     const char* name;
@@ -114,21 +133,23 @@ TEST_F(BackendTest, CreatingPlayersAppliesWhateverWasGiven) {
     EXPECT_EQ(active, &MainController::getPlayers().back()) << "the new player is the active one";
     ASSERT_FALSE(switched.empty());
     EXPECT_EQ(switched.front(), active->state->playerId.value_or("?"));
-    if (c.wantName) EXPECT_EQ(active->state->displayName, c.wantName);
-    if (c.wantAvatar) EXPECT_EQ(active->state->avatarURL, c.wantAvatar);
+    if (c.wantName) {
+      EXPECT_EQ(active->state->displayName, c.wantName);
+    }
+    if (c.wantAvatar) {
+      EXPECT_EQ(active->state->avatarURL, c.wantAvatar);
+    }
     // The backend agrees.
-    auto remote = await(facade->getPlayerStateByPlayerId(*active->state->playerId));
-    ASSERT_TRUE(remote.value && remote.value->state);
-    EXPECT_EQ(remote.value->state->displayName, active->state->displayName);
-    EXPECT_EQ(remote.value->state->avatarURL, active->state->avatarURL);
+    auto remote = serverState(*active);
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->displayName, active->state->displayName);
+    EXPECT_EQ(remote->avatarURL, active->state->avatarURL);
   }
   EXPECT_EQ(countAnalytics("PLAYER_ADDED"), static_cast<std::size_t>(creations));
 }
 
 TEST_F(BackendTest, EditingWithoutChangesMakesNoRequest) {
-  startFacade(testing::kMayaGuest);
-  await(MainController::syncAllPlayersStateFromRemote());
-  drain();
+  startWithData(testing::kMayaGuest);
   watchAll();
   const PlayerData maya = *MainController::getActivePlayer();
   auto names = requestsTo("setPlayerName").size();
@@ -140,14 +161,12 @@ TEST_F(BackendTest, EditingWithoutChangesMakesNoRequest) {
 
   EXPECT_EQ(await(MainController::editPlayer(maya, "MayaBlaze", "0503")), ResultPair::ok());
   EXPECT_EQ(requestsTo("setPlayerName").size(), names) << "only what differs is sent";
-  EXPECT_EQ(synced, (std::vector<std::string>{"", "0503", *maya.state->playerId}))
-      << "the compendium's own watcher sees nothing here: screens get the new avatar, then the player id";
+  EXPECT_EQ(synced, (std::vector<std::string>{"0503", *maya.state->playerId}))
+      << "screens hear the new avatar, then the player id";
 }
 
 TEST_F(BackendTest, AFailedRenameStillAnnouncesTheAttemptedName) {
-  startFacade(testing::kMayaGuest);
-  await(MainController::syncAllPlayersStateFromRemote());
-  drain();
+  startWithData(testing::kMayaGuest);
   watchAll();
   failNext("setPlayerName", 1, 409, kFailure409);
   const PlayerData maya = *MainController::getActivePlayer();
@@ -187,7 +206,7 @@ TEST_F(BackendTest, RemovingFindsPlayersByBackendIdOrByPlayerId) {
     auto notices = hostMessages(GameletMessageType::REMOVE_PLAYER);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].payload, c.artifactId);
-    ASSERT_EQ(switched.size(), 2u) << "the compendium's follower, then this test";
+    ASSERT_EQ(switched.size(), 1u);
     EXPECT_EQ(switched.back(), MainController::getActivePlayerId().value_or("?"));
   }
   EXPECT_EQ(countAnalytics("PLAYER_DELETED"), 2u);
@@ -200,7 +219,7 @@ TEST_F(BackendTest, RemovingFindsPlayersByBackendIdOrByPlayerId) {
 }
 
 TEST_F(BackendTest, AddingAnExistingPlayerAnnouncesIt) {
-  startFacade(testing::kMayaGuest);
+  startWithData(testing::kMayaGuest);
   watchAll();
   PlayerData leo(std::nullopt, std::string("RB-74BABBAD"));
   EXPECT_EQ(await(MainController::addExistingPlayerToApp(leo)), ResultPair::ok());
@@ -212,18 +231,242 @@ TEST_F(BackendTest, AddingAnExistingPlayerAnnouncesIt) {
 
   PlayerData nobody(std::nullopt, std::string("RB-00000000"));
   auto failed = await(MainController::addExistingPlayerToApp(nobody));
-  EXPECT_FALSE(failed.success);
-  EXPECT_EQ(failed.message, "We could not find that player.");
+  // The backend's code for an unknown player has no text of its own: its message is shown.
+  EXPECT_EQ(failed, ResultPair::failed("no player with artifact id RB-00000000"));
 }
 
 // ---- Following ----------------------------------------------------------------------------
 
-TEST_F(BackendTest, FollowingByIdAndByNameWithinTheLimit) {
+bool follows(const std::string& playerId) {
+  const PlayerData* active = MainController::getActivePlayer();
+  if (!active || !active->followees) return false;
+  return std::any_of(active->followees->begin(), active->followees->end(),
+                     [&](const FolloweeData& f) { return f.playerId == playerId; });
+}
+
+TEST_F(BackendTest, FollowingByIdAndByName) {
+  startWithData(testing::kMayaGuest);
+  const std::string zoe = *testing::demoPlayer("ZoeZap").id;
+  const std::string leo = *testing::demoPlayer("CaptainLeo").id;
+  struct Case {
+    const char* name;
+    std::function<engine::Task<ResultPair>()> run;
+    ResultPair expected;
+    std::string who;
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"by id", [&] { return MainController::addFolloweeForActivePlayer(zoe); }, ResultPair::ok(), zoe, true},
+      {"by name", [] { return MainController::addFolloweeByNameForActivePlayer("CaptainLeo"); }, ResultPair::ok(), leo, true},
+      {"by a name nobody has", [] { return MainController::addFolloweeByNameForActivePlayer("Nobody Here"); },
+       ResultPair::failed("No player with that name was found."), "", false},
+      {"unfollow", [&] { return MainController::removeFolloweeForActivePlayer(zoe); }, ResultPair::ok(), zoe, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(await(c.run()), c.expected);
+    if (!c.who.empty()) {
+      EXPECT_EQ(follows(c.who), c.followed);
+    }
+  }
+  EXPECT_TRUE(follows(leo));
+}
+
+TEST_F(BackendTest, NoRequestOnceNinetyNinePlayersAreFollowed) {
+  startWithData(testing::kMayaGuest);
+  MainController::getActivePlayer()->followees = std::vector<FolloweeData>(99);
+  const auto follows = requestsTo("followPlayer").size();
+  const auto searches = requestsTo("listPlayers").size();
+  const ResultPair full = ResultPair::failed("You already follow the most players allowed.");
+  EXPECT_EQ(await(MainController::addFolloweeForActivePlayer(*testing::demoPlayer("ZoeZap").id)), full);
+  EXPECT_EQ(await(MainController::addFolloweeByNameForActivePlayer("ZoeZap")), full);
+  EXPECT_EQ(requestsTo("followPlayer").size(), follows);
+  EXPECT_EQ(requestsTo("listPlayers").size(), searches);
+
+  EXPECT_EQ(await(MainController::syncFolloweesFromRemote(*MainController::getActivePlayer())), ResultPair::ok());
+  EXPECT_LT(MainController::getActivePlayer()->followees->size(), 99u) << "the backend's list replaces the local one";
+}
+
+// ---- Backend refresh ----------------------------------------------------------------------
+
+TEST_F(BackendTest, ConfigurationRefreshAnnouncesItsLocaleAndANewSeason) {
   startFacade(testing::kMayaGuest);
+  std::vector<std::string> languages;
+  MainController::subscribeToChangeActiveLanguage([&](const std::string& v) { languages.push_back(v); });
+  watchAll();
+  auto& entries = NotificationController::getNotificationEntries();
+  EXPECT_EQ(await(MainController::syncTitleDataFromRemote()), ResultPair::ok());
+  EXPECT_EQ(languages, std::vector<std::string>{"en-US"});
+  EXPECT_EQ(synced, std::vector<std::string>{""});
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back().type, "new_special_event");
+  EXPECT_EQ(entries.back().description, "Frostfall");
+  const auto count = entries.size();
+  EXPECT_EQ(await(MainController::syncTitleDataFromRemote()), ResultPair::ok());
+  EXPECT_EQ(entries.size(), count) << "the same season is no news";
+
+  failNext("getGameConfiguration", 101, 503);
+  auto failed = await(MainController::syncTitleDataFromRemote());
+  EXPECT_FALSE(failed.success);
+  EXPECT_EQ(failed.message, "The game service is under maintenance. Please try again soon.");
+  EXPECT_EQ(languages.size(), 2u);
+}
+
+TEST_F(BackendTest, CatalogRefreshRebuildsTheCompendium) {
+  startFacade(testing::kMayaGuest);
+  int rebuilds = 0;
+  InventoryItemController::subscribeToUpdateCompendiumWatchers([&](const std::optional<int64_t>& v) {
+    EXPECT_FALSE(v);
+    ++rebuilds;
+  });
+  EXPECT_EQ(await(MainController::syncGameCatalogDataFromRemote()), ResultPair::ok());
+  EXPECT_EQ(rebuilds, 1);
+  EXPECT_EQ(InventoryItemController::getInventoryItemCompendiumList().size(), 67u);
+}
+
+TEST_F(BackendTest, StateRefreshDetectsNotificationsForTheActivePlayerOnly) {
+  startFacade(testing::kFamilyGuest);
+  await(MainController::syncTitleDataFromRemote());
   await(MainController::syncAllPlayersStateFromRemote());
   drain();
-  const std::string zoeId = *testing::demoPlayer("ZoeZap").playerId_or_state();
-  (void)zoeId;
+  auto& players = facade->getCorvaneData().players.value();
+  ASSERT_EQ(MainController::getActivePlayer(), &players[0]);
+  // Both players look as if they had lost their points and their last ride.
+  for (int i : {0, 1}) {
+    players[i].state->statistics = std::vector<StatisticKeyValue>{};
+    players[i].notificationsData.reset();
+  }
+  watchAll();
+  const PlayerData leo = players[0];
+  const PlayerData zoe = players[1];
+  EXPECT_EQ(await(MainController::syncPlayerStateFromRemote(zoe, true)), ResultPair::ok());
+  EXPECT_EQ(await(MainController::syncPlayerStateFromRemote(leo, true)), ResultPair::ok());
+  drain();
+  auto& after = facade->getCorvaneData().players.value();
+  EXPECT_FALSE(after[1].notificationsData) << "ZoeZap is not the active player";
+  ASSERT_TRUE(after[0].notificationsData);
+  EXPECT_TRUE(after[0].notificationsData->hasNewNotifications);
+  std::set<std::string> types;
+  for (const auto& e : *after[0].notificationsData->notifications) types.insert(e.type.value_or(""));
+  EXPECT_TRUE(types.count("level_up"));
+  EXPECT_TRUE(types.count("new_score"));
+
+  failNext("getPlayerState", 1, 500, R"({"error":{"code":500,"message":"down"}})");
+  auto failed = await(MainController::syncPlayerStateFromRemote(after[1], true));
+  EXPECT_EQ(failed, ResultPair::failed("The game server had a problem. Please try again later."));
+}
+
+// ---- Grants -------------------------------------------------------------------------------
+
+class RecordingLoadingScreen : public LoadingTasks {
+ public:
+  void OpenUntilMultipleProcessAreDone(const std::vector<int64_t>& taskIds) override {
+    opened.insert(opened.end(), taskIds.begin(), taskIds.end());
+  }
+  void RemoveCompletedTask(int64_t taskId) override { removed.push_back(taskId); }
+  std::vector<int64_t> opened, removed;
+};
+
+TEST_F(BackendTest, GrantsListTheNewItemsAndShowTheLoadingScreen) {
+  startWithData(testing::kMayaGuest);
+  RecordingLoadingScreen loading;
+  LoadingTasks::install(&loading);
+
+  auto first = await(PlayerController::grantItemToActivePlayer("actionLootLocation02"));
+  EXPECT_TRUE(first.success);
+  EXPECT_EQ(first.message, "actionLootLocation02");
+  EXPECT_TRUE(static_cast<bool>(InventoryItemController::getItemById("actionLootLocation02")->inventoryItem))
+      << "the compendium was rebuilt";
+
+  auto again = await(PlayerController::grantItemToActivePlayer("actionLootLocation02"));
+  EXPECT_TRUE(again.success);
+  EXPECT_TRUE(split(again.message).count("actionLootLocation02")) << "a count that rose is news too";
+
+  // A player whose local inventory is empty: everything the grant left is new.
+  MainController::getActivePlayer()->state->inventoryItems = std::vector<InventoryItem>{};
+  auto fromEmpty = await(PlayerController::grantItemToActivePlayer("lootSnowGlobe"));
+  EXPECT_TRUE(fromEmpty.success);
+  auto listed = split(fromEmpty.message);
+  EXPECT_TRUE(listed.count("lootSnowGlobe"));
+  EXPECT_TRUE(listed.count("lootRubberDuck")) << "owned before, but the local inventory was empty";
+
+  failNext("grantPlayerItems", 1, 500, R"({"error":{"code":500,"message":"down"}})");
+  auto failed = await(PlayerController::grantItemToActivePlayer("lootSnowGlobe"));
+  EXPECT_EQ(failed, ResultPair::failed("The game server had a problem. Please try again later."));
+
+  LoadingTasks::install(nullptr);
+  ASSERT_EQ(loading.opened.size(), 4u);
+  EXPECT_EQ(loading.opened, loading.removed) << "every grant's task leaves the loading screen, failed or not";
+  auto requests = requestsTo("grantPlayerItems");
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& body) {
+    return body.find(R"("items":[{"id":"lootSnowGlobe","count":1,"customData":[{"key":"outcome","value":"win",)") !=
+           std::string::npos;
+  })) << "one record per id, count 1, outcome win";
+}
+
+// ---- The Lab selection between device and server ------------------------------------------
+
+std::vector<std::string> serverIds(const PlayerState& state, std::string_view key) {
+  for (const auto& entry : state.playerData.value_or(std::vector<KeyValueData>{})) {
+    if (entry.key == key) return entry.getValueAs<std::vector<std::string>>().value_or(std::vector<std::string>{});
+  }
+  return {};
+}
+
+TEST_F(BackendTest, TheNewerSelectionWinsAndTheServerWinsATie) {
+  startWithData(testing::kMayaGuest);
+  constexpr int64_t kServerStamp = 1797724861000;
+  PlayerData* maya = MainController::getActivePlayer();
+  ASSERT_TRUE(maya);
+  // The device had never changed anything: the server's selection and stamp are adopted.
+  EXPECT_EQ(maya->lastLocalUpdateTime, kServerStamp);
+  EXPECT_EQ(maya->activeMissionId, "mission03");
+  EXPECT_EQ(maya->selectedItemIds,
+            (std::vector<std::string>{"elementalFire", "launcherFalcon", "skinCoralReef", "skinFartCloud", "skinPinballer",
+                                      "ultimateMeteor", "perkRapidReload", "perkSteadyAim", "perkDoubleTap"}));
+
+  // Same ids in another order with a newer device stamp: nothing to upload.
+  const auto uploads = requestsTo("setPlayerData").size();
+  std::reverse(maya->selectedItemIds->begin(), maya->selectedItemIds->end());
+  maya->lastLocalUpdateTime = kServerStamp + 5;
+  PlayerController::syncActivePlayerSelectedItemsIfNeeded();
+  drain();
+  EXPECT_EQ(requestsTo("setPlayerData").size(), uploads);
+
+  // A tie goes to the server.
+  maya = MainController::getActivePlayer();
+  maya->selectedItemIds = std::vector<std::string>{"launcherComet"};
+  maya->lastLocalUpdateTime = kServerStamp;
+  PlayerController::syncActivePlayerSelectedItemsIfNeeded();
+  EXPECT_EQ(MainController::getActivePlayer()->selectedItemIds->size(), 9u);
+
+  // A newer device choice is uploaded, the server stamps it, and the device takes that stamp.
+  clock.setUnixMs(kServerStamp + 60000);
+  InventoryItemController::markItemAsUnselected("launcherFalcon");
+  InventoryItemController::markItemAsSelected("launcherGeneral");
+  PlayerController::syncActivePlayerSelectedItemsIfNeeded();
+  drain();
+  ASSERT_EQ(requestsTo("setPlayerData").size(), uploads + 1) << "exactly one upload, no echo";
+  maya = MainController::getActivePlayer();
+  EXPECT_EQ(serverIds(*maya->state, "items.active.launcher"), std::vector<std::string>{"launcherGeneral"});
+  EXPECT_EQ(maya->lastLocalUpdateTime, kServerStamp + 60000);
+  auto remote = serverState(*maya);
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(serverIds(*remote, "items.active.launcher"), std::vector<std::string>{"launcherGeneral"});
+  EXPECT_EQ(serverIds(*remote, "items.active.mission"), std::vector<std::string>{"mission03"});
+}
+
+TEST_F(BackendTest, APlayerWithoutServerSelectionUploadsAndAdoptsTheDefaults) {
+  startWithData(testing::kFamilyGuest);
+  const PlayerData& zoe = MainController::getPlayers()[1];
+  ASSERT_EQ(zoe.state->displayName, "ZoeZap");
+  EXPECT_EQ(serverIds(*zoe.state, "items.active.skin"), (std::vector<std::string>{"skinBananaBomb", "skinFartCloud", "skinPinballer"}));
+  EXPECT_EQ(serverIds(*zoe.state, "items.active.perk"), std::vector<std::string>{});
+  auto selected = zoe.selectedItemIds.value_or(std::vector<std::string>{});
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(selected, (std::vector<std::string>{"elementalForce", "launcherGeneral", "skinBananaBomb", "skinFartCloud",
+                                                "skinPinballer", "ultimateGeneral"}));
+  EXPECT_FALSE(zoe.activeMissionId);
 }
 
 }  // namespace

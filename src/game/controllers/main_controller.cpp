@@ -279,7 +279,12 @@ engine::Task<ResultPair> MainController::createPlayer(std::string displayName, s
   PlayerData* local = findLocalPlayer(*created);
   switchPlayerById(local ? *local : *created);
   if (PlayerData* active = getActivePlayer()) {
-    co_await syncFolloweesFromRemote(*active);
+    // Its outcome does not decide the creation: a failure here is only logged.
+    try {
+      co_await syncFolloweesFromRemote(*active);
+    } catch (const std::exception& e) {
+      engine::log::warning(std::string("Refreshing the new player's followees failed: ") + e.what());
+    }
   }
   if (PlayerData* active = getActivePlayer()) {
     PlayerController::syncSelectedItemsIfNeeded(*active);

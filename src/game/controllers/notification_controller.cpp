@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/corvane.h"
 #include "game/controllers/main_controller.h"
 #include "game/controllers/player_controller.h"
 
@@ -11,6 +12,10 @@ namespace {
 
 struct State {
   std::optional<std::vector<NotificationEntry>> instance;
+  // Whose entries the list holds: a list of another player, or of a replaced facade, is never
+  // stored over a player's entries.
+  std::optional<std::string> ownerId;
+  std::weak_ptr<Corvane> ownerFacade;
   bool newNotifications = false;
 };
 
@@ -51,7 +56,10 @@ std::vector<NotificationEntry>& NotificationController::getNotificationEntries()
 }
 
 void NotificationController::getActivePlayerNotifications() {
-  state().instance = MainController::getPlayerNotifications().value_or(std::vector<NotificationEntry>{});
+  auto& s = state();
+  s.instance = MainController::getPlayerNotifications().value_or(std::vector<NotificationEntry>{});
+  s.ownerId = MainController::getActivePlayerId();
+  s.ownerFacade = Corvane::getInstance();
 }
 
 std::vector<InventoryItem> NotificationController::getNewInventoryItems(const std::optional<PlayerState>& oldState,
@@ -113,9 +121,12 @@ void NotificationController::detectNotificationsOnPlayerState(const PlayerState&
   if (!player) return;
   auto& s = state();
   s.newNotifications = player->notificationsData && player->notificationsData->hasNewNotifications;
-  // Before any screen asked for the list, detection still adds to what the player has stored.
-  const bool temporaryList = !s.instance;
-  if (temporaryList) {
+  // Without a list of this player (before any screen asked for one, or for another player) the
+  // detection adds to what the player has stored.
+  const bool ownList = s.instance && s.ownerId == playerState.playerId && s.ownerFacade.lock() == Corvane::getInstance();
+  std::optional<std::vector<NotificationEntry>> kept;
+  if (!ownList) {
+    kept = std::move(s.instance);
     s.instance = player->notificationsData ? player->notificationsData->notifications.value_or(std::vector<NotificationEntry>{})
                                            : std::vector<NotificationEntry>{};
   }
@@ -157,7 +168,7 @@ void NotificationController::detectNotificationsOnPlayerState(const PlayerState&
     if (entries.size() > STORED_ENTRIES) entries.resize(STORED_ENTRIES);
     MainController::setPlayerNotifications(*player, std::move(entries), s.newNotifications);
   }
-  if (temporaryList) s.instance.reset();
+  if (!ownList) s.instance = std::move(kept);
   s.newNotifications = false;
 }
 

@@ -113,3 +113,26 @@ TEST(HostPipe, FailedInitialLoadIsLoggedWithoutItsPayload) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(HostPipe, InitialLoadAsTheVeryFirstLineIsHandled) {
+  testing::TempDir dir;
+  testing::ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5",
+                                                 "--linger-ms", "50"});
+  // A configuration that builds a facade without any backend reachable: the roster step fails,
+  // but the scene is opened and nothing crashes.
+  const std::string payload =
+      R"({"corvaneConfig":{"persistence":{"LOCAL_DATA_FILE":"d.json"},"vantle":{"VANTLE_BASE_URL":"http://127.0.0.1:9/{0}"},)"
+      R"("gameAssets":{"default":"b","override":[]},"hardwareAccess":{"GPS":false},)"
+      R"("talerisApi":{"TALERIS_BASE_URL":"http://127.0.0.1:9/{0}"}},"sceneName":"PVuxMainScene","talerisId":"G"})";
+  host.writeLine(host::encodeTextLine(R"({"type":"INITIAL_LOAD","payload":)" + host::encodeTextLine(payload) + "}"));
+  host.writeLine(R"({"cmd":"wait","ms":300})");
+  host.writeLine(R"({"cmd":"quit"})");
+  EXPECT_EQ(host.wait(std::chrono::seconds(20)), 0) << host.stderrText();
+  EXPECT_NE(host.stderrText().find("No artifactIds defined for Taleris ID G"), std::string::npos) << host.stderrText();
+}
+
+}  // namespace
+}  // namespace corvane
