@@ -147,6 +147,10 @@ engine::Task<ExchangeOutcome> HttpTransport::start(std::shared_ptr<const Prepare
   }
   auto task = transfer->done.task();
   transfers_.emplace(easy, std::move(transfer));
+  // Puts the request on the wire now rather than at the next turn's poll; completions are still
+  // collected only by the poll.
+  int running = 0;
+  curl_multi_perform(static_cast<CURLM*>(multi_), &running);
   return task;
 }
 
