@@ -2,45 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "core/bridge/host_transport.h"
 #include "core/scene_controller.h"
 #include "core/store/corvane_data.h"
 #include "core/store/persistence.h"
 #include "engine/log.h"
-#include "support/runtime_fixture.h"
+#include "support/facade_fixture.h"
 
 namespace corvane {
 namespace {
 
-CorvaneConfig fullConfig() {
-  CorvaneConfig c;
-  c.persistence = PersistenceConfig{"corvane.json"};
-  c.vantle = VantleConfig{"token", "http://127.0.0.1:1/{0}", "r", "p", "l", "pub"};
-  c.gameAssets = CDNAssetManifest{};
-  c.gameAssets->assetSource = "https://cdn/";
-  c.gameAssets->defaultBundle = "main";
-  c.gameAssets->override_ = std::vector<CDNSeasonalOverride>{};
-  c.hardwareAccess = HardwareAccessConfig{false};
-  return c;
-}
-
-class FacadeTest : public testing::RuntimeFixture {
- protected:
-  std::vector<std::string> sent;
-  void SetUp() override {
-    NativeBridge::getInstance().reset();
-    Corvane::deinit();
-    HostTransport::setSink([this](std::string_view t) { sent.emplace_back(t); });
-  }
-  void TearDown() override {
-    HostTransport::setSink({});
-    Corvane::deinit();
-    NativeBridge::getInstance().reset();
-  }
-  std::filesystem::path dataFile() const { return dataDir.path() / "corvane.json"; }
-};
+using testing::offlineConfig;
+using FacadeTest = testing::FacadeFixture;
 
 TEST_F(FacadeTest, BareFacadeHasNoClientsAndIsNotTheManager) {
   auto bare = Corvane::initialize(CorvaneConfig{});
@@ -56,7 +28,7 @@ TEST_F(FacadeTest, BareFacadeHasNoClientsAndIsNotTheManager) {
 }
 
 TEST_F(FacadeTest, MissingRequiredSectionsFailBeforeAnythingChanges) {
-  auto first = Corvane::initialize(fullConfig());
+  auto first = Corvane::initialize(offlineConfig());
   CDNAssetManifest::BundleURL() = "unchanged";
   struct Case {
     const char* name;
@@ -69,7 +41,7 @@ TEST_F(FacadeTest, MissingRequiredSectionsFailBeforeAnythingChanges) {
                         {"dataFile", [](CorvaneConfig& c) { c.persistence->dataFile.reset(); }}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto config = fullConfig();
+    auto config = offlineConfig();
     c.breakIt(config);
     EXPECT_THROW(Corvane::initialize(config), ConfigurationError);
     EXPECT_EQ(Corvane::getInstance(), first);
@@ -79,16 +51,16 @@ TEST_F(FacadeTest, MissingRequiredSectionsFailBeforeAnythingChanges) {
 }
 
 TEST_F(FacadeTest, FullFacadeRegistersWithTheBridgeAndComputesTheBundle) {
-  auto a = Corvane::initialize(fullConfig());
+  auto a = Corvane::initialize(offlineConfig());
   EXPECT_EQ(CDNAssetManifest::BundleURL(), "https://cdn/main");
-  auto b = Corvane::initialize(fullConfig());
+  auto b = Corvane::initialize(offlineConfig());
   EXPECT_EQ(NativeBridge::getInstance().manager, b);
   EXPECT_EQ(Corvane::getInstance(), b);
   EXPECT_NE(a, b);
 }
 
 TEST_F(FacadeTest, LoadFalseReadsWithoutReplacingAndResetKeepsMemory) {
-  auto facade = Corvane::initialize(fullConfig());
+  auto facade = Corvane::initialize(offlineConfig());
   auto& data = facade->getCorvaneData();
   data.players = std::vector<PlayerData>{PlayerData("p1", std::nullopt, std::string("A")),
                                          PlayerData("p2", std::nullopt, std::string("B"))};
@@ -107,7 +79,7 @@ TEST_F(FacadeTest, LoadFalseReadsWithoutReplacingAndResetKeepsMemory) {
 }
 
 TEST_F(FacadeTest, LeaderboardCachesAreCreatedForTheActivePlayerOnly) {
-  auto facade = Corvane::initialize(fullConfig());
+  auto facade = Corvane::initialize(offlineConfig());
   auto& data = facade->getCorvaneData();
   data.players = std::vector<PlayerData>{PlayerData("p1", std::nullopt, std::string("A")),
                                          PlayerData("p2", std::nullopt, std::string("B"))};

@@ -2,46 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "core/bridge/host_transport.h"
 #include "core/scene_controller.h"
 #include "core/store/corvane_data.h"
 #include "core/store/persistence.h"
 #include "engine/log.h"
 #include "game/game_scenes.h"
-#include "support/runtime_fixture.h"
+#include "support/facade_fixture.h"
 
 namespace corvane {
 namespace {
 
-CorvaneConfig fullConfig() {
-  CorvaneConfig c;
-  c.persistence = PersistenceConfig{"corvane.json"};
-  c.vantle = VantleConfig{"token", "http://127.0.0.1:1/{0}", "r", "p", "l", "pub"};
-  c.gameAssets = CDNAssetManifest{};
-  c.gameAssets->assetSource = "https://cdn/";
-  c.gameAssets->defaultBundle = "main";
-  c.gameAssets->override_ = std::vector<CDNSeasonalOverride>{};
-  c.hardwareAccess = HardwareAccessConfig{false};
-  return c;
-}
-
-class FacadeTest : public testing::RuntimeFixture {
- protected:
-  std::vector<std::string> sent;
-  void SetUp() override {
-    NativeBridge::getInstance().reset();
-    Corvane::deinit();
-    HostTransport::setSink([this](std::string_view t) { sent.emplace_back(t); });
-  }
-  void TearDown() override {
-    HostTransport::setSink({});
-    Corvane::deinit();
-    NativeBridge::getInstance().reset();
-  }
-  std::filesystem::path dataFile() const { return dataDir.path() / "corvane.json"; }
-};
+using testing::offlineConfig;
+using FacadeTest = testing::FacadeFixture;
 
 class SceneStackTest : public FacadeTest {
  protected:
@@ -111,7 +83,7 @@ TEST_F(SceneStackTest, UnknownSceneSetsTheBundleErrorAndKeepsTheName) {
 
 TEST_F(SceneStackTest, InitialLoadBuildsAFacadeAndOpensTheScene) {
   InitialLoad load;
-  load.corvaneConfig = fullConfig();
+  load.corvaneConfig = offlineConfig();
   load.sceneName = game::kMainScene;
   load.talerisId = "G-1";
   NativeMessage message;
