@@ -118,9 +118,19 @@ TEST_F(AnalyticsTest, AfterSyncWindowIsOneTo360SecondsAndReportsOnce) {
     auto events = sentSinceStart();
     ASSERT_EQ(events.size(), expectedEvents);
     if (c.reported) {
-      EXPECT_EQ(events.back()[1].second, "AFTER_SYNC_INTERACTION");
-      EXPECT_EQ(events.back()[3], (std::pair<std::string, std::string>{"timeSinceSyncSeconds", std::to_string(c.waitMs / 1000)}));
-      EXPECT_EQ(events.back()[5].second, "NFC_TIMEOUT") << "the first result after the stamp is the one reported";
+      // Both events of this round were sent in one turn and may arrive in either order.
+      const Pairs* report = nullptr;
+      for (std::size_t i = events.size() - 2; i < events.size(); ++i) {
+        if (events[i].at(1).second == "AFTER_SYNC_INTERACTION") report = &events[i];
+      }
+      ASSERT_TRUE(report);
+      const Pairs expected = {{"artifactId", a},
+                              {"analyticType", "AFTER_SYNC_INTERACTION"},
+                              {"talerisId", testing::kMayaGuest},
+                              {"timeSinceSyncSeconds", std::to_string(c.waitMs / 1000)},
+                              {"timeLimitSeconds", "360"},
+                              {"syncResult", "NFC_TIMEOUT"}};
+      EXPECT_EQ(*report, expected) << "the first result after the stamp is the one reported";
     }
   }
   // Without any stamp nothing is reported.
@@ -135,6 +145,7 @@ TEST_F(AnalyticsTest, InitialInteractionIsSentOncePerSender) {
   EXPECT_FALSE(sender.isFirstInteraction());
   auto events = sentSinceStart();
   ASSERT_EQ(events.size(), 1u);
+  ASSERT_FALSE(events[0].empty());
   EXPECT_EQ(events[0].back(), (std::pair<std::string, std::string>{"interaction", "CONFIGURE"}));
 }
 
@@ -150,11 +161,11 @@ TEST_F(AnalyticsTest, ControllerWrappersReportForTheActivePlayer) {
   MainController::sendBlasterAnalytic("tagdata", std::string("caller-artifact"));
   auto events = sentSinceStart();
   ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[0][0].second, active);
-  EXPECT_EQ(events[0][3], (std::pair<std::string, std::string>{"buttonName", "lootButton"}));
-  EXPECT_EQ(events[1][0].second, active);
-  EXPECT_EQ(events[2][1].second, "AFTER_SYNC_INTERACTION");
-  EXPECT_EQ(events[3][0].second, "caller-artifact") << "the blaster event names the artifact the caller gives";
+  EXPECT_EQ(events[0].at(0).second, active);
+  EXPECT_EQ(events[0].at(3), (std::pair<std::string, std::string>{"buttonName", "lootButton"}));
+  EXPECT_EQ(events[1].at(0).second, active);
+  EXPECT_EQ(events[2].at(1).second, "AFTER_SYNC_INTERACTION");
+  EXPECT_EQ(events[3].at(0).second, "caller-artifact") << "the blaster event names the artifact the caller gives";
 }
 
 TEST_F(AnalyticsTest, EventsFollowTheFacadeInForce) {
@@ -163,7 +174,7 @@ TEST_F(AnalyticsTest, EventsFollowTheFacadeInForce) {
   sender.sendPlayerAddedAnalytic(std::string("x"));
   auto events = sentSinceStart();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0][2], (std::pair<std::string, std::string>{"talerisId", testing::kFamilyGuest}));
+  EXPECT_EQ(events[0].at(2), (std::pair<std::string, std::string>{"talerisId", testing::kFamilyGuest}));
 }
 
 // The host side: page views and interaction events go out as "ANALYTIC_EVENT" texts. Without
