@@ -1,5 +1,6 @@
 #include "core/corvane.h"
 
+#include "core/analytics_tracker.h"
 #include "core/api/taleris_api.h"
 #include "core/api/vantle.h"
 #include "core/devices/device_entities.h"
@@ -66,6 +67,8 @@ std::shared_ptr<Corvane> Corvane::initialize(const CorvaneConfig& config) {
   currentFacade() = facade;
   return facade;
 }
+
+AnalyticsTracker& Corvane::getAnalyticsTracker() { return corvane::getAnalyticsTracker(); }
 
 void Corvane::deinit() { currentFacade().reset(); }
 

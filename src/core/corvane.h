@@ -18,6 +18,7 @@
 namespace corvane {
 
 class Persistence;
+class AnalyticsTracker;
 class TalerisAPI;
 class AccelerometerEntity;
 class GyroscopeEntity;
@@ -44,6 +45,8 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   static std::shared_ptr<Corvane> getInstance();
   // The current facade's game configuration (loading the local data first); absent without one.
   static std::optional<TitleData> getTitleData();
+  // The process-wide analytics tracker, created on first use (core/analytics_tracker.h).
+  static AnalyticsTracker& getAnalyticsTracker();
 
   ~Corvane() override;
   Corvane(const Corvane&) = delete;
