@@ -75,41 +75,37 @@ class MainLoop {
   std::vector<Waiter> endOfFrame_;
 };
 
-// Awaitables; each needs a current Runtime (engine/runtime.h).
-struct DelayAwaiter {
-  int64_t ms;
+// Awaitables; each needs a current Runtime (engine/runtime.h). A wait registers its waiter with
+// the loop and is resumed there, unless its frame has been destroyed meanwhile.
+template <class Self>
+struct LoopWait {
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    static_cast<const Self*>(this)->schedule(Waiter{h, detail::lifeOf(h)});
+  }
+  void await_resume() const noexcept {}
+};
+
+struct DelayAwaiter : LoopWait<DelayAwaiter> {
+  int64_t ms = 0;
+  explicit DelayAwaiter(int64_t delayMs) : ms(delayMs) {}
   bool await_ready() const noexcept { return ms <= 0; }
-  template <class P>
-  void await_suspend(std::coroutine_handle<P> h) {
-    schedule(Waiter{h, detail::lifeOf(h)});
-  }
-  void await_resume() const noexcept {}
   void schedule(Waiter waiter) const;
 };
 
-struct NextFrameAwaiter {
+struct NextFrameAwaiter : LoopWait<NextFrameAwaiter> {
   bool await_ready() const noexcept { return false; }
-  template <class P>
-  void await_suspend(std::coroutine_handle<P> h) {
-    schedule(Waiter{h, detail::lifeOf(h)});
-  }
-  void await_resume() const noexcept {}
   void schedule(Waiter waiter) const;
 };
 
-struct EndOfFrameAwaiter {
+struct EndOfFrameAwaiter : LoopWait<EndOfFrameAwaiter> {
   bool await_ready() const noexcept { return false; }
-  template <class P>
-  void await_suspend(std::coroutine_handle<P> h) {
-    schedule(Waiter{h, detail::lifeOf(h)});
-  }
-  void await_resume() const noexcept {}
   void schedule(Waiter waiter) const;
 };
 
 // Waits for ms milliseconds of loop time (0 or less: continues at once).
-inline DelayAwaiter delay(int64_t ms) { return {ms}; }
-inline DelayAwaiter waitSeconds(double seconds) { return {static_cast<int64_t>(seconds * 1000.0)}; }
+inline DelayAwaiter delay(int64_t ms) { return DelayAwaiter(ms); }
+inline DelayAwaiter waitSeconds(double seconds) { return DelayAwaiter(static_cast<int64_t>(seconds * 1000.0)); }
 inline NextFrameAwaiter nextFrame() { return {}; }
 inline EndOfFrameAwaiter endOfFrame() { return {}; }
 // Checks the condition once per turn (at once first) until it holds.

@@ -1,5 +1,7 @@
 #include "core/models/catalog.h"
 
+#include "core/models/list_search.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,14 +12,6 @@ namespace {
 
 bool equals(const std::optional<std::string>& a, std::string_view b) { return a && *a == b; }
 
-template <class T, class Pred>
-const T* findFirst(const std::optional<std::vector<T>>& list, Pred pred) {
-  if (!list) return nullptr;
-  for (const auto& item : *list) {
-    if (pred(item)) return &item;
-  }
-  return nullptr;
-}
 
 // Eight bytes per step: ids are short, but a byte-wise hash still dominated a rebuild.
 uint32_t idHash(std::string_view id) {

@@ -1,18 +1,12 @@
 #include "core/models/title_data.h"
 
+#include "core/models/list_search.h"
+
 #include <algorithm>
 
 namespace corvane {
 namespace {
 
-template <class T, class Pred>
-const T* findFirst(const std::optional<std::vector<T>>& list, Pred pred) {
-  if (!list) return nullptr;
-  for (const auto& item : *list) {
-    if (pred(item)) return &item;
-  }
-  return nullptr;
-}
 
 bool equals(const std::optional<std::string>& a, std::string_view b) { return a && *a == b; }
 
