@@ -30,6 +30,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -114,10 +115,11 @@ EmulatorProcess& emulator() {
 
 // A minimal HTTP/1.1 responder in a child process: every request gets the same small leaderboard
 // answer in one write, on kept-alive connections with TCP_NODELAY. It shows the layer's cost apart
-// from any one server's habits.
+// from any one server's habits. With a latency, each answer leaves that long after its request
+// arrived, as over a real network, which shows whether requests in flight really overlap.
 class ReferenceResponder {
  public:
-  ReferenceResponder() {
+  explicit ReferenceResponder(int latencyMs = 0) : latencyMs_(latencyMs) {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -130,7 +132,7 @@ class ReferenceResponder {
     base_ = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
     pid_ = ::fork();
     if (pid_ == 0) {
-      serve(listener);
+      serve(listener, latencyMs_);
       ::_exit(0);
     }
     ::close(listener);
@@ -143,7 +145,13 @@ class ReferenceResponder {
   const std::string& base() const { return base_; }
 
  private:
-  [[noreturn]] static void serve(int listener) {
+  [[noreturn]] static void serve(int listener, int latencyMs) {
+    using Clock = std::chrono::steady_clock;
+    struct Due {
+      Clock::time_point at;
+      int fd;
+    };
+    std::deque<Due> due;  // answers leave in arrival order, each latencyMs after its request
     const std::string body =
         R"([{"avatarURL":"0102","displayName":"Alpha","playerId":"P-ALPHA","position":1,"statistics":["total_points"],"value":500},)"
         R"({"avatarURL":"0102","displayName":"Bravo","playerId":"P-BRAVO","position":2,"statistics":["total_points"],"value":300}])";
@@ -152,7 +160,16 @@ class ReferenceResponder {
     std::vector<pollfd> fds{{listener, POLLIN, 0}};
     std::vector<std::string> pending{""};
     for (;;) {
-      ::poll(fds.data(), fds.size(), -1);
+      int waitMs = -1;
+      if (!due.empty()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due.front().at - Clock::now()).count();
+        waitMs = static_cast<int>(std::max<long>(0, left));
+      }
+      ::poll(fds.data(), fds.size(), waitMs);
+      while (!due.empty() && due.front().at <= Clock::now()) {
+        (void)!::write(due.front().fd, answer.data(), answer.size());
+        due.pop_front();
+      }
       for (std::size_t i = fds.size(); i-- > 1;) {
         if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         char buffer[8192];
@@ -176,7 +193,11 @@ class ReferenceResponder {
           }
           if (in.size() < end + 4 + length) break;
           in.erase(0, end + 4 + length);
-          (void)!::write(fds[i].fd, answer.data(), answer.size());
+          if (latencyMs > 0) {
+            due.push_back({Clock::now() + std::chrono::milliseconds(latencyMs), fds[i].fd});
+          } else {
+            (void)!::write(fds[i].fd, answer.data(), answer.size());
+          }
         }
       }
       if (fds[0].revents & POLLIN) {
@@ -191,6 +212,7 @@ class ReferenceResponder {
     }
   }
 
+  int latencyMs_ = 0;
   pid_t pid_ = -1;
   std::string base_;
 };
@@ -200,12 +222,21 @@ ReferenceResponder& reference() {
   return responder;
 }
 
-enum Server : int64_t { kEmulator = 0, kReference = 1 };
+constexpr int kNetworkLatencyMs = 20;
+ReferenceResponder& distantReference() {
+  static ReferenceResponder responder(kNetworkLatencyMs);
+  return responder;
+}
+
+enum Server : int64_t { kEmulator = 0, kReference = 1, kDistantReference = 2 };
 
 std::shared_ptr<Vantle> makeClient(int64_t server) {
   VantleConfig config;
   config.authToken = "demo-vantle-token";
-  config.baseURL = (server == kEmulator ? emulator().base() : reference().base()) + "/vantle/{0}";
+  const std::string& base = server == kEmulator    ? emulator().base()
+                           : server == kReference ? reference().base()
+                                                  : distantReference().base();
+  config.baseURL = base + "/vantle/{0}";
   config.resort = "bench";
   config.park = "bench";
   config.land = "bench";
@@ -269,7 +300,8 @@ void runBatch(benchmark::State& state, int inFlight, int64_t server, long maxCon
   state.counters["failures"] = benchmark::Counter(static_cast<double>(failures));
 }
 
-// Arguments: the server (0 the emulator, 1 the reference responder) and the connections per host
+// Arguments: the server (0 the emulator, 1 the reference responder, 2 the reference responder
+// 20 ms away) and the connections per host
 // (the client's default, or one per request in flight).
 void BM_Sequential(benchmark::State& state) {
   runBatch(state, 1, state.range(0), static_cast<long>(state.range(1)));
@@ -284,6 +316,7 @@ BENCHMARK(BM_Sequential)
     ->ArgNames({"server", "connections"})
     ->Args({kEmulator, kDefaultConnections})
     ->Args({kReference, kDefaultConnections})
+    ->Args({kDistantReference, kDefaultConnections})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
@@ -293,6 +326,8 @@ BENCHMARK(BM_Concurrent50)
     ->Args({kEmulator, 50})
     ->Args({kReference, kDefaultConnections})
     ->Args({kReference, 50})
+    ->Args({kDistantReference, kDefaultConnections})
+    ->Args({kDistantReference, 50})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
