@@ -1,40 +1,23 @@
 #include "game/game_fixture.h"
 
-#include <curl/curl.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <csignal>
 
 #include "core/bridge/host_transport.h"
 #include "core/bridge/native_bridge.h"
 #include "game/controllers/main_controller.h"
 
 namespace corvane::testing {
-namespace {
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
-}  // namespace
 
 void EmulatorGameTest::SetUp() {
   NativeBridge::getInstance().reset();
   Corvane::deinit();
   game::MainController::clearWatchers();
   HostTransport::setSink([this](std::string_view text) { hostTexts.emplace_back(text); });
-  emulator = std::make_unique<ChildProcess>(
-      CORVANE_EMULATOR_PATH,
-      std::vector<std::string>{"--port", "0", "--db", (dataDir.path() / "emulator.db").string(), "--content",
-                               std::string(CORVANE_SOURCE_DIR) + "/content/demo"});
-  auto line = emulator->readLine(std::chrono::seconds(20));
-  ASSERT_TRUE(line) << "the emulator did not start: " << emulator->stderrText();
-  auto at = line->rfind(':');
-  ASSERT_NE(at, std::string::npos) << *line;
-  port = std::stoi(line->substr(at + 1));
+  emulator = std::make_unique<EmulatorProcess>(demoContent(), dataDir.path());
+  port = emulator->port();
 }
 
 void EmulatorGameTest::TearDown() {
@@ -44,10 +27,7 @@ void EmulatorGameTest::TearDown() {
   Corvane::deinit();
   NativeBridge::getInstance().reset();
   HostTransport::setSink({});
-  if (emulator) {
-    emulator->signal(SIGTERM);
-    EXPECT_EQ(emulator->wait(std::chrono::seconds(10)), 0) << emulator->stderrText();
-  }
+  emulator.reset();
 }
 
 CorvaneConfig EmulatorGameTest::config() const {
@@ -90,22 +70,7 @@ void EmulatorGameTest::drain() {
 }
 
 HttpReply EmulatorGameTest::http(const std::string& method, const std::string& path, const std::string& body) const {
-  HttpReply reply;
-  CURL* curl = curl_easy_init();
-  if (!curl) return reply;
-  std::string target = url(path);
-  curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  if (!body.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  return reply;
+  return emulator->request(method, path, body);
 }
 
 void EmulatorGameTest::failNext(const std::string& operation, int count, int status, const std::string& body) const {

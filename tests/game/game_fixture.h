@@ -14,7 +14,7 @@
 #include "core/corvane.h"
 #include "core/store/corvane_data.h"
 #include "engine/task.h"
-#include "support/process.h"
+#include "support/emulator.h"
 #include "support/runtime_fixture.h"
 
 namespace corvane::testing {
@@ -23,10 +23,7 @@ inline constexpr const char* kMayaGuest = "72930be2-a0d0-47ca-a67d-884adb843fe9"
 inline constexpr const char* kMayaWristband = "RB-7B748BC1";
 inline constexpr const char* kFamilyGuest = "390ebc86-2d55-4100-a272-4184ec1b47ce";
 
-struct HttpReply {
-  long status = 0;
-  std::string body;
-};
+using HttpReply = EmulatorProcess::Reply;
 
 class EmulatorGameTest : public RuntimeFixture {
  protected:
@@ -62,7 +59,7 @@ class EmulatorGameTest : public RuntimeFixture {
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
-  std::unique_ptr<ChildProcess> emulator;
+  std::unique_ptr<EmulatorProcess> emulator;
   int port = 0;
   std::vector<std::string> hostTexts;
   std::shared_ptr<Corvane> facade;

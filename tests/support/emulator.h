@@ -116,32 +116,40 @@ class EmulatorProcess {
   std::string vantle(const std::string& operation, const std::string& body) const {
     return call("POST", "/vantle/" + operation, body, "Authorization: Bearer " + std::string(kDemoVantleToken));
   }
-  // Any call; throws unless the answer is 200.
-  std::string call(const char* method, const std::string& path, const std::string& body = "",
-                   const std::string& header = "") const {
+  struct Reply {
+    long status = 0;  // 0 when no answer came
+    std::string body;
+  };
+  // Any call, whatever its answer.
+  Reply request(const std::string& method, const std::string& path, const std::string& body = "",
+                const std::string& header = "") const {
+    Reply reply;
     CURL* curl = curl_easy_init();
-    if (!curl) throw std::runtime_error("no curl handle");
-    std::string answer;
+    if (!curl) return reply;
     const std::string url = base() + path;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     if (!header.empty()) headers = curl_slist_append(headers, header.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (std::string(method) == "POST") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    if (method == "POST") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &EmulatorProcess::collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (code != CURLE_OK || status != 200) {
-      throw std::runtime_error(std::string(method) + " " + path + " failed: " + std::to_string(status) + " " + answer);
+    return reply;
+  }
+  // Any call; throws unless the answer is 200.
+  std::string call(const std::string& method, const std::string& path, const std::string& body = "",
+                   const std::string& header = "") const {
+    Reply reply = request(method, path, body, header);
+    if (reply.status != 200) {
+      throw std::runtime_error(method + " " + path + " failed: " + std::to_string(reply.status) + " " + reply.body);
     }
-    return answer;
+    return reply.body;
   }
 
  private:
