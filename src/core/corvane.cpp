@@ -84,16 +84,22 @@ void Corvane::requireFull(const char* operation) const {
   if (!isFull()) throw NotAvailableError(std::string(operation) + " is not available without a player backend configuration");
 }
 
-CorvaneData Corvane::load(bool forceUpdate) {
+CorvaneData& Corvane::reloadFromFile() {
   std::optional<CorvaneData> loaded;
   if (persistence) loaded = persistence->load();
-  CorvaneData result = loaded ? std::move(*loaded) : CorvaneData{};
-  if (forceUpdate) corvaneData = std::make_unique<CorvaneData>(result);
-  return result;
+  corvaneData = std::make_unique<CorvaneData>(loaded ? std::move(*loaded) : CorvaneData{});
+  return *corvaneData;
+}
+
+CorvaneData Corvane::load(bool forceUpdate) {
+  if (forceUpdate) return reloadFromFile();
+  std::optional<CorvaneData> loaded;
+  if (persistence) loaded = persistence->load();
+  return loaded ? std::move(*loaded) : CorvaneData{};
 }
 
 CorvaneData& Corvane::getCorvaneData() {
-  if (!corvaneData) load(true);
+  if (!corvaneData) reloadFromFile();
   return *corvaneData;
 }
 

@@ -58,6 +58,8 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   // Local data.
   CorvaneData load(bool forceUpdate);
   CorvaneData& getCorvaneData();
+  // load(true) without handing back a copy of the whole record.
+  CorvaneData& reloadFromFile();
   void save();
   void reset();
   const std::string& getTalerisGuestId() const { return talerisGuestId; }

@@ -195,7 +195,7 @@ engine::Task<void> Corvane::setLocalPlayersByArtifactIds(std::vector<std::string
   requireFull("setLocalPlayersByArtifactIds");
   // Every save writes the whole record, so the one in memory is never older than the file; starting
   // from it keeps changes not yet saved.
-  if (!corvaneData) load(true);
+  if (!corvaneData) reloadFromFile();
   auto& data = *corvaneData;
   const std::vector<PlayerData> stored = data.players.value_or(std::vector<PlayerData>{});
   std::vector<PlayerData> rebuilt;

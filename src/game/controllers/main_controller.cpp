@@ -88,7 +88,7 @@ std::shared_ptr<Corvane> MainController::getCorvane() {
 }
 
 void MainController::load() {
-  if (auto facade = Corvane::getInstance()) facade->load(true);
+  if (auto facade = Corvane::getInstance()) facade->reloadFromFile();
 }
 
 void MainController::save() {
