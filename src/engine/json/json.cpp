@@ -175,17 +175,22 @@ class BoundedBuilder {
 
 }  // namespace
 
-void parse(std::string_view text, rapidjson::Document& doc) {
+namespace {
+
+void checkText(std::string_view text) {
   if (text.empty()) throw ReadError("empty JSON text");
   if (auto bad = firstInvalidUtf8(text)) {
     throw ReadError("JSON text is not valid UTF-8 at offset " + std::to_string(*bad));
   }
-  rapidjson::MemoryStream stream(text.data(), text.size());
+}
+
+template <unsigned kFlags, class Stream>
+void build(Stream& stream, rapidjson::Document& doc) {
   rapidjson::Reader reader;
   BoundedBuilder builder(doc);
   rapidjson::ParseResult result;
   auto generate = [&](rapidjson::Document&) {
-    result = reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, builder);
+    result = reader.Parse<kFlags | rapidjson::kParseFullPrecisionFlag>(stream, builder);
     return !result.IsError();
   };
   doc.Populate(generate);
@@ -197,6 +202,26 @@ void parse(std::string_view text, rapidjson::Document& doc) {
     throw ReadError("JSON text is not valid at offset " + std::to_string(result.Offset()) + ": " +
                     rapidjson::GetParseError_En(result.Code()));
   }
+}
+
+}  // namespace
+
+void parse(std::string_view text, rapidjson::Document& doc) {
+  checkText(text);
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  build<rapidjson::kParseDefaultFlags>(stream, doc);
+}
+
+void parse(std::string_view text, rapidjson::Document& doc, std::string& buffer) {
+  checkText(text);
+  // Parsed in place in a padded copy: strings are not copied one by one, and the reader's wide
+  // loads may read the padding but never past the buffer. The text holds no NUL (checked above),
+  // so the reader sees exactly the text.
+  buffer.reserve(text.size() + 32);
+  buffer.assign(text.data(), text.size());
+  buffer.append(32, '\0');
+  rapidjson::InsituStringStream stream(buffer.data());
+  build<rapidjson::kParseInsituFlag>(stream, doc);
 }
 
 }  // namespace detail

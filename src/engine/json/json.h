@@ -54,6 +54,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 const Value* findMember(const Value& object, std::string_view key, rapidjson::SizeType& cursor);
 std::string rawText(const Value& v);
 void parse(std::string_view text, rapidjson::Document& doc);
+// The same, parsing in place in a copy: the document's strings point into buffer, which must outlive it.
+void parse(std::string_view text, rapidjson::Document& doc, std::string& buffer);
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -377,7 +379,8 @@ T fromValue(const Value& v) {
 template <class T>
 T read(std::string_view text) {
   rapidjson::Document doc;
-  detail::parse(text, doc);
+  std::string buffer;
+  detail::parse(text, doc, buffer);
   return fromValue<T>(doc);
 }
 
