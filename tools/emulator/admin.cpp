@@ -98,14 +98,7 @@ ordered_json adminBody(const httplib::Request& req) {
 
 template <class F>
 void answer(httplib::Response& res, F&& produce) {
-  try {
-    sendJson(res, 200, produce());
-  } catch (const ApiError& error) {
-    sendError(res, error, kComponent);
-  } catch (const std::exception& error) {
-    std::cerr << "corvane-emulator: admin request failed: " << error.what() << std::endl;
-    sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), kComponent);
-  }
+  answerWith(res, kComponent, "admin", std::forward<F>(produce));
 }
 
 ordered_json faultFrom(const ordered_json& body, FaultInjector& faults) {

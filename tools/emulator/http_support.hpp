@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,20 @@ ordered_json statusOnlyErrorBody(int httpStatus, const std::string& name);
 
 void sendJson(httplib::Response& res, int status, const ordered_json& body);
 void sendError(httplib::Response& res, const ApiError& error, const std::string& component);
+
+// Answers 200 with what produce() returns; an ApiError becomes its error record, anything else a
+// logged 500. `service` names the routes in the log line.
+template <class F>
+void answerWith(httplib::Response& res, const std::string& component, const char* service, F&& produce) {
+  try {
+    sendJson(res, 200, produce());
+  } catch (const ApiError& error) {
+    sendError(res, error, component);
+  } catch (const std::exception& error) {
+    std::cerr << "corvane-emulator: " << service << " request failed: " << error.what() << std::endl;
+    sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), component);
+  }
+}
 
 // The credential after `scheme` and one space in the Authorization header; none when the
 // header is missing or uses another scheme (compared case-insensitively, as HTTP does).

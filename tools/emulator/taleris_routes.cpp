@@ -16,14 +16,7 @@ constexpr const char* kFormType = "application/x-www-form-urlencoded";
 
 template <class F>
 void answer(httplib::Response& res, F&& produce) {
-  try {
-    sendJson(res, 200, produce());
-  } catch (const ApiError& error) {
-    sendError(res, error, kComponent);
-  } catch (const std::exception& error) {
-    std::cerr << "corvane-emulator: identity request failed: " << error.what() << std::endl;
-    sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), kComponent);
-  }
+  answerWith(res, kComponent, "identity", std::forward<F>(produce));
 }
 
 ApiError unauthorized(const std::string& message) {
