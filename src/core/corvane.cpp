@@ -84,18 +84,23 @@ void Corvane::requireFull(const char* operation) const {
   if (!isFull()) throw NotAvailableError(std::string(operation) + " is not available without a player backend configuration");
 }
 
-CorvaneData& Corvane::reloadFromFile() {
+namespace {
+// What the file holds, or a new empty record when there is no file or nothing readable in it.
+CorvaneData readOrEmpty(Persistence* persistence) {
   std::optional<CorvaneData> loaded;
   if (persistence) loaded = persistence->load();
-  corvaneData = std::make_unique<CorvaneData>(loaded ? std::move(*loaded) : CorvaneData{});
+  return loaded ? std::move(*loaded) : CorvaneData{};
+}
+}  // namespace
+
+CorvaneData& Corvane::reloadFromFile() {
+  corvaneData = std::make_unique<CorvaneData>(readOrEmpty(persistence.get()));
   return *corvaneData;
 }
 
 CorvaneData Corvane::load(bool forceUpdate) {
   if (forceUpdate) return reloadFromFile();
-  std::optional<CorvaneData> loaded;
-  if (persistence) loaded = persistence->load();
-  return loaded ? std::move(*loaded) : CorvaneData{};
+  return readOrEmpty(persistence.get());
 }
 
 CorvaneData& Corvane::getCorvaneData() {
