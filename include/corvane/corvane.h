@@ -54,6 +54,14 @@ CORVANE_API void corvane_process_message_from_native(const char* text);
 /* One main-loop turn. */
 CORVANE_API void corvane_run_frame(void);
 
+/* Answers one screen command of the host pipe (a JSON object text such as {"cmd":"read",
+ * "path":"HomeView.userName"}) from the live screens, at once, between turns: the answer is a JSON
+ * object text, {"ok":true,...} or {"ok":false,"error":"..."}. For "until" it reports one check:
+ * {"ok":true,"met":bool,"value":...}; the caller repeats it between turns. The returned text
+ * belongs to the module and stays valid until the next call of this function or corvane_stop();
+ * it is never NULL. */
+CORVANE_API const char* corvane_screen_command(const char* command);
+
 #ifdef __cplusplus
 }
 #endif

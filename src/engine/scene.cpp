@@ -65,9 +65,13 @@ SceneManager::SceneManager() {
 
 SceneManager::~SceneManager() {
   if (Runtime::exists()) Runtime::current().loop().removeUpdate(updateHook_);
-  for (auto& o : objects_) {
-    for (auto& c : o->components_) c->onDestroy();
-  }
+  // Every object hears of its end, children included: components that registered themselves
+  // somewhere (a single instance, a loading screen) must take that back.
+  std::function<void(GameObject&)> ending = [&](GameObject& object) {
+    for (auto& c : object.components_) c->onDestroy();
+    for (auto& child : object.children_) ending(*child);
+  };
+  for (auto& o : objects_) ending(*o);
   objects_.clear();
 }
 
@@ -93,6 +97,7 @@ void SceneManager::activate(const SceneLoadResult& loaded) {
     if (!o->persistent_) destroy(*o);
   }
   activeScene_ = loaded.sceneName;
+  ++activations_;
   auto it = builders_.find(loaded.sceneName);
   if (it != builders_.end()) it->second(*this);
 }
@@ -138,11 +143,20 @@ void SceneManager::flushDestroyed() {
     if (o->destroyed_) doomed.push_back(std::move(o));
   }
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
+  for (auto& o : objects_) takeDestroyedChildren(*o, doomed);
   for (auto& o : doomed) {
     stopTree(*o);
     destroyTree(*o);
   }
   doomed.clear();
+}
+
+void SceneManager::takeDestroyedChildren(GameObject& object, std::vector<std::unique_ptr<GameObject>>& doomed) {
+  for (auto& child : object.children_) {
+    if (child->destroyed_) doomed.push_back(std::move(child));
+    else takeDestroyedChildren(*child, doomed);
+  }
+  std::erase_if(object.children_, [](const std::unique_ptr<GameObject>& o) { return !o; });
 }
 
 std::vector<GameObject*> SceneManager::rootObjects() const {
@@ -170,6 +184,13 @@ void updateTree(GameObject& object) {
   for (std::size_t i = 0; i < object.children().size(); ++i) updateTree(*object.children()[i]);
 }
 }  // namespace
+
+void SceneManager::setApplicationPaused(bool paused) {
+  paused_ = paused;
+  for (auto* c : findComponents<Component>()) {
+    if (c->gameObject().activeInHierarchy()) c->onApplicationPause(paused);
+  }
+}
 
 void SceneManager::update() {
   // Components added this turn start before anything is updated, in creation order.

@@ -29,6 +29,8 @@ class Component {
   virtual void start() {}
   virtual void update() {}
   virtual void onDestroy() {}
+  // The application went to the background (true) or came back (false).
+  virtual void onApplicationPause(bool /*paused*/) {}
 
   // Keeps a routine (an already started task) that stops when this component goes away.
   void startRoutine(Task<void> routine);
@@ -117,6 +119,8 @@ class SceneManager {
   // Single mode: destroys every object not marked persistent, then builds the scene.
   void activate(const SceneLoadResult& loaded);
   const std::string& activeSceneName() const { return activeScene_; }
+  // Counts activations, so that loading the same scene again is seen as a new load.
+  uint64_t activations() const { return activations_; }
   void setActiveSceneName(std::string name) { activeScene_ = std::move(name); }
 
   GameObject& createObject(std::string name);
@@ -132,6 +136,10 @@ class SceneManager {
     return found;
   }
 
+  // Tells every component of an active object, in creation order.
+  void setApplicationPaused(bool paused);
+  bool applicationPaused() const { return paused_; }
+
   // Runs start() for new components and update() for active ones; called once per turn.
   void update();
 
@@ -145,11 +153,14 @@ class SceneManager {
     for (auto& child : object.children()) collect<C>(*child, found);
   }
   void flushDestroyed();
+  static void takeDestroyedChildren(GameObject& object, std::vector<std::unique_ptr<GameObject>>& doomed);
 
   std::map<std::string, Builder> builders_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::string activeScene_;
   bool flushScheduled_ = false;
+  bool paused_ = false;
+  uint64_t activations_ = 0;
   MainLoop::HookId updateHook_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "core/bridge/native_bridge.h"
 #include "core/corvane_initializer.h"
 #include "core/scene_controller.h"
+#include "game/views/main_scene.h"
 
 namespace corvane::game {
 
@@ -14,7 +15,7 @@ void registerGameScenes(engine::SceneManager& scenes) {
     initializer.addComponent<CorvaneInitializer>();
     s.createObject("NativeListener").addComponent<NativeListener>();
   });
-  scenes.registerScene(kMainScene, [](engine::SceneManager& s) { s.createObject("MainCamera").addComponent<engine::AudioListener>(); });
+  scenes.registerScene(kMainScene, buildMainScene);
 }
 
 void loadStartScene(engine::SceneManager& scenes) {

@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "game/game_scenes.h"
+#include "game/views/screen_probe.h"
 
 namespace {
 
@@ -75,6 +76,19 @@ void corvane_process_message_from_native(const char* text) {
 
 void corvane_run_frame(void) {
   if (runtime()) runtime()->runFrame();
+}
+
+const char* corvane_screen_command(const char* command) {
+  static std::string answer;
+  try {
+    answer = command && runtime() ? corvane::game::answerScreenCommand(command)
+                                  : std::string("{\"ok\":false,\"error\":\"the module is not running\"}");
+  } catch (const std::exception& e) {
+    // A screen's own handler failed under the command; the command still gets its answer.
+    corvane::engine::log::error(std::string("screen command failed: ") + e.what());
+    answer = "{\"ok\":false,\"error\":\"the screen failed to handle the command\"}";
+  }
+  return answer.c_str();
 }
 
 }  // extern "C"

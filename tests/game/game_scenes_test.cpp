@@ -25,9 +25,18 @@ class SceneStackTest : public FacadeTest {
     runtime.scenes().registerScene("Other", [](engine::SceneManager&) {});
   }
   SceneController& stack() { return *SceneController::instance; }
+  // What the stack told the host; the main scene's screens send notices of their own.
+  std::vector<std::string> stackNotices() const {
+    std::vector<std::string> out;
+    for (const auto& t : sent) {
+      auto type = json::read<GameletMessage>(t).type.value_or("");
+      if (type == "QUIT_GAMELET" || type == "OPEN_SETTINGS") out.push_back(t);
+    }
+    return out;
+  }
   std::vector<std::string> noticeTypes() const {
     std::vector<std::string> types;
-    for (const auto& t : sent) types.push_back(json::read<GameletMessage>(t).type.value_or(""));
+    for (const auto& t : stackNotices()) types.push_back(json::read<GameletMessage>(t).type.value_or(""));
     return types;
   }
 };
@@ -70,7 +79,7 @@ TEST_F(SceneStackTest, BackAndExitFollowTheStack) {
     EXPECT_EQ(stack().scenesLoaded, c.expectedStack);
     EXPECT_EQ(noticeTypes(), c.notices);
     EXPECT_EQ(runtime.scenes().activeSceneName(), c.loaded);
-    for (const auto& t : sent) EXPECT_EQ(t.find("correlationId"), std::string::npos);
+    for (const auto& t : stackNotices()) EXPECT_EQ(t.find("correlationId"), std::string::npos);
   }
 }
 

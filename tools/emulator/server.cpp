@@ -76,6 +76,12 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
   addPlayerBackendRoutes(http_, store_, backend_, settings_.vantleToken);
   addIdentityRoutes(http_, store_, identity_);
   addAdminRoutes(http_, store_, backend_, faults_, log_);
+  // The content delivery address of the art bundles: the module only asks whether it answers.
+  http_.Get(R"(/assets/(.+))", [](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::ordered_json answer;
+    answer["bundle"] = req.matches[1].str();
+    res.set_content(answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), "application/json");
+  });
 }
 
 int EmulatorServer::bind(int port) {

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  corvane::host::PipeReader pipe;
+  corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_command(command.c_str())); });
   std::string pending;
   std::deque<std::string> lines;
   bool inputOpen = true;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     }
     if (quit) break;
     corvane_run_frame();
-    pipe.frameDone();
+    pipe.frameDone(monotonicMs() - startMs);
     if (!inputOpen && lines.empty() && pipe.idle()) {
       if (!inputEndedAt) inputEndedAt = monotonicMs();
       if (monotonicMs() - *inputEndedAt >= *lingerMs) break;

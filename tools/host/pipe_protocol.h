@@ -1,6 +1,7 @@
 #pragma once
 // The line protocol of corvane-host's standard input and output, apart from the process around it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,17 +21,36 @@ struct LineAction {
 
 class PipeReader {
  public:
-  // Handles one input line; errors about it go to standard error.
+  // Answers a screen command (a JSON object text) with a JSON object text: the module's
+  // corvane_screen_command. Without one, screen commands answer that there are no screens.
+  using ScreenCommands = std::function<std::string(const std::string& command)>;
+
+  PipeReader() = default;
+  explicit PipeReader(ScreenCommands screen) : screen_(std::move(screen)) {}
+
+  // Handles one input line; errors about it go to standard error, answers to standard output.
   LineAction handleLine(const std::string& line, int64_t loopMs);
-  // False while a wait or a frames command holds further lines back.
+  // False while a wait, a frames or an until command holds further lines back.
   bool readyForLine(int64_t loopMs) const;
-  void frameDone();
-  bool idle() const { return waitUntilMs_ < 0 && framesLeft_ == 0; }
+  // After each main-loop turn: counts frames down and checks a pending until.
+  void frameDone(int64_t loopMs = -1);
+  bool idle() const { return waitUntilMs_ < 0 && framesLeft_ == 0 && !until_; }
 
  private:
+  struct Until {
+    std::string command;
+    int64_t startMs;
+    int64_t deadlineMs;
+  };
+  // True (and the answer written) once the until is settled.
+  bool checkUntil(int64_t loopMs);
+  std::string screenAnswer(const std::string& command) const;
+
+  ScreenCommands screen_;
   int64_t waitUntilMs_ = -1;
   int64_t framesLeft_ = 0;
   uint64_t lineNumber_ = 0;
+  std::optional<Until> until_;
 };
 
 }  // namespace corvane::host

@@ -22,6 +22,10 @@ class AssetTarget : public Component {
 class Image : public AssetTarget {
  public:
   std::shared_ptr<const Sprite> sprite;
+  // Red, green, blue, alpha; opaque white leaves the sprite as drawn.
+  uint32_t tint = 0xFFFFFFFFu;
+  // How much of a fill image is drawn, 0 to 1 (a progress bar).
+  float fillAmount = 1.0f;
 
   void setSprite(std::shared_ptr<const Sprite> newSprite) { sprite = std::move(newSprite); }
 };

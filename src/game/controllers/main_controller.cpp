@@ -88,7 +88,10 @@ std::shared_ptr<Corvane> MainController::getCorvane() {
 }
 
 void MainController::load() {
-  if (auto facade = Corvane::getInstance()) facade->reloadFromFile();
+  // This module is the file's only writer and saves every change, so a record in memory is never
+  // older than the file: reading the file again would only drop what operations still under way
+  // (the roster's start-up among them) have not saved yet. The file is read when nothing is held.
+  if (auto facade = Corvane::getInstance()) facade->getCorvaneData();
 }
 
 void MainController::save() {

@@ -2,6 +2,8 @@
 // standard output, the requests the emulator saw and the saved data file.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "core/bridge/messages.h"
 #include "support/process.h"
 #include "support/runtime_fixture.h"
+#include "tools/host/host_session.h"
 #include "tools/host/pipe_protocol.h"
 
 namespace corvane {
@@ -25,19 +28,8 @@ using testing::TempDir;
 
 constexpr auto kBound = std::chrono::seconds(20);
 
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The host's configuration as the demo sends it, pointed at this emulator and guest.
-std::string initialLoadLine(int port, const std::string& guestId) {
-  std::string payload = readText(std::filesystem::path(CORVANE_SOURCE_DIR) / "examples" / "initial-load.json");
-  for (std::size_t at; (at = payload.find("@PORT@")) != std::string::npos;) payload.replace(at, 6, std::to_string(port));
-  const std::string demoGuest = testing::kGuestWithThree;
-  payload.replace(payload.find(demoGuest), demoGuest.size(), guestId);
-  return host::encodeTextLine(R"({"type":"INITIAL_LOAD","payload":)" + host::encodeTextLine(payload) + "}");
-}
+using testing::initialLoadLine;
+using testing::readText;
 
 struct Launch {
   std::vector<std::string> notices;  // decoded texts the host received
@@ -52,12 +44,18 @@ class InitialLoadE2ETest : public ::testing::Test {
   std::filesystem::path dataFile = dataDir / "corvane-data.json";
   std::unique_ptr<EmulatorHarness> emulator = std::make_unique<EmulatorHarness>(dir.path());
 
+  // The roster's start-up is over: every list it asks for has been asked for, and the top list
+  // and the active player's list around them are in the file. (The game's own start-up saves
+  // too, with the lists still empty, so their presence alone says nothing.)
   bool saved() const {
     std::error_code ec;
     if (!std::filesystem::exists(dataFile, ec)) return false;
     try {
-      // The final save is the first one that carries the top lists.
-      return json::read<CorvaneData>(readText(dataFile)).leaderboards.has_value();
+      auto data = json::read<CorvaneData>(readText(dataFile));
+      if (!data.players || data.players->empty()) return false;
+      auto filled = [](const std::optional<LeaderboardTypeSet>& set) { return set && set->allTime && !set->allTime->empty(); };
+      if (!filled(data.leaderboards) || !filled(data.players->front().playerAroundLeaderboards)) return false;
+      return only(requestLines(), "Leaderboard").size() == 3 + 6 * data.players->size();
     } catch (const std::exception&) {
       return false;
     }
@@ -66,6 +64,8 @@ class InitialLoadE2ETest : public ::testing::Test {
   // Runs one launch of the host: INITIAL_LOAD, then waits (bounded) until `done` holds, then quits.
   template <class Done>
   Launch launch(int port, const std::string& guestId, Done done) {
+    // Without its art the game's start-up would wait for it for good.
+    setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", dataDir.string(), "--frame-ms", "5", "--linger-ms", "50"});
     // The start scene runs its first frame before the host speaks, as on a phone.
     host.writeLine(R"({"cmd":"frames","n":2})");
@@ -90,10 +90,21 @@ class InitialLoadE2ETest : public ::testing::Test {
     return launch(emulator->port(), guestId, [this](ChildProcess&) { return saved(); });
   }
 
+  // The requests of the roster and its identity service, without the art bundle check.
   std::vector<std::string> requestLines() const {
     std::vector<std::string> lines;
-    for (const auto& r : emulator->requests()) lines.push_back(r.name() + " " + r.body.value_or(""));
+    for (const auto& r : emulator->requests()) {
+      if (r.name().rfind("/assets/", 0) != 0) lines.push_back(r.name() + " " + r.body.value_or(""));
+    }
     return lines;
+  }
+  // The roster's notices are indented; the game's start-up refresh sends compact ones.
+  static std::vector<std::string> rosterNotices(const Launch& run, std::string_view part) {
+    std::vector<std::string> out;
+    for (const auto& n : run.notices) {
+      if (n.rfind("{\n", 0) == 0 && n.find(part) != std::string::npos) out.push_back(n);
+    }
+    return out;
   }
   static std::vector<std::string> only(const std::vector<std::string>& lines, std::string_view part) {
     std::vector<std::string> out;
@@ -156,7 +167,12 @@ TEST_F(InitialLoadE2ETest, NewDeviceForAFamilyWithThreeWearables) {
   // Every wearable is known to the guest already: nobody is created, assigned or announced.
   EXPECT_TRUE(only(lines, "/vantle/login").empty());
   EXPECT_TRUE(only(lines, "assign-wearable").empty());
-  EXPECT_TRUE(only(run.notices, "ADD_PLAYER").empty());
+  EXPECT_TRUE(rosterNotices(run, "ADD_PLAYER").empty());
+  // The game's start-up refresh names the players it refreshed: only these wearables.
+  for (const auto& notice : only(run.notices, "ADD_PLAYER")) {
+    auto named = json::read<GameletMessage>(notice).payload.value_or("");
+    EXPECT_NE(std::find(wearables.begin(), wearables.end(), named), wearables.end()) << notice;
+  }
 
   auto data = savedData();
   EXPECT_EQ(artifactsOf(data), wearables);
@@ -176,7 +192,7 @@ TEST_F(InitialLoadE2ETest, NewDeviceForAGuestWithoutWearablesCreatesAnnouncesAnd
   EXPECT_EQ(data.activePlayerId, data.players->at(0).state->playerId);
   EXPECT_FALSE(data.firstLaunchMark);
 
-  auto adds = only(run.notices, "ADD_PLAYER");
+  auto adds = rosterNotices(run, "ADD_PLAYER");
   ASSERT_EQ(adds.size(), 1u);
   EXPECT_EQ(adds[0], "{\n  \"type\": \"ADD_PLAYER\",\n  \"payload\": \"" + artifactId + "\"\n}");
 
@@ -210,12 +226,12 @@ TEST_F(InitialLoadE2ETest, ReturningDeviceKeepsItsPlayersAndARestartWithoutNetwo
   auto run = launchUntilSaved(testing::kGuestWithThree);
   const auto second = savedData();
   ASSERT_EQ(second.players->size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    // The same players, temporary id of the unclaimed wristband included.
-    EXPECT_EQ(second.players->at(i).state->playerId, first.players->at(i).state->playerId) << i;
-  }
+  // The same players in the same order; the game's start-up may meanwhile have replaced a
+  // temporary id by the backend's.
+  EXPECT_EQ(artifactsOf(second), artifactsOf(first));
+  EXPECT_EQ(second.players->at(0).state->playerId, first.players->at(0).state->playerId);
   EXPECT_EQ(second.activePlayerId, first.activePlayerId);
-  EXPECT_TRUE(only(run.notices, "PLAYER").empty());
+  EXPECT_TRUE(rosterNotices(run, "PLAYER").empty());
   EXPECT_TRUE(only(requestLines(), "/vantle/login").empty());
 
   // Third launch with the network gone: the guest's wearables cannot be listed.

@@ -1,0 +1,103 @@
+#include "game/views/framework/game_view_script.h"
+
+#include <stdexcept>
+
+#include "engine/runtime.h"
+#include "engine/ui/flow.h"
+#include "engine/ui/widgets.h"
+#include "game/controllers/main_controller.h"
+#include "game/controllers/routine_runner.h"
+#include "game/views/framework/error_view.h"
+#include "game/views/framework/views_controller.h"
+
+namespace corvane::game {
+
+namespace {
+
+template <class C>
+void collectUnder(const engine::GameObject& object, std::vector<C*>& found) {
+  if (object.destroyed()) return;
+  for (auto& component : object.components()) {
+    if (auto* c = dynamic_cast<C*>(component.get())) found.push_back(c);
+  }
+  for (auto& child : object.children()) collectUnder(*child, found);
+}
+
+engine::GameObject* findByName(const engine::GameObject& object, const std::string& name) {
+  if (object.destroyed()) return nullptr;
+  if (object.name() == name) return const_cast<engine::GameObject*>(&object);
+  for (auto& child : object.children()) {
+    if (auto* found = findByName(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ViewsController* GameViewScript::viewsController() { return ViewsController::instance; }
+ErrorView* GameViewScript::errorView() { return ErrorView::instance(); }
+
+void GameViewScript::start() {
+  // The shared runner is made (or found again) before any screen routine needs it.
+  RoutineRunner::instance();
+  view_ = gameObject().getComponent<engine::ui::View>();
+  if (view_) {
+    view_->addVisibilityListener([this](engine::ui::VisibilityState state) {
+      switch (state) {
+        case engine::ui::VisibilityState::Visible: trackViewEnter(); break;
+        case engine::ui::VisibilityState::Hidden:
+        case engine::ui::VisibilityState::IsShowing:
+        case engine::ui::VisibilityState::IsHiding: break;
+        default: throw std::logic_error("No implementation for " + std::string(engine::ui::visibilityName(state)));
+      }
+      onVisibility(state);
+    });
+  }
+  const std::string screenName = gameObject().name();
+  std::vector<engine::ui::Selectable*> controls;
+  collectUnder(gameObject(), controls);
+  for (auto* control : controls) {
+    if (dynamic_cast<engine::ui::InputField*>(control)) continue;
+    const std::string controlName = control->gameObject().name();
+    control->addPressedListener(
+        [controlName, screenName] { MainController::sendButtonPressedAnalytic(controlName, screenName); });
+  }
+  screenStart();
+}
+
+void GameViewScript::onDestroy() {}
+
+void GameViewScript::navigateToView(const std::string& viewID) {
+  if (auto* controller = viewsController()) controller->NavigateToView(viewID);
+}
+
+void GameViewScript::backNavigation() { engine::ui::FlowGraph::fireGlobalBack(); }
+
+void GameViewScript::showErrorPopup(const std::string& errorMessage) {
+  if (auto* popup = errorView()) popup->showError(errorMessage);
+  navigateToView(ERROR_NODE);
+}
+
+void GameViewScript::setBottomActiveOption() {
+  if (!activeTab) return;
+  for (auto* root : engine::Runtime::current().scenes().rootObjects()) {
+    if (auto* footer = findByName(*root, FOOTER_OBJECT_NAME)) {
+      for (auto& component : footer->components()) {
+        if (auto* bar = dynamic_cast<TabSelector*>(component.get())) bar->setActiveOption(*activeTab);
+      }
+      return;
+    }
+  }
+}
+
+engine::Task<void> GameViewScript::afterTitleData(std::function<void()> apply) {
+  while (!MainController::getTitleData()) co_await engine::delay(200);
+  apply();
+}
+
+engine::Task<void> GameViewScript::ForceUpdateLayouts() {
+  // Layout is computed by the host's renderer; here the rebuild is only the wait for the frame's end.
+  co_await engine::endOfFrame();
+}
+
+}  // namespace corvane::game

@@ -1,0 +1,222 @@
+#include "game/views/home/home_view.h"
+
+#include <algorithm>
+
+#include "core/bridge/host_transport.h"
+#include "core/bridge/messages.h"
+#include "core/scene_controller.h"
+#include "engine/json/json.h"
+#include "engine/runtime.h"
+#include "game/controllers/asset_address_helper.h"
+#include "game/controllers/initializer.h"
+#include "game/controllers/inventory_item_controller.h"
+#include "game/controllers/loading_tasks.h"
+#include "game/controllers/main_controller.h"
+#include "game/controllers/notification_controller.h"
+#include "game/controllers/player_controller.h"
+#include "game/views/framework/loading_view.h"
+
+namespace corvane::game {
+
+namespace {
+
+std::string localized(std::string_view key) { return MainController::getLocalizedText(key); }
+
+void setText(engine::ui::Text* widget, std::string text) {
+  if (widget) widget->text = std::move(text);
+}
+
+void assignSprite(engine::Image* image, const std::string& address) {
+  if (image) AssetAddressHelper::AssignSpriteFromAddressable(address, *image);
+}
+
+bool loadingScreenActive() {
+  auto* loading = LoadingView::Instance;
+  return loading && loading->isShown();
+}
+
+bool configurationAndStatePresent() { return MainController::getTitleData() && MainController::getActivePlayerState(); }
+
+}  // namespace
+
+void HomeView::declareFields() {
+  auto of = [](auto* widget) { return widget ? &widget->gameObject() : nullptr; };
+  declareWidget("userName", of(userName));
+  declareWidget("points", of(points));
+  declareWidget("playerLevel", of(playerLevel));
+  declareWidget("pointsCounter", of(pointsCounter));
+  declareWidget("tapText", of(tapText));
+  declareWidget("blasterButton", of(blasterButton));
+  declareWidget("missionHeader", of(missionHeader));
+  declareWidget("missionName", of(missionName));
+  declareWidget("labHeader", of(labHeader));
+  declareWidget("elementalName", of(elementalName));
+  declareWidget("lootHeader", of(lootHeader));
+  declareWidget("lootCounter", of(lootCounter));
+  declareWidget("avatarForeground", of(avatarForeground));
+  declareWidget("avatarBackground", of(avatarBackground));
+  declareWidget("levelProgressImage", of(levelProgressImage));
+  declareWidget("notificationIcon", of(notificationIcon));
+}
+
+void HomeView::screenStart() {
+  declareFields();
+  engine::Runtime::current().platform().targetFrameMs = 1000 / TARGET_FRAME_RATE;
+  onGameLoaded();
+  Initializer::initialize();
+  activeTab = TabOption::home;
+  // The visibility handler is onVisibility(), subscribed by the base.
+  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
+  MainController::subscribeToPlayerStateSync(whileAlive([this](const std::string&) {
+    if (isVisible()) updatePlayerDataUI();
+  }));
+  MainController::subscribeToChangeActiveMissionId(whileAlive([this](const std::string&) {
+    if (isVisible()) updateMissionData();
+  }));
+  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
+    ++refreshGeneration_;
+    if (isVisible()) updateMissionData();
+    restartRefresh();
+  }));
+  InventoryItemController::subscribeToUpdateCompendiumWatchers(whileAlive([this](const std::optional<int64_t>&) {
+    if (isVisible()) updateInventoryData();
+  }));
+  InventoryItemController::subscribeToUpdateSelectedItemWatchers(whileAlive([this](const std::string&) {
+    if (isVisible()) updateInventoryData();
+  }));
+  NotificationController::getNotificationEntries();
+  restartRefresh();
+  startRoutine(initialLayoutUpdate());
+  startRoutine(syncWithHost());
+  startRoutine(showWelcome());
+}
+
+void HomeView::onGameLoaded() {
+  GameletMessage message;
+  message.type = "ON_GAME_LOADED";
+  GameletMessageSender::sendMessage(json::writeIndented(message));
+  MainController::clearWatchers();
+}
+
+void HomeView::restartRefresh() { startRoutine(refreshEvery(++refreshGeneration_)); }
+
+engine::Task<void> HomeView::refreshEvery(uint64_t generation) {
+  while (true) {
+    co_await engine::delay(REFRESH_PERIOD_MS);
+    if (generation != refreshGeneration_) co_return;
+    refreshActivePlayerState();
+  }
+}
+
+void HomeView::refreshActivePlayerState() {
+  ++refreshCount_;
+  MainController::syncActivePlayerStateFromRemote();
+}
+
+void HomeView::onVisibility(engine::ui::VisibilityState state) {
+  if (state != engine::ui::VisibilityState::IsShowing) return;
+  startRoutine(initialLayoutUpdate());
+  setBottomActiveOption();
+  if (notificationIcon) {
+    auto* player = MainController::getActivePlayer();
+    notificationIcon->setNotify(player && player->notificationsData && player->notificationsData->hasNewNotifications);
+  }
+}
+
+engine::Task<void> HomeView::initialLayoutUpdate() {
+  while (!configurationAndStatePresent()) co_await engine::delay(200);
+  setTexts();
+  updatePlayerDataUI();
+}
+
+engine::Task<void> HomeView::syncWithHost() {
+  while (!configurationAndStatePresent()) co_await engine::delay(200);
+  updatePlayerDataUI();
+}
+
+engine::Task<void> HomeView::showWelcome() {
+  // The loading screen opens on the start's first waits; give it the turn to do so.
+  co_await engine::nextFrame();
+  while (loadingScreenActive()) co_await engine::nextFrame();
+  if (MainController::isFirstLaunch()) navigateToView("MainFirstTime");
+}
+
+void HomeView::setTexts() {
+  setText(tapText, localized("blaster.sync.txt.tap"));
+  setText(blasterButton, localized("blaster.sync.header.syncBlaster"));
+  setText(missionHeader, localized("missions.main.header.missions"));
+  setText(labHeader, localized("lab.main.header.lab"));
+  setText(lootHeader, localized("loot.all.header.loot"));
+}
+
+void HomeView::updatePlayerDataUI() {
+  const PlayerState* state = MainController::getActivePlayerState();
+  const TitleData* titleData = MainController::getTitleData();
+  std::string name = state ? state->displayName.value_or("") : std::string();
+  setText(userName, titleData ? titleData->getAppLocalizedText("home.main.header.hello", {{"playerId", name}}).value_or("")
+                              : std::string());
+  setText(points, state ? std::to_string(state->getTotalPoints()) : std::string());
+  assignSprite(avatarForeground, PlayerController::getActivePlayerAvatarForegroundIcon());
+  assignSprite(avatarBackground, PlayerController::getActivePlayerAvatarBackgroundIcon());
+  setText(playerLevel, std::to_string(PlayerController::getActivePlayerLevelID()));
+  setText(pointsCounter, PlayerController::getCurrentPointsProgress());
+  if (levelProgressImage) levelProgressImage->fillAmount = PlayerController::getActivePlayerLevelProgress();
+  updateInventoryData();
+}
+
+void HomeView::updateInventoryData() {
+  updateMissionData();
+  auto elementals = InventoryItemController::getSelectedElementals();
+  setText(elementalName, !elementals.empty() && elementals.front() ? elementals.front()->getLocalizedName().value_or("")
+                                                                   : localized("lab.all.txt.noneSelected"));
+  auto loots = InventoryItemController::getLoots();
+  const auto earned = std::count_if(loots.begin(), loots.end(), [](const CompleteItemPtr& item) { return item && item->isEarned(); });
+  setText(lootCounter, setCounter(earned, static_cast<int64_t>(loots.size())));
+}
+
+void HomeView::updateMissionData() {
+  auto mission = MainController::getActivePlayerActiveMission();
+  setText(missionName, mission ? mission->getLocalizedName().value_or("") : localized("missions.selected.txt.none"));
+}
+
+std::string HomeView::setCounter(int64_t unlocked, int64_t total) {
+  return std::to_string(unlocked) + " / " + std::to_string(total);
+}
+
+void HomeView::quitGamelet() {
+  if (SceneController::instance) SceneController::instance->exit(false);
+}
+
+engine::Task<void> HomeView::getPlayerIDsFromRemote(std::vector<std::string> playerIDs, bool resetData) {
+  if (resetData) Initializer::initialDataLoading();
+  while (loadingScreenActive()) co_await engine::delay(100);
+  const std::vector<PlayerData> players = MainController::getPlayers();
+  if (players.empty() && playerIDs.empty()) {
+    ResultPair result = co_await MainController::addNewPlayer("", "");
+    if (result.success) updatePlayerDataUI();
+    else showErrorPopup(result.message);
+    co_return;
+  }
+  auto holds = [](const PlayerData& player, const std::string& artifactId) { return player.containsArtifactID(artifactId); };
+  for (const auto& player : players) {
+    bool kept = std::any_of(playerIDs.begin(), playerIDs.end(), [&](const std::string& id) { return holds(player, id); });
+    if (kept) {
+      co_await MainController::syncPlayerStateFromRemote(player, true);
+      auto* local = MainController::findLocalPlayer(player);
+      const PlayerData& current = local ? *local : player;
+      auto artifactId = current.state ? current.state->getLastArtifactId() : std::nullopt;
+      if (artifactId) MainController::login(*artifactId);
+    } else {
+      co_await MainController::removePlayer(player.id.value_or(player.state ? player.state->playerId.value_or("") : ""));
+    }
+  }
+  for (const auto& id : playerIDs) {
+    bool known = std::any_of(players.begin(), players.end(), [&](const PlayerData& player) { return holds(player, id); });
+    if (known) continue;
+    PlayerData player{std::optional<std::string>(), std::optional<std::string>(id)};
+    co_await MainController::addExistingPlayerToApp(std::move(player));
+  }
+  startRoutine(syncWithHost());
+}
+
+}  // namespace corvane::game

@@ -1,0 +1,163 @@
+#include "game/views/home/popups.h"
+
+#include "engine/runtime.h"
+#include "game/controllers/asset_address_helper.h"
+#include "game/controllers/main_controller.h"
+#include "game/controllers/player_controller.h"
+
+namespace corvane::game {
+
+namespace {
+
+void setText(engine::ui::Text* widget, std::string text) {
+  if (widget) widget->text = std::move(text);
+}
+
+std::string localized(std::string_view key) { return MainController::getLocalizedText(key); }
+
+std::string titleFor(std::string_view key) {
+  const PlayerState* state = MainController::getActivePlayerState();
+  const TitleData* titleData = MainController::getTitleData();
+  if (!titleData) return {};
+  return titleData->getAppLocalizedText(key, {{"playerId", state ? state->displayName.value_or("") : ""}}).value_or("");
+}
+
+void avatars(engine::Image* foreground, engine::Image* background) {
+  if (foreground) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarForegroundIcon(), *foreground);
+  if (background) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(), *background);
+}
+
+template <class W>
+engine::GameObject* objectOf(W* widget) {
+  return widget ? &widget->gameObject() : nullptr;
+}
+
+}  // namespace
+
+// ---- Points ---------------------------------------------------------------------------------
+
+void PointsView::screenStart() {
+  declareWidget("avatarForeground", objectOf(avatarForeground));
+  declareWidget("avatarBackground", objectOf(avatarBackground));
+  declareWidget("title", objectOf(title));
+  declareWidget("lastPlayText", objectOf(lastPlayText));
+  declareWidget("lastPlayPointsText", objectOf(lastPlayPointsText));
+  declareWidget("overallText", objectOf(overallText));
+  declareWidget("overallPointsText", objectOf(overallPointsText));
+  declareWidget("todayText", objectOf(todayText));
+  declareWidget("todayPointsText", objectOf(todayPointsText));
+  declareWidget("descriptionText", objectOf(descriptionText));
+  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
+  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
+    if (isVisible()) fill();
+  }));
+  MainController::subscribeToPlayerStateSync(whileAlive([this](const std::string&) {
+    if (isVisible()) fill();
+  }));
+  startRoutine(afterTitleData([this] { setTexts(); }));
+}
+
+void PointsView::onVisibility(engine::ui::VisibilityState state) {
+  if (state == engine::ui::VisibilityState::IsShowing) fill();
+}
+
+void PointsView::setTexts() {
+  setText(lastPlayText, localized("home.score.pop.last"));
+  setText(overallText, localized("home.score.pop.overall"));
+  setText(todayText, localized("home.score.pop.highScore"));
+  setText(descriptionText, localized("home.score.pop.txt"));
+  setText(title, titleFor("home.score.pop.header"));
+}
+
+void PointsView::fill() {
+  avatars(avatarForeground, avatarBackground);
+  setText(title, titleFor("home.score.pop.header"));
+  const PlayerState* state = MainController::getActivePlayerState();
+  setText(lastPlayPointsText, state ? std::to_string(state->getLastPoints()) : std::string());
+  setText(overallPointsText, state ? std::to_string(state->getTotalPoints()) : std::string());
+  setText(todayPointsText, state ? std::to_string(state->getBestPoints()) : std::string());
+}
+
+// ---- Levels ---------------------------------------------------------------------------------
+
+void LevelsView::screenStart() {
+  declareWidget("avatarForeground", objectOf(avatarForeground));
+  declareWidget("avatarBackground", objectOf(avatarBackground));
+  declareWidget("levelProgressImage", objectOf(levelProgressImage));
+  declareWidget("title", objectOf(title));
+  declareWidget("currentLevelText", objectOf(currentLevelText));
+  declareWidget("playerLevel", objectOf(playerLevel));
+  declareWidget("pointsToNextLevelText", objectOf(pointsToNextLevelText));
+  declareWidget("pointsToNextLevel", objectOf(pointsToNextLevel));
+  declareWidget("totalPoints", objectOf(totalPoints));
+  declareWidget("totalPointsText", objectOf(totalPointsText));
+  declareWidget("nextLevelText", objectOf(nextLevelText));
+  declareWidget("listContainer", listContainer);
+  declareWidget("rewardCell", objectOf(rewardCell));
+  // The template row is a pattern, not a row.
+  if (rewardCell) rewardCell->gameObject().setActive(false);
+  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
+  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
+    if (isVisible()) fill();
+  }));
+  MainController::subscribeToPlayerStateSync(whileAlive([this](const std::string&) {
+    if (isVisible()) fill();
+  }));
+  startRoutine(afterTitleData([this] { setTexts(); }));
+}
+
+void LevelsView::onVisibility(engine::ui::VisibilityState state) {
+  if (state == engine::ui::VisibilityState::IsShowing) fill();
+}
+
+void LevelsView::setTexts() {
+  setText(currentLevelText, localized("home.level.pop.current"));
+  setText(totalPoints, localized("home.level.pop.pointsLife"));
+  setText(nextLevelText, localized("home.level.pop.unlock"));
+  setText(title, titleFor("home.level.pop.header"));
+}
+
+void LevelsView::fill() {
+  setText(title, titleFor("home.level.pop.header"));
+  avatars(avatarForeground, avatarBackground);
+  setText(playerLevel, std::to_string(PlayerController::getActivePlayerLevelID()));
+  if (levelProgressImage) levelProgressImage->fillAmount = PlayerController::getActivePlayerLevelProgress();
+  setText(pointsToNextLevelText, localized("home.level.pop.pointsNext"));
+  setText(pointsToNextLevel, PlayerController::getCurrentPointsProgress());
+  const PlayerState* state = MainController::getActivePlayerState();
+  setText(totalPointsText, state ? std::to_string(state->getTotalPoints()) : std::string());
+  if (!listContainer) return;
+  auto& scenes = engine::Runtime::current().scenes();
+  if (isInitialLoad) {
+    isInitialLoad = false;
+  } else {
+    for (auto& child : listContainer->children()) {
+      if (!child->destroyed()) scenes.destroy(*child);
+    }
+  }
+  for (const auto& reward : PlayerController::getNextLevelRewards()) {
+    auto& row = listContainer->addChild("RewardCell");
+    row.addComponent<engine::ui::Text>().text = "\u2022\t\t\t" + reward;
+  }
+}
+
+// ---- First visit ----------------------------------------------------------------------------
+
+void FirstLaunchView::screenStart() {
+  declareWidget("icon", objectOf(icon));
+  declareWidget("text", objectOf(text));
+  declareWidget("closeText", objectOf(closeText));
+  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
+  startRoutine(afterTitleData([this] { setTexts(); }));
+}
+
+void FirstLaunchView::onVisibility(engine::ui::VisibilityState state) {
+  if (state == engine::ui::VisibilityState::IsShowing && MainController::isFirstLaunch()) MainController::markFirstLaunch();
+}
+
+void FirstLaunchView::setTexts() {
+  setText(text, localized("home.main.msg.firstVisit"));
+  setText(closeText, localized("all.misc.button.close"));
+}
+
+}  // namespace corvane::game

@@ -1,0 +1,59 @@
+#include "game/views/main_scene.h"
+
+#include "engine/assets/asset_targets.h"
+#include "engine/ui/flow.h"
+#include "game/views/framework/error_view.h"
+#include "game/views/framework/loading_view.h"
+#include "game/views/framework/views_controller.h"
+#include "game/views/home/home_group.h"
+#include "game/views/layout.h"
+
+namespace corvane::game {
+
+namespace {
+
+void buildLoadingView(engine::GameObject& canvas) {
+  auto& object = canvas.addChild("Loading");
+  auto& fill = layout::image(object, "Fill");
+  auto& message = layout::text(object, "MainMessage");
+  auto& first = layout::text(object, "RandomMessage1");
+  auto& second = layout::text(object, "RandomMessage2");
+  auto& loading = object.addComponent<LoadingView>();
+  loading.fillImage = &fill;
+  loading.mainMessage = &message;
+  loading.randomMessagesTexts[0] = &first;
+  loading.randomMessagesTexts[1] = &second;
+}
+
+void buildErrorView(engine::GameObject& canvas, engine::ui::FlowGraph& flow) {
+  auto& object = layout::screen(canvas, "Error", true);
+  auto& error = layout::text(object, "Message");
+  auto& close = layout::button(object, "CloseButton", " ");
+  auto& view = object.addComponent<ErrorView>();
+  view.error = &error;
+  view.closeText = object.find("CloseButton/Text")->getComponent<engine::ui::Text>();
+  close.addClickListener([] { engine::ui::FlowGraph::fireGlobalBack(); });
+  flow.addNode(GameViewScript::ERROR_NODE, {&object}, true);
+}
+
+}  // namespace
+
+void buildMainScene(engine::SceneManager& scenes) {
+  scenes.createObject("MainCamera").addComponent<engine::AudioListener>();
+
+  auto& controllerObject = scenes.createObject("ViewsController");
+  auto& controller = controllerObject.addComponent<ViewsController>();
+  if (ViewsController::instance == &controller && controller.viewsGroups.empty()) {
+    controller.viewsGroups.push_back(homeViewsGroup());
+    controller.assetsLabelToPreload = {"Placeholders", "Avatars"};
+    controller.assetsLabelDesiredToPreload = {"Launchers"};
+  }
+
+  auto& canvas = scenes.createObject("Canvas");
+  canvas.addComponent<CanvasTag>(ViewsController::CANVAS_TAG);
+  auto& flow = canvas.addComponent<engine::ui::FlowGraph>();
+  buildErrorView(canvas, flow);
+  buildLoadingView(canvas);
+}
+
+}  // namespace corvane::game

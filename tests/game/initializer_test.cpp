@@ -1,0 +1,252 @@
+#include "game/controllers/initializer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/corvane.h"
+#include "engine/assets/asset_files.h"
+#include "engine/assets/asset_system.h"
+#include "engine/log.h"
+#include "game/controllers/asset_address_helper.h"
+#include "game/controllers/loading_tasks.h"
+#include "game/controllers/main_controller.h"
+#include "game/game_fixture.h"
+#include "game/local_fixture.h"
+#include "support/facade_fixture.h"
+
+namespace corvane::game {
+namespace {
+
+using engine::AssetSystem;
+using engine::LoadingPriority;
+
+class LoadingScreenProbe : public LoadingTasks {
+ public:
+  LoadingScreenProbe() { LoadingTasks::install(this); }
+  ~LoadingScreenProbe() override { LoadingTasks::install(nullptr); }
+
+  void OpenUntilMultipleProcessAreDone(const std::vector<int64_t>& taskIds) override { opened.push_back(taskIds); }
+  void RemoveCompletedTask(int64_t taskId) override {
+    removed.push_back(taskId);
+    if (onRemove) onRemove(taskId);
+  }
+  bool wasRemoved(int64_t taskId) const { return std::count(removed.begin(), removed.end(), taskId) > 0; }
+  // True once every id of every opening has been removed.
+  bool closed() const {
+    std::multiset<int64_t> wanted, gone(removed.begin(), removed.end());
+    for (const auto& ids : opened) wanted.insert(ids.begin(), ids.end());
+    return !opened.empty() && wanted == gone;
+  }
+
+  std::vector<std::vector<int64_t>> opened;
+  std::vector<int64_t> removed;
+  std::function<void(int64_t)> onRemove;
+};
+
+// Process-wide state the loading touches; each test starts as a fresh process would.
+void resetLoadingState() {
+  Initializer::initialized = false;
+  MainController::clearWatchers();
+  AssetAddressHelper::preLoadingTasks().clear();
+  AssetAddressHelper::preloadedSprites().clear();
+  AssetAddressHelper::PreloadTaskHashCode() = 0;
+  AssetSystem::instance().setLoadingPriority(LoadingPriority::Normal);
+}
+
+// ---- Against the backend ------------------------------------------------------------------
+
+class InitializerBackendTest : public testing::EmulatorGameTest {
+ protected:
+  void SetUp() override {
+    EmulatorGameTest::SetUp();
+    resetLoadingState();
+  }
+  void TearDown() override {
+    EmulatorGameTest::TearDown();
+    resetLoadingState();
+  }
+};
+
+TEST_F(InitializerBackendTest, RefreshesEverythingBehindTheLoadingScreenAndSavesOnASwitch) {
+  startFacade(testing::kFamilyGuest);
+  drain();
+  // Stored: the guest's roster, no catalog or configuration yet, an active id matching nobody.
+  facade->getCorvaneData().activePlayerId = "nobody";
+  facade->save();
+  const CorvaneData stored = facade->load(false);
+  ASSERT_EQ(stored.players->size(), 3u);
+  ASSERT_FALSE(stored.players->front().state->displayName) << "the roster alone knows no names";
+  ASSERT_FALSE(stored.titleData);
+  ASSERT_TRUE(!stored.catalog || stored.catalog->empty());
+  // What is only in memory stays: an operation still under way has not saved it yet.
+  facade->getCorvaneData().firstLaunchMark = true;
+
+  struct Seen {
+    bool catalog = false;
+    bool titleData = false;
+    bool playersNamed = false;
+  };
+  std::map<int64_t, Seen> seenAtRemoval;
+  LoadingScreenProbe loading;
+  loading.onRemove = [&](int64_t taskId) {
+    const auto& players = MainController::getPlayers();
+    seenAtRemoval[taskId] = {!MainController::getCatalog().empty(), MainController::getTitleData() != nullptr,
+                             players.size() == 3 && players[0].state->displayName && players[1].state->displayName};
+  };
+
+  Initializer::initialize();
+  EXPECT_EQ(Corvane::getInstance(), facade) << "the facade in force is taken, not replaced";
+  EXPECT_TRUE(Initializer::initialized);
+  ASSERT_TRUE(settle([&] { return loading.closed(); }));
+
+  ASSERT_EQ(loading.opened.size(), 1u);
+  const auto& ids = loading.opened.front();
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(ids[3], 0) << "no art preload registered";
+  EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.begin() + 3).size(), 3u);
+  EXPECT_EQ(loading.removed.back(), ids[3]) << "the art is waited for after the three refreshes";
+  // Each id leaves the screen when its own refresh is over.
+  EXPECT_TRUE(seenAtRemoval[ids[0]].catalog);
+  EXPECT_TRUE(seenAtRemoval[ids[1]].titleData);
+  EXPECT_TRUE(seenAtRemoval[ids[2]].playersNamed);
+
+  const auto catalog = json::read<std::vector<CatalogItem>>(testing::demoFile("catalog.json"));
+  EXPECT_EQ(MainController::getCatalog().size(), catalog.size());
+  const std::vector<PlayerData> players = MainController::getPlayers();
+  ASSERT_EQ(players.size(), 3u);
+  EXPECT_EQ(players[0].state->displayName, "CaptainLeo");
+  EXPECT_EQ(players[1].state->displayName, "ZoeZap");
+  ASSERT_TRUE(MainController::getActivePlayer());
+  EXPECT_EQ(MainController::getActivePlayerId(), players[0].state->playerId);
+  EXPECT_EQ(AssetSystem::instance().loadingPriority(), LoadingPriority::High);
+  EXPECT_TRUE(facade->getCorvaneData().firstLaunchMark) << "the record in memory was not replaced by the file";
+
+  drain();
+  EXPECT_FALSE(requestsTo("getPlayerFollowees").empty()) << "the followees were refreshed after the states";
+
+  // The switch itself only changes memory; the watcher the loading installed writes the file.
+  const PlayerData second = players[1];
+  ASSERT_NE(facade->load(false).activePlayerId, second.state->playerId);
+  MainController::switchPlayerById(second);
+  EXPECT_EQ(facade->load(false).activePlayerId, second.state->playerId);
+}
+
+// ---- Without a backend --------------------------------------------------------------------
+
+class InitializerOfflineTest : public testing::FacadeFixture {
+ protected:
+  void SetUp() override {
+    FacadeFixture::SetUp();
+    resetLoadingState();
+  }
+  void TearDown() override {
+    resetLoadingState();
+    FacadeFixture::TearDown();
+  }
+};
+
+TEST_F(InitializerOfflineTest, WithoutNetworkOrDataTheScreenClosesAndTheRunWaitsForAFirstPlayer) {
+  auto facade = Corvane::initialize(testing::offlineConfig());
+  LoadingScreenProbe loading;
+  auto run = Initializer::initialDataLoading();
+  ASSERT_TRUE(runUntil([&] { return loading.closed(); })) << "the failed refreshes still count as finished";
+  ASSERT_EQ(loading.opened.size(), 1u);
+
+  frames(40);
+  EXPECT_FALSE(run.done()) << "without players the run keeps waiting";
+  EXPECT_FALSE(MainController::getActivePlayer());
+
+  // A player arrives without being made active (as the home screen's reconciliation adds them).
+  const PlayerData maya = testing::demoPlayer("MayaBlaze");
+  facade->getCorvaneData().players = std::vector<PlayerData>{maya};
+  facade->getCorvaneData().activePlayerId.reset();
+  ASSERT_TRUE(runUntil([&] { return run.done(); }, 50));
+  run.result();
+  EXPECT_EQ(MainController::getActivePlayerId(), maya.state->playerId);
+  EXPECT_EQ(facade->load(false).activePlayerId, maya.state->playerId) << "the switch was saved";
+}
+
+TEST_F(InitializerOfflineTest, InitializingAgainOnlyReloads) {
+  LoadingScreenProbe loading;
+  Initializer::initialize();
+  auto made = Corvane::getInstance();
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(made->isFull()) << "a facade of the default configuration";
+  EXPECT_TRUE(Initializer::initialized);
+  ASSERT_EQ(loading.opened.size(), 1u);
+
+  Corvane::deinit();
+  Initializer::initialize();
+  EXPECT_FALSE(Corvane::getInstance()) << "the facade is set up once only";
+  ASSERT_EQ(loading.opened.size(), 2u) << "the loading ran again";
+  const auto& first = loading.opened[0];
+  const auto& again = loading.opened[1];
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::count(first.begin(), first.end(), again[i]), 0) << "each run's refreshes have their own ids";
+  }
+  EXPECT_TRUE(loading.closed()) << "without a facade every refresh is over at once";
+}
+
+TEST_F(InitializerOfflineTest, TheArtIsWaitedForOnlyWhenAPreloadIsRegistered) {
+  struct AssetsFolder {
+    std::filesystem::path previous = AssetSystem::instance().root();
+    explicit AssetsFolder(const std::filesystem::path& root) { AssetSystem::instance().setRoot(root); }
+    ~AssetsFolder() { AssetSystem::instance().setRoot(previous); }
+  };
+  const auto root = dataDir.path() / "assets";
+  testing::writeFile(root / "Art/Sprites/Avatars/avatar01.png", testing::pngBytes(32, 32));
+  testing::writeFile(root / "manifest.json", R"({"labels": {"Avatars": ["Art/Sprites/Avatars/avatar01.png"]}})");
+  const AssetsFolder assets(root);
+
+  // A bare facade: every refresh is over within the call, so only the art can hold the run up.
+  Corvane::initialize(CorvaneConfig{});
+  struct Case {
+    const char* name;
+    bool preload;
+  };
+  const Case cases[] = {{"nothing preloaded", false}, {"a preload still loading", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetLoadingState();
+    engine::SpriteLabelLoad preload;
+    if (c.preload) preload = AssetAddressHelper::PreloadSpritesWithLabel("Avatars", true);
+    const int64_t preloadId = AssetAddressHelper::PreloadTaskHashCode();
+    LoadingScreenProbe loading;
+
+    Initializer::reinit();
+    ASSERT_EQ(loading.opened.size(), 1u);
+    EXPECT_EQ(loading.opened[0][3], preloadId);
+    EXPECT_EQ(loading.wasRemoved(preloadId), !c.preload);
+    EXPECT_EQ(AssetSystem::instance().loadingPriority() == LoadingPriority::High, !c.preload);
+    if (!c.preload) continue;
+
+    ASSERT_TRUE(runUntil([&] { return preload.isDone(); }, 100));
+    ASSERT_TRUE(preload.succeeded()) << preload.error();
+    ASSERT_TRUE(runUntil([&] { return loading.wasRemoved(preloadId); }, 20));
+    EXPECT_EQ(AssetSystem::instance().loadingPriority(), LoadingPriority::High);
+  }
+}
+
+TEST_F(InitializerOfflineTest, AFailingStepEndsTheRunAndIsLoggedAsAnError) {
+  engine::LogCapture log;
+  MainController::subscribeToSwitchActivePlayer([](const std::string&) { throw std::runtime_error("switch refused"); });
+  Initializer::initialize();
+  MainController::getLocalData()->players = std::vector<PlayerData>{testing::demoPlayer("MayaBlaze")};
+
+  auto loggedAsError = [&] {
+    auto errors = log.texts(engine::LogLevel::Error);
+    return std::any_of(errors.begin(), errors.end(),
+                       [](const std::string& text) { return text.find("switch refused") != std::string::npos; });
+  };
+  EXPECT_TRUE(runUntil(loggedAsError, 50));
+}
+
+}  // namespace
+}  // namespace corvane::game

@@ -1,0 +1,159 @@
+// The main scene end to end in one process: the emulator on 127.0.0.1 with the demo content, a
+// full facade for the family guest, and the screens driven the way the host pipe drives them.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "core/bridge/messages.h"
+#include "core/corvane.h"
+#include "engine/assets/asset_system.h"
+#include "engine/json/json.h"
+#include "engine/ui/flow.h"
+#include "game/controllers/main_controller.h"
+#include "game/game_scenes.h"
+#include "game/views/framework/loading_view.h"
+#include "game/views/screen_probe.h"
+#include "game/game_fixture.h"
+
+namespace corvane {
+namespace {
+
+rapidjson::Document parsed(const std::string& text) {
+  rapidjson::Document doc;
+  doc.Parse(text.c_str());
+  return doc;
+}
+
+class HomeScreenTest : public testing::EmulatorGameTest {
+ protected:
+  void SetUp() override {
+    EmulatorGameTest::SetUp();
+    engine::AssetSystem::instance().setRoot(std::filesystem::path(CORVANE_SOURCE_DIR) / "assets");
+    auto c = config();
+    c.gameAssets->assetSource = url("/assets/");
+    facade = Corvane::initialize(c);
+    await(facade->receiveTalerisId(testing::kFamilyGuest));
+    game::registerGameScenes(runtime.scenes());
+    runtime.scenes().activate(engine::SceneLoadResult{game::kMainScene, true});
+  }
+
+  std::string command(const std::string& json) { return game::answerScreenCommand(json); }
+  std::string read(const std::string& path) {
+    auto doc = parsed(command(R"({"cmd":"read","path":")" + path + R"("})"));
+    return doc.IsObject() && doc.HasMember("text") ? doc["text"].GetString() : "<no text>";
+  }
+  std::string node() {
+    auto* flow = engine::ui::FlowGraph::active();
+    return flow ? flow->currentNode() : "";
+  }
+  bool loadingDone() {
+    auto* loading = game::LoadingView::Instance;
+    return loading && !loading->isInitialLoading && !loading->isShown();
+  }
+  std::vector<std::string> hostTypes() const {
+    std::vector<std::string> types;
+    for (const auto& t : hostTexts) types.push_back(json::read<GameletMessage>(t).type.value_or(""));
+    return types;
+  }
+};
+
+TEST_F(HomeScreenTest, TheHomeScreenTellsTheHostItIsLoadedAndThenReportsItsPageView) {
+  auto pageView = [&]() -> std::optional<std::string> {
+    for (const auto& t : hostTexts) {
+      auto message = json::read<GameletMessage>(t);
+      if (message.type == "ANALYTIC_EVENT" && message.payload && message.payload->find("\"Home\"") != std::string::npos) {
+        return message.payload;
+      }
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(settle([&] { return pageView().has_value(); }));
+  ASSERT_FALSE(hostTexts.empty());
+  EXPECT_EQ(hostTexts.front(), "{\n  \"type\": \"ON_GAME_LOADED\"\n}");
+  auto doc = parsed(*pageView());
+  std::vector<std::string> keys;
+  for (auto& m : doc.GetObject()) keys.emplace_back(m.name.GetString());
+  EXPECT_EQ(keys, (std::vector<std::string>{"eventType", "eventValue", "referrer", "timestamp"}));
+  EXPECT_STREQ(doc["eventType"].GetString(), "page_view");
+  EXPECT_STREQ(doc["eventValue"].GetString(), "Home");
+  EXPECT_STREQ(doc["referrer"].GetString(), "HomeView");
+  EXPECT_EQ(doc["timestamp"].GetInt64(), clock.unixMs() / 1000);
+}
+
+TEST_F(HomeScreenTest, AfterTheStartUpLoadingTheHomeShowsTheActivePlayerAndTheFirstVisitPopupOnce) {
+  ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainFirstTime"; })) << node();
+  const PlayerState* state = game::MainController::getActivePlayerState();
+  ASSERT_NE(state, nullptr);
+  ASSERT_TRUE(state->displayName.has_value());
+  EXPECT_EQ(read("HomeView.userName"), "Hi, " + *state->displayName + "!");
+  EXPECT_EQ(read("HomeView.points"), std::to_string(state->getTotalPoints()));
+  EXPECT_EQ(read("HomeView.missionHeader"), game::MainController::getLocalizedText("missions.main.header.missions"));
+  EXPECT_FALSE(game::MainController::isFirstLaunch());
+
+  // The pop-up lies over the home screen until it is closed.
+  auto blocked = parsed(command(R"({"cmd":"tap","path":"HomeView/PointsButton"})"));
+  EXPECT_FALSE(blocked["ok"].GetBool());
+  EXPECT_STREQ(blocked["error"].GetString(), "under an overlay (FirstTime)");
+  EXPECT_EQ(parsed(command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})"))["ok"].GetBool(), true);
+  frames(2);
+  EXPECT_EQ(node(), "Main");
+
+  // A second start of the main scene does not offer it again.
+  runtime.scenes().activate(engine::SceneLoadResult{game::kMainScene, true});
+  ASSERT_TRUE(settle([&] { return node() == "Main" && read("HomeView.points") != "" && read("HomeView.points") != "<no text>"; }));
+  frames(30);
+  EXPECT_EQ(node(), "Main");
+}
+
+TEST_F(HomeScreenTest, ATapOpensItsPopupAndReportsTheButtonToTheBackend) {
+  ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainFirstTime"; }));
+  command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
+  frames(2);
+  const auto before = analyticsBodies().size();
+  auto tapped = parsed(command(R"({"cmd":"tap","path":"HomeView.points"})"));
+  ASSERT_TRUE(tapped["ok"].GetBool()) << command(R"({"cmd":"screen"})");
+  frames(2);
+  EXPECT_EQ(node(), "MainPoints");
+  const PlayerState* state = game::MainController::getActivePlayerState();
+  EXPECT_EQ(read("PointsView.overallPointsText"), std::to_string(state->getTotalPoints()));
+  EXPECT_EQ(read("PointsView.title"), *state->displayName + "'s points");
+  command(R"({"cmd":"back"})");
+  frames(2);
+  EXPECT_EQ(node(), "Main");
+
+  ASSERT_TRUE(settle([&] { return analyticsBodies().size() > before; }));
+  auto body = parsed(analyticsBodies().at(before));
+  EXPECT_STREQ(body["analyticType"].GetString(), "BUTTON_PRESSED");
+  EXPECT_STREQ(body["buttonName"].GetString(), "PointsButton");
+  EXPECT_STREQ(body["viewName"].GetString(), "Home");
+}
+
+TEST_F(HomeScreenTest, ScreenCommandsExplainWhatTheyCannotReach) {
+  ASSERT_TRUE(settle([&] { return node() == "Main" || node() == "MainFirstTime"; }));
+  struct Case {
+    const char* command;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"read","path":"NoSuchView.field"})", "no screen NoSuchView"},
+      {R"({"cmd":"read","path":"HomeView.noSuchField"})", "no field noSuchField in HomeView.noSuchField"},
+      {R"({"cmd":"read","path":"HomeView/NoSuchObject"})", "no object NoSuchObject in HomeView/NoSuchObject"},
+      {R"({"cmd":"tap","path":"PointsView/CloseButton"})", "view not visible"},
+      {R"({"cmd":"read","path":"HomeView#3"})", "no screen HomeView#3"},
+      {R"({"cmd":"type","path":"HomeView.userName","text":"x"})", "no input field there"},
+      {R"({"cmd":"read","path":"HomeView/Header[9]"})", "no element 9 in HomeView/Header[9]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto answer = parsed(command(c.command));
+    ASSERT_TRUE(answer.IsObject());
+    EXPECT_FALSE(answer["ok"].GetBool());
+    EXPECT_STREQ(answer["error"].GetString(), c.error);
+  }
+  auto whole = parsed(command(R"({"cmd":"read","path":"HomeView"})"));
+  EXPECT_STREQ(whole["kind"].GetString(), "screen");
+  EXPECT_TRUE(whole["fields"].HasMember("levelProgressImage"));
+  EXPECT_STREQ(whole["fields"]["levelProgressImage"]["kind"].GetString(), "sprite");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,27 @@
+#pragma once
+// What the host pipe tests share: the demo's "INITIAL_LOAD" line for an emulator and a guest.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/roster/emulator_harness.h"
+#include "tools/host/pipe_protocol.h"
+
+namespace corvane::testing {
+
+inline std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The host's configuration as the demo sends it, pointed at this emulator and guest.
+inline std::string initialLoadLine(int port, const std::string& guestId) {
+  std::string payload = readText(std::filesystem::path(CORVANE_SOURCE_DIR) / "examples" / "initial-load.json");
+  for (std::size_t at; (at = payload.find("@PORT@")) != std::string::npos;) payload.replace(at, 6, std::to_string(port));
+  const std::string demoGuest = kGuestWithThree;
+  payload.replace(payload.find(demoGuest), demoGuest.size(), guestId);
+  return host::encodeTextLine(R"({"type":"INITIAL_LOAD","payload":)" + host::encodeTextLine(payload) + "}");
+}
+
+}  // namespace corvane::testing
