@@ -23,10 +23,8 @@ void ErrorView::setTexts() {
 
 void ErrorView::screenStart() {
   current = this;
-  declareWidget("error", error ? &error->gameObject() : nullptr);
-  declareWidget("closeText", closeText ? &closeText->gameObject() : nullptr);
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  declareWidgets({{"error", error}, {"closeText", closeText}});
+  localizeWith([this] { setTexts(); });
 }
 
 void ErrorView::onDestroy() {

@@ -95,6 +95,23 @@ engine::Task<void> GameViewScript::afterTitleData(std::function<void()> apply) {
   apply();
 }
 
+void GameViewScript::localizeWith(std::function<void()> setTexts) {
+  MainController::subscribeToChangeActiveLanguage(whileAlive([setTexts](const std::string&) { setTexts(); }));
+  startRoutine(afterTitleData(std::move(setTexts)));
+}
+
+void GameViewScript::refillOnPlayerChanges(std::function<void()> fill) {
+  auto ifVisible = whileAlive([this, fill](const std::string&) {
+    if (isVisible()) fill();
+  });
+  MainController::subscribeToSwitchActivePlayer(ifVisible);
+  MainController::subscribeToPlayerStateSync(ifVisible);
+}
+
+void GameViewScript::declareWidgets(std::initializer_list<std::pair<const char*, const engine::Component*>> widgets) {
+  for (const auto& [name, widget] : widgets) declareWidget(name, widget ? &widget->gameObject() : nullptr);
+}
+
 engine::Task<void> GameViewScript::ForceUpdateLayouts() {
   // Layout is computed by the host's renderer; here the rebuild is only the wait for the frame's end.
   co_await engine::endOfFrame();

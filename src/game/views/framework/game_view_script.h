@@ -4,6 +4,7 @@
 // through the views controller and shows errors in the shared error pop-up.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,13 @@ class GameViewScript : public ViewScript, public engine::ui::WidgetFields {
 
   // The common layout update: waits (checking every 200 ms) for the game configuration, then applies.
   static engine::Task<void> afterTitleData(std::function<void()> apply);
+  // The common screen pattern: the texts are set once the configuration is there and again on
+  // every language change.
+  void localizeWith(std::function<void()> setTexts);
+  // Fills the screen again on a player switch or a state sync while it is visible.
+  void refillOnPlayerChanges(std::function<void()> fill);
+  // Names the widgets for the host pipe; a widget not set names nothing.
+  void declareWidgets(std::initializer_list<std::pair<const char*, const engine::Component*>> widgets);
 
   // The engine's enable hook does nothing here: screens are tracked on visibility instead.
   void onEnable() override {}

@@ -40,23 +40,14 @@ bool configurationAndStatePresent() { return MainController::getTitleData() && M
 }  // namespace
 
 void HomeView::declareFields() {
-  auto of = [](auto* widget) { return widget ? &widget->gameObject() : nullptr; };
-  declareWidget("userName", of(userName));
-  declareWidget("points", of(points));
-  declareWidget("playerLevel", of(playerLevel));
-  declareWidget("pointsCounter", of(pointsCounter));
-  declareWidget("tapText", of(tapText));
-  declareWidget("blasterButton", of(blasterButton));
-  declareWidget("missionHeader", of(missionHeader));
-  declareWidget("missionName", of(missionName));
-  declareWidget("labHeader", of(labHeader));
-  declareWidget("elementalName", of(elementalName));
-  declareWidget("lootHeader", of(lootHeader));
-  declareWidget("lootCounter", of(lootCounter));
-  declareWidget("avatarForeground", of(avatarForeground));
-  declareWidget("avatarBackground", of(avatarBackground));
-  declareWidget("levelProgressImage", of(levelProgressImage));
-  declareWidget("notificationIcon", of(notificationIcon));
+  declareWidgets({{"userName", userName},           {"points", points},
+                  {"playerLevel", playerLevel},     {"pointsCounter", pointsCounter},
+                  {"tapText", tapText},             {"blasterButton", blasterButton},
+                  {"missionHeader", missionHeader}, {"missionName", missionName},
+                  {"labHeader", labHeader},         {"elementalName", elementalName},
+                  {"lootHeader", lootHeader},       {"lootCounter", lootCounter},
+                  {"avatarForeground", avatarForeground}, {"avatarBackground", avatarBackground},
+                  {"levelProgressImage", levelProgressImage}, {"notificationIcon", notificationIcon}});
 }
 
 void HomeView::screenStart() {

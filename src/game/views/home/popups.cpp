@@ -27,34 +27,23 @@ void avatars(engine::Image* foreground, engine::Image* background) {
   if (background) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(), *background);
 }
 
-template <class W>
-engine::GameObject* objectOf(W* widget) {
-  return widget ? &widget->gameObject() : nullptr;
-}
-
 }  // namespace
 
 // ---- Points ---------------------------------------------------------------------------------
 
 void PointsView::screenStart() {
-  declareWidget("avatarForeground", objectOf(avatarForeground));
-  declareWidget("avatarBackground", objectOf(avatarBackground));
-  declareWidget("title", objectOf(title));
-  declareWidget("lastPlayText", objectOf(lastPlayText));
-  declareWidget("lastPlayPointsText", objectOf(lastPlayPointsText));
-  declareWidget("overallText", objectOf(overallText));
-  declareWidget("overallPointsText", objectOf(overallPointsText));
-  declareWidget("todayText", objectOf(todayText));
-  declareWidget("todayPointsText", objectOf(todayPointsText));
-  declareWidget("descriptionText", objectOf(descriptionText));
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
-  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
-    if (isVisible()) fill();
-  }));
-  MainController::subscribeToPlayerStateSync(whileAlive([this](const std::string&) {
-    if (isVisible()) fill();
-  }));
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  declareWidgets({{"avatarForeground", avatarForeground},
+                  {"avatarBackground", avatarBackground},
+                  {"title", title},
+                  {"lastPlayText", lastPlayText},
+                  {"lastPlayPointsText", lastPlayPointsText},
+                  {"overallText", overallText},
+                  {"overallPointsText", overallPointsText},
+                  {"todayText", todayText},
+                  {"todayPointsText", todayPointsText},
+                  {"descriptionText", descriptionText}});
+  localizeWith([this] { setTexts(); });
+  refillOnPlayerChanges([this] { fill(); });
 }
 
 void PointsView::onVisibility(engine::ui::VisibilityState state) {
@@ -81,29 +70,23 @@ void PointsView::fill() {
 // ---- Levels ---------------------------------------------------------------------------------
 
 void LevelsView::screenStart() {
-  declareWidget("avatarForeground", objectOf(avatarForeground));
-  declareWidget("avatarBackground", objectOf(avatarBackground));
-  declareWidget("levelProgressImage", objectOf(levelProgressImage));
-  declareWidget("title", objectOf(title));
-  declareWidget("currentLevelText", objectOf(currentLevelText));
-  declareWidget("playerLevel", objectOf(playerLevel));
-  declareWidget("pointsToNextLevelText", objectOf(pointsToNextLevelText));
-  declareWidget("pointsToNextLevel", objectOf(pointsToNextLevel));
-  declareWidget("totalPoints", objectOf(totalPoints));
-  declareWidget("totalPointsText", objectOf(totalPointsText));
-  declareWidget("nextLevelText", objectOf(nextLevelText));
+  declareWidgets({{"avatarForeground", avatarForeground},
+                  {"avatarBackground", avatarBackground},
+                  {"levelProgressImage", levelProgressImage},
+                  {"title", title},
+                  {"currentLevelText", currentLevelText},
+                  {"playerLevel", playerLevel},
+                  {"pointsToNextLevelText", pointsToNextLevelText},
+                  {"pointsToNextLevel", pointsToNextLevel},
+                  {"totalPoints", totalPoints},
+                  {"totalPointsText", totalPointsText},
+                  {"nextLevelText", nextLevelText},
+                  {"rewardCell", rewardCell}});
   declareWidget("listContainer", listContainer);
-  declareWidget("rewardCell", objectOf(rewardCell));
   // The template row is a pattern, not a row.
   if (rewardCell) rewardCell->gameObject().setActive(false);
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
-  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
-    if (isVisible()) fill();
-  }));
-  MainController::subscribeToPlayerStateSync(whileAlive([this](const std::string&) {
-    if (isVisible()) fill();
-  }));
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  localizeWith([this] { setTexts(); });
+  refillOnPlayerChanges([this] { fill(); });
 }
 
 void LevelsView::onVisibility(engine::ui::VisibilityState state) {
@@ -144,11 +127,8 @@ void LevelsView::fill() {
 // ---- First visit ----------------------------------------------------------------------------
 
 void FirstLaunchView::screenStart() {
-  declareWidget("icon", objectOf(icon));
-  declareWidget("text", objectOf(text));
-  declareWidget("closeText", objectOf(closeText));
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  declareWidgets({{"icon", icon}, {"text", text}, {"closeText", closeText}});
+  localizeWith([this] { setTexts(); });
 }
 
 void FirstLaunchView::onVisibility(engine::ui::VisibilityState state) {

@@ -15,14 +15,8 @@ std::string upper(std::string text) {
 }  // namespace
 
 void TabBarView::screenStart() {
-  auto of = [](auto* widget) { return widget ? &widget->gameObject() : nullptr; };
-  declareWidget("toggleGroup", of(toggleGroup));
-  declareWidget("option0", of(option0));
-  declareWidget("option1", of(option1));
-  declareWidget("option2", of(option2));
-  declareWidget("option3", of(option3));
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  declareWidgets({{"toggleGroup", toggleGroup}, {"option0", option0}, {"option1", option1}, {"option2", option2}, {"option3", option3}});
+  localizeWith([this] { setTexts(); });
 }
 
 void TabBarView::setTexts() {
