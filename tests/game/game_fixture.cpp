@@ -86,7 +86,7 @@ std::vector<std::string> EmulatorGameTest::analyticsBodies() const {
   auto reply = http("GET", "/_admin/analytics");
   std::vector<std::string> bodies;
   rapidjson::Document doc;
-  doc.Parse(reply.body.c_str());
+  doc.Parse(reply.body.data(), reply.body.size());
   if (!doc.IsArray()) return bodies;
   for (const auto& event : doc.GetArray()) {
     rapidjson::StringBuffer text;
@@ -101,7 +101,7 @@ std::vector<std::string> EmulatorGameTest::requestsTo(const std::string& operati
   auto reply = http("GET", "/_admin/requests");
   std::vector<std::string> bodies;
   rapidjson::Document doc;
-  doc.Parse(reply.body.c_str());
+  doc.Parse(reply.body.data(), reply.body.size());
   if (!doc.IsArray()) return bodies;
   const std::string path = "/vantle/" + operation;
   for (const auto& entry : doc.GetArray()) {

@@ -113,7 +113,7 @@ std::string PipeReader::screenAnswer(const std::string& command) const {
 bool PipeReader::checkUntil(int64_t loopMs) {
   rapidjson::Document answer;
   const std::string text = screenAnswer(until_->command);
-  answer.Parse(text.c_str());
+  answer.Parse(text.data(), text.size());
   const bool valid = !answer.HasParseError() && answer.IsObject();
   const bool ok = valid && answer.HasMember("ok") && answer["ok"].IsBool() && answer["ok"].GetBool();
   const bool met = ok && answer.HasMember("met") && answer["met"].IsBool() && answer["met"].GetBool();

@@ -378,7 +378,7 @@ std::string untilCheck(const rapidjson::Document& command) {
     else vw.Null();
   }
   rapidjson::Document value;
-  value.Parse(valueText.GetString());
+  value.Parse(valueText.GetString(), valueText.GetSize());
   const auto& expected = command["equals"];
   bool met = value == expected;
   if (!met && value.IsNumber() && expected.IsNumber()) met = value.GetDouble() == expected.GetDouble();

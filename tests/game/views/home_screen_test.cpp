@@ -5,6 +5,8 @@
 
 #include "core/bridge/messages.h"
 #include "core/corvane.h"
+#include "core/models/title_data.h"
+#include "core/store/corvane_data.h"
 #include "engine/assets/asset_system.h"
 #include "engine/json/json.h"
 #include "engine/ui/flow.h"
@@ -19,7 +21,7 @@ namespace {
 
 rapidjson::Document parsed(const std::string& text) {
   rapidjson::Document doc;
-  doc.Parse(text.c_str());
+  doc.Parse(text.data(), text.size());
   return doc;
 }
 
@@ -125,6 +127,53 @@ TEST_F(HomeScreenTest, ATapOpensItsPopupAndReportsTheButtonToTheBackend) {
   EXPECT_STREQ(body["analyticType"].GetString(), "BUTTON_PRESSED");
   EXPECT_STREQ(body["buttonName"].GetString(), "PointsButton");
   EXPECT_STREQ(body["viewName"].GetString(), "Home");
+}
+
+TEST_F(HomeScreenTest, NotificationsShowOneCellEachAndAPressOpensWhatTheEntryIsAbout) {
+  ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainFirstTime"; }));
+  command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
+  frames(2);
+  const int64_t day = 1767312000000;  // 2026-01-02T00:00:00Z
+  auto entry = [&](const char* type, const char* description) {
+    NotificationEntry e(type, description);
+    e.timestamp = day;
+    return e;
+  };
+  game::MainController::setActivePlayerNotifications(
+      {entry("level_up", "7"), entry("item_unlocked", "lootGoldCoin"), entry("new_score", "4200")}, true);
+  const TitleData* titleData = game::MainController::getTitleData();
+  ASSERT_NE(titleData, nullptr);
+
+  struct Case {
+    int cell;
+    std::string destination;
+  };
+  // A level entry opens the levels pop-up once the list is gone; an item without a detail
+  // screen only closes it; a score opens the points pop-up.
+  const Case cases[] = {{0, "MainLevels"}, {1, "Main"}, {2, "MainPoints"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"HomeView/NotificationsButton"})"))["ok"].GetBool())
+        << command(R"({"cmd":"tap","path":"HomeView/NotificationsButton"})") << command(R"({"cmd":"screen"})");
+    frames(2);
+    ASSERT_EQ(node(), "MainNotifications");
+    auto list = parsed(command(R"({"cmd":"read","path":"NotificationsView.listContainer"})"));
+    ASSERT_EQ(list["children"].Size(), 3u);
+    EXPECT_EQ(read("NotificationsView.listContainer[0].notificacionTitle"),
+              titleData->getAppLocalizedText("home.notifications.button.playerLevelUp", {{"level", "7"}}).value_or("?"));
+    EXPECT_EQ(read("NotificationsView.listContainer[2].notificacionTime"), "1/2/2026");
+    EXPECT_FALSE(parsed(command(R"({"cmd":"read","path":"NotificationsView.noNewNotifications"})"))["active"].GetBool());
+    auto pressed = parsed(command(R"({"cmd":"tap","path":"NotificationsView.listContainer[)" + std::to_string(c.cell) +
+                                  R"(].notificacionTitle"})"));
+    ASSERT_TRUE(pressed["ok"].GetBool());
+    frames(4);
+    EXPECT_EQ(node(), c.destination);
+    if (node() != "Main") command(R"({"cmd":"back"})");
+    frames(2);
+  }
+  // Seen once shown: the badge clears.
+  ASSERT_NE(game::MainController::getActivePlayer(), nullptr);
+  EXPECT_FALSE(game::MainController::getActivePlayer()->notificationsData->hasNewNotifications);
 }
 
 TEST_F(HomeScreenTest, ScreenCommandsExplainWhatTheyCannotReach) {

@@ -56,10 +56,10 @@ TEST_F(LoadingViewTest, RemovingAnIdThatWasNeverAddedChangesNothingAndLaterPerio
   EXPECT_NEAR(view->percentagePerTask, 1.0, 1e-9);
   EXPECT_EQ(message->text, LoadingView::DEFAULT_MAIN_MESSAGE);
   // A second loading screen gives way to the first.
-  auto& other = runtime.scenes().createObject("Loading2").addComponent<LoadingView>();
+  runtime.scenes().createObject("Loading2").addComponent<LoadingView>();
   frames(1);
   EXPECT_EQ(LoadingView::Instance, view);
-  EXPECT_TRUE(other.gameObject().destroyed() || !runtime.scenes().findObject("Loading2"));
+  EXPECT_EQ(runtime.scenes().findObject("Loading2"), nullptr);
 }
 
 }  // namespace

@@ -44,11 +44,11 @@ class HostScreensTest : public ::testing::Test {
         texts.push_back(json::read<std::string>(*line));
         continue;
       }
-      doc.Parse(line->c_str());
+      doc.Parse(line->data(), line->size());
       return doc;
     }
     ADD_FAILURE() << "no answer to " << command << "\n" << host->stderrText();
-    doc.Parse("{}");
+    doc.SetObject();
     return doc;
   }
   bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool(); }

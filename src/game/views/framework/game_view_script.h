@@ -48,6 +48,8 @@ class GameViewScript : public ViewScript, public engine::ui::WidgetFields {
   engine::Task<void> ForceUpdateLayouts();
 
   engine::ui::View* viewComponent() const { return view_; }
+  // Expires when this screen is gone.
+  std::weak_ptr<const int> lifetime() const { return alive_; }
   bool isVisible() const { return view_ && view_->isVisible(); }
 
   static ViewsController* viewsController();

@@ -1,6 +1,7 @@
 #include "game/views/home/home_group.h"
 
 #include "game/views/home/home_view.h"
+#include "game/views/home/notifications_view.h"
 #include "game/views/home/popups.h"
 #include "game/views/home/tab_bar_view.h"
 #include "game/views/layout.h"
@@ -11,6 +12,21 @@ namespace {
 
 using engine::GameObject;
 using engine::ui::FlowGraph;
+
+// The layout's own node for the notifications pop-up (no code navigates to it by name).
+constexpr const char* NOTIFICATIONS_NODE = "MainNotifications";
+
+NotificationCell& buildNotificationCell(GameObject& parent) {
+  auto& object = parent.addChild("NotificationCell");
+  auto& cell = object.addComponent<NotificationCell>();
+  cell.scrollDetector = &object.addComponent<ScrollDetector>();
+  cell.cellButton = &layout::button(object, "CellButton");
+  auto& face = cell.cellButton->gameObject();
+  cell.notificationIcon = &layout::image(face, "Icon");
+  cell.notificacionTitle = &layout::text(face, "Title");
+  cell.notificacionTime = &layout::text(face, "Time");
+  return cell;
+}
 
 engine::ui::Text* labelOf(engine::ui::Button& button) {
   auto* label = button.gameObject().find("Text");
@@ -31,6 +47,7 @@ GameObject& buildHome(GameObject& canvas) {
   view.pointsCounter = &layout::text(levelButton.gameObject(), "PointsCounter");
   view.levelProgressImage = &layout::image(levelButton.gameObject(), "LevelProgress");
   auto& notificationsButton = layout::button(object, "NotificationsButton");
+  notificationsButton.addClickListener([&view] { view.navigateToView(NOTIFICATIONS_NODE); });
   auto& badge = notificationsButton.gameObject().addChild("Badge").addComponent<Notification>();
   badge.icon = &badge.gameObject().addChild("Icon");
   badge.setNotify(false);
@@ -123,6 +140,17 @@ void build(GameObject& canvas, FlowGraph& flow) {
   levels.listContainer = &levelsObject->addChild("Rewards");
   levels.rewardCell = &layout::text(*levelsObject, "RewardCell");
 
+  GameObject* notificationsObject = nullptr;
+  auto& notifications = popup<NotificationsView>(canvas, "Notifications", notificationsObject);
+  notifications.avatarBackground = &layout::image(*notificationsObject, "AvatarBackground");
+  notifications.avatarForeground = &layout::image(*notificationsObject, "AvatarForeground");
+  notifications.header = &layout::text(*notificationsObject, "Header");
+  notifications.noNewNotifications = &layout::text(*notificationsObject, "NoNewNotifications");
+  notifications.scrollRect = &notificationsObject->addChild("Scroll");
+  notifications.listContainer = &notifications.scrollRect->addChild("List");
+  notifications.notificationCell = &buildNotificationCell(*notificationsObject).gameObject();
+  notifications.makeCell = buildNotificationCell;
+
   GameObject* firstObject = nullptr;
   auto& first = popup<FirstLaunchView>(canvas, "FirstTime", firstObject);
   first.icon = &layout::image(*firstObject, "Icon");
@@ -133,13 +161,14 @@ void build(GameObject& canvas, FlowGraph& flow) {
   flow.addNode("MainPoints", {pointsObject}, true);
   flow.addNode("MainLevels", {levelsObject}, true);
   flow.addNode("MainFirstTime", {firstObject}, true);
+  flow.addNode(NOTIFICATIONS_NODE, {notificationsObject}, true);
 }
 
 }  // namespace
 
 ViewsGroup homeViewsGroup() {
   ViewsGroup group;
-  group.nodesContained = {"Main", "MainPoints", "MainLevels", "MainFirstTime"};
+  group.nodesContained = {"Main", "MainPoints", "MainLevels", "MainFirstTime", NOTIFICATIONS_NODE};
   group.groupAsset = "Views/Home";
   group.build = build;
   return group;

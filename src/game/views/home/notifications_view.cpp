@@ -1,0 +1,220 @@
+#include "game/views/home/notifications_view.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "engine/runtime.h"
+#include "game/controllers/asset_address_helper.h"
+#include "game/controllers/inventory_item_controller.h"
+#include "game/controllers/main_controller.h"
+#include "game/controllers/notification_controller.h"
+#include "game/controllers/player_controller.h"
+
+namespace corvane::game {
+
+namespace {
+
+void setText(engine::ui::Text* widget, std::string text) {
+  if (widget) widget->text = std::move(text);
+}
+
+std::string itemName(const CompleteItemPtr& item) { return item ? item->getLocalizedName().value_or("") : std::string(); }
+
+struct CellLook {
+  const char* type;
+  // An icon address of its own, else the item's icon; none leaves the template's.
+  const char* icon;
+  bool itemIcon;
+  const char* titleKey;
+  const char* placeholder;
+};
+
+constexpr CellLook kLooks[] = {
+    {"mission_unlocked", "Notifications/NEWMissions_Home_Icon", false, "home.notifications.button.missionUnlocked", "mission"},
+    {"mission_completed", "Notifications/NEWMissions_Home_Icon", false, "home.notifications.button.missionComplete", "mission"},
+    {"level_up", "Notifications/Level", false, "home.notifications.button.playerLevelUp", "level"},
+    {"new_score", "Notifications/Best Score", false, "home.notifications.button.newScore", "score"},
+    {"new_all_best_time", "Notifications/Best Score", false, "home.notifications.button.newAllTimeBest", "score"},
+    {"new_perk_slot_available", "Perks/Placeholder", false, "home.notifications.button.perkSlot", nullptr},
+    {"loot_collected", nullptr, true, "home.notifications.button.loot", "loot"},
+    {"ultimate_unlocked", nullptr, true, "home.notifications.button.ultimate", "ultimateLauncher"},
+    {"standard_unlocked", nullptr, true, "home.notifications.button.launcher", "standardLauncher"},
+    {"trophy_earned", nullptr, true, "home.notifications.button.achievement", "achievement"},
+    {"perk_unlocked", nullptr, true, "home.notifications.button.perk", "perk"},
+    {"item_unlocked", nullptr, true, nullptr, nullptr},
+};
+
+const CellLook* lookOf(const std::string& type) {
+  for (const auto& look : kLooks) {
+    if (type == look.type) return &look;
+  }
+  return nullptr;
+}
+
+bool usesPlaceholderFromDescription(const char* placeholder) {
+  const std::string name = placeholder ? placeholder : "";
+  return name == "level" || name == "score";
+}
+
+}  // namespace
+
+// ---- Cell -----------------------------------------------------------------------------------
+
+std::string NotificationCell::shortDate(int64_t unixMs, const std::string& language) {
+  std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
+  if (unixMs < 0 && unixMs % 1000 != 0) --seconds;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char buf[32];
+  if (language.rfind("en", 0) == 0) {
+    std::snprintf(buf, sizeof buf, "%d/%d/%d", utc.tm_mon + 1, utc.tm_mday, utc.tm_year + 1900);
+  } else {
+    std::snprintf(buf, sizeof buf, "%d/%d/%d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900);
+  }
+  return buf;
+}
+
+void NotificationCell::init(const NotificationEntry& notification, engine::GameObject* /*scrollRect*/,
+                            std::function<void()> onPressed) {
+  declareWidget("cellButton", cellButton ? &cellButton->gameObject() : nullptr);
+  declareWidget("notificationIcon", notificationIcon ? &notificationIcon->gameObject() : nullptr);
+  declareWidget("notificacionTitle", notificacionTitle ? &notificacionTitle->gameObject() : nullptr);
+  declareWidget("notificacionTime", notificacionTime ? &notificacionTime->gameObject() : nullptr);
+  const std::string description = notification.description.value_or("");
+  CompleteItemPtr item = InventoryItemController::getItemById(description);
+  if (cellButton && scrollDetector) {
+    ScrollDetector* detector = scrollDetector;
+    cellButton->addPressedListener([detector, onPressed] {
+      detector->pointerDown();
+      detector->onTouch(onPressed);
+    });
+    cellButton->addClickListener([detector] { detector->pointerUp(); });
+  }
+  if (const CellLook* look = lookOf(notification.type.value_or(""))) {
+    if (notificationIcon) {
+      std::optional<std::string> icon;
+      if (look->icon) icon = look->icon;
+      else if (look->itemIcon && item) icon = PVuxCompleteItemExtension::getIcon(*item);
+      if (icon) AssetAddressHelper::AssignSpriteFromAddressable(*icon, *notificationIcon);
+    }
+    if (!look->titleKey) {
+      setText(notificacionTitle, itemName(item));
+    } else if (const TitleData* titleData = MainController::getTitleData()) {
+      TextReplacements replacements;
+      if (look->placeholder) {
+        replacements.emplace_back(look->placeholder,
+                                  usesPlaceholderFromDescription(look->placeholder) ? description : itemName(item));
+      }
+      setText(notificacionTitle, titleData->getAppLocalizedText(look->titleKey, replacements).value_or(""));
+    }
+  }
+  setText(notificacionTime, shortDate(notification.timestamp, engine::Runtime::current().platform().systemLanguage));
+}
+
+// ---- Pop-up ---------------------------------------------------------------------------------
+
+void NotificationsView::screenStart() {
+  declareWidgets({{"avatarForeground", avatarForeground},
+                  {"avatarBackground", avatarBackground},
+                  {"header", header},
+                  {"noNewNotifications", noNewNotifications}});
+  declareWidget("listContainer", listContainer);
+  declareWidget("notificationCell", notificationCell);
+  declareWidget("scrollRect", scrollRect);
+  if (notificationCell) notificationCell->setActive(false);
+  auto& scenes = engine::Runtime::current().scenes();
+  if (listContainer) {
+    for (auto& child : listContainer->children()) scenes.destroy(*child);
+  }
+  localizeWith([this] { setTexts(); });
+  refillOnPlayerChanges([this] { fill(); });
+  startRoutine(findDetailScreens());
+}
+
+void NotificationsView::setTexts() {
+  setText(header, MainController::getLocalizedText("home.notifications.header.notifications"));
+  setText(noNewNotifications, MainController::getLocalizedText("home.notifications.pop.noNew"));
+}
+
+ItemDetailScreen* NotificationsView::detailScreen(std::size_t index) const {
+  return details_[index].expired() ? nullptr : detailTargets_[index];
+}
+
+engine::Task<void> NotificationsView::findDetailScreens() {
+  for (std::size_t i = 0; i < 8; ++i) {
+    while (!detailScreen(i)) {
+      auto& scenes = engine::Runtime::current().scenes();
+      for (auto* screen : scenes.findComponents<GameViewScript>()) {
+        auto* target = dynamic_cast<ItemDetailScreen*>(screen);
+        if (target && screen->viewClassName() == DETAIL_SCREENS[i]) {
+          details_[i] = screen->lifetime();
+          detailTargets_[i] = target;
+          break;
+        }
+      }
+      if (!detailScreen(i)) co_await engine::delay(200);
+    }
+  }
+}
+
+void NotificationsView::onVisibility(engine::ui::VisibilityState state) {
+  using engine::ui::VisibilityState;
+  if (state == VisibilityState::IsShowing) {
+    fill();
+  } else if (state == VisibilityState::Visible) {
+    NotificationController::markNotificationsAsSeen();
+  } else if (state == VisibilityState::Hidden && !navigationDestination.empty()) {
+    navigateToView(navigationDestination);
+    navigationDestination.clear();
+  }
+}
+
+void NotificationsView::fill() {
+  if (avatarForeground) {
+    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarForegroundIcon(), *avatarForeground);
+  }
+  if (avatarBackground) {
+    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(), *avatarBackground);
+  }
+  notifications = NotificationController::getNotificationEntries();
+  auto& scenes = engine::Runtime::current().scenes();
+  if (isInitialLoad) {
+    isInitialLoad = false;
+  } else if (listContainer) {
+    for (auto& child : listContainer->children()) {
+      if (!child->destroyed()) scenes.destroy(*child);
+    }
+  }
+  if (noNewNotifications) noNewNotifications->gameObject().setActive(notifications.empty());
+  if (!listContainer || !makeCell) return;
+  for (const auto& entry : notifications) {
+    NotificationCell& cell = makeCell(*listContainer);
+    cell.init(entry, scrollRect, [this, entry] { onNotificationPressed(entry); });
+  }
+}
+
+void NotificationsView::onNotificationPressed(const NotificationEntry& entry) {
+  backNavigation();
+  const std::string type = entry.type.value_or("");
+  CompleteItemPtr item = InventoryItemController::getItemById(entry.description.value_or(""));
+  auto prepare = [&](std::size_t detail, const char* destination) {
+    ItemDetailScreen* screen = detailScreen(detail);
+    if (!screen || !item) return;
+    screen->detailInfo(*item);
+    navigationDestination = destination;
+  };
+  if (type == "mission_unlocked" || type == "mission_completed") prepare(7, NAVIGATION_MISSION_DETAIL);
+  else if (type == "trophy_earned") prepare(1, NAVIGATION_TROPHY_DETAIL);
+  else if (type == "perk_unlocked") prepare(5, NAVIGATION_PERK_DETAIL);
+  else if (type == "ultimate_unlocked") prepare(4, NAVIGATION_ULTIMATE_DETAIL);
+  else if (type == "standard_unlocked") {
+    const bool hasSkins = item && !InventoryItemController::getSkinsForLauncher(*item).empty();
+    if (hasSkins) prepare(2, NAVIGATION_SKIN_DETAIL);
+    else prepare(3, NAVIGATION_LAUNCHER_DETAIL);
+  } else if (type == "loot_collected") prepare(0, NAVIGATION_LOOT_DETAIL);
+  else if (type == "new_score" || type == "new_all_best_time") navigationDestination = NAVIGATION_POINTS;
+  else if (type == "level_up") navigationDestination = NAVIGATION_LEVELS;
+  else if (type == "new_perk_slot_available") navigationDestination = NAVIGATION_PERKS;
+}
+
+}  // namespace corvane::game

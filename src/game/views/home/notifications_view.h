@@ -1,0 +1,93 @@
+#pragma once
+// The notifications pop-up: one cell per entry of the active player, newest first; pressing a cell
+// closes the pop-up and, once it is hidden, opens the screen of what the entry is about.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/catalog.h"
+#include "core/store/corvane_data.h"
+#include "engine/assets/asset_targets.h"
+#include "engine/ui/widgets.h"
+#include "engine/ui/widget_fields.h"
+#include "game/views/framework/game_view_script.h"
+#include "game/views/framework/scroll_detector.h"
+
+namespace corvane::game {
+
+// A screen that shows one item in detail; prepared before it is navigated to.
+class ItemDetailScreen {
+ public:
+  virtual ~ItemDetailScreen() = default;
+  virtual void detailInfo(const CompleteItem& item) = 0;
+};
+
+class NotificationCell : public engine::Component, public engine::ui::WidgetFields {
+ public:
+  static constexpr const char* NOTIFICATIONS_BASE_PATH = "Notifications";
+  static constexpr const char* NOTIFICATIONS_NEW_MISSION_PATH = "NEWMissions_Home_Icon";
+  static constexpr const char* NOTIFICATIONS_BEST_SCORE_PATH = "Best Score";
+  static constexpr const char* NOTIFICATIONS_LEVEL_PATH = "Level";
+  static constexpr const char* NOTIFICATIONS_PERK_PLACEHOLDER_PATH = "Perks/Placeholder";
+
+  engine::ui::Button* cellButton = nullptr;
+  ScrollDetector* scrollDetector = nullptr;
+  engine::Image* notificationIcon = nullptr;
+  engine::ui::Text* notificacionTitle = nullptr;
+  engine::ui::Text* notificacionTime = nullptr;
+
+  void init(const NotificationEntry& notification, engine::GameObject* scrollRect, std::function<void()> onPressed);
+  // The entry's time as the device's culture writes a short date.
+  static std::string shortDate(int64_t unixMs, const std::string& language);
+};
+
+class NotificationsView : public GameViewScript {
+ public:
+  static constexpr const char* NAVIGATION_POINTS = "MainPoints";
+  static constexpr const char* NAVIGATION_LEVELS = "MainLevels";
+  static constexpr const char* NAVIGATION_LOOT_DETAIL = "LootDetails";
+  static constexpr const char* NAVIGATION_TROPHY_DETAIL = "BadgesDetails";
+  static constexpr const char* NAVIGATION_LAUNCHER_DETAIL = "LabStandardLauncherDetails";
+  static constexpr const char* NAVIGATION_SKIN_DETAIL = "SkinDetails";
+  static constexpr const char* NAVIGATION_ULTIMATE_DETAIL = "LabUltimateBlastsDetails";
+  static constexpr const char* NAVIGATION_PERK_DETAIL = "LabPerksDetails";
+  static constexpr const char* NAVIGATION_PERKS = "LabPerks";
+  static constexpr const char* NAVIGATION_MISSION_DETAIL = "MissionsDetails1";
+  // The detail screens a press prepares, by class; found in the loaded scene once they exist.
+  static constexpr const char* DETAIL_SCREENS[8] = {"LootDetailView", "TrophyDetailView", "StandardLauncherDetailView",
+                                                    "StandardLauncherNoSkinDetailView", "UltimateBlasterDetailView",
+                                                    "PerkDetailView", "PerksView", "MissionDetailView"};
+
+  engine::Image* avatarForeground = nullptr;
+  engine::Image* avatarBackground = nullptr;
+  engine::ui::Text* header = nullptr;
+  engine::ui::Text* noNewNotifications = nullptr;
+  engine::GameObject* listContainer = nullptr;
+  // The template of one cell: an object carrying a NotificationCell.
+  engine::GameObject* notificationCell = nullptr;
+  engine::GameObject* scrollRect = nullptr;
+  // Makes one cell under a parent as the template is laid out (the engine copies no objects).
+  std::function<NotificationCell&(engine::GameObject& parent)> makeCell;
+  std::vector<NotificationEntry> notifications;
+  bool isInitialLoad = true;
+  std::string navigationDestination;
+
+  void fill();
+  void onNotificationPressed(const NotificationEntry& entry);
+
+ protected:
+  void screenStart() override;
+  void onVisibility(engine::ui::VisibilityState state) override;
+
+ private:
+  void setTexts();
+  engine::Task<void> findDetailScreens();
+  ItemDetailScreen* detailScreen(std::size_t index) const;
+
+  std::weak_ptr<const int> details_[8];
+  ItemDetailScreen* detailTargets_[8] = {};
+};
+
+}  // namespace corvane::game
