@@ -61,9 +61,14 @@ class AssetLoad {
   // Completes when the load has finished; never fails (a failed load is read from status()).
   Task<void> completion() const { return state_->completion.task(); }
   // Runs action once the load has finished: at once when it already has.
+  // The action holds the load weakly: the load's own completion keeps the action, so a strong
+  // hold would keep both alive for good when the load never finishes (the runtime stops first).
+  // Finishing runs the action at once, while the running load still holds its state.
   void then(std::function<void(const AssetLoad&)> action) const {
-    AssetLoad self = *this;
-    completion().then([self, action = std::move(action)](const Task<void>&) { action(self); });
+    std::weak_ptr<State> weak = state_;
+    completion().then([weak, action = std::move(action)](const Task<void>&) {
+      if (auto state = weak.lock()) action(AssetLoad(std::move(state)));
+    });
   }
 
   State& state() const { return *state_; }

@@ -77,7 +77,7 @@ class InitialLoadE2ETest : public ::testing::Test {
     }
     EXPECT_TRUE(done(host)) << host.stderrText();
     host.writeLine(R"({"cmd":"quit"})");
-    EXPECT_EQ(host.wait(kBound), 0);
+    EXPECT_EQ(host.wait(kBound), 0) << host.stderrText();
     Launch run;
     while (auto line = host.readLine(std::chrono::milliseconds(500))) {
       run.stdoutText += *line + "\n";
