@@ -37,6 +37,16 @@ GameObject& GameObject::addChild(std::string name) {
   return *children_.back();
 }
 
+void GameObject::setSiblingIndex(std::size_t index) {
+  if (!parent_) return;
+  auto& siblings = parent_->children_;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& child) { return child.get() == this; });
+  if (it == siblings.end()) return;
+  auto self = std::move(*it);
+  siblings.erase(it);
+  siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(std::min(index, siblings.size())), std::move(self));
+}
+
 GameObject* GameObject::find(const std::string& path) const {
   const GameObject* at = this;
   std::size_t pos = 0;

@@ -62,6 +62,8 @@ class GameObject {
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
 
   GameObject& addChild(std::string name);
+  // Moves this object to the given place among its parent's children (the end when past it).
+  void setSiblingIndex(std::size_t index);
 
   template <class C, class... Args>
   C& addComponent(Args&&... args) {

@@ -16,6 +16,7 @@
 #include "engine/assets/asset_targets.h"
 #include "engine/runtime.h"
 #include "engine/ui/flow.h"
+#include "engine/ui/lists.h"
 #include "engine/ui/view.h"
 #include "engine/ui/widget_fields.h"
 #include "engine/ui/widgets.h"
@@ -24,6 +25,7 @@
 #include "game/views/framework/game_view_script.h"
 #include "game/views/framework/loading_view.h"
 #include "game/views/framework/notification_badge.h"
+#include "game/views/framework/scroll_detector.h"
 
 namespace corvane::game {
 
@@ -67,6 +69,21 @@ std::vector<GameObject*> liveChildren(const GameObject& object) {
     if (!child->destroyed()) out.push_back(child.get());
   }
   return out;
+}
+
+// Element i of an object: page i of a carousel, row i of a list, else child i.
+std::vector<GameObject*> elementsOf(const GameObject& object) {
+  if (auto* carousel = object.getComponent<engine::ui::Carousel>()) return carousel->pageObjects();
+  if (auto* list = object.getComponent<engine::ui::ScrollList>()) return list->rows();
+  return liveChildren(object);
+}
+
+template <class C>
+C* holding(GameObject* object) {
+  for (GameObject* at = object; at; at = at->parent()) {
+    if (auto* found = at->getComponent<C>()) return found;
+  }
+  return nullptr;
 }
 
 const engine::ui::WidgetFields* fieldsOn(const GameObject& object) {
@@ -115,7 +132,7 @@ std::variant<Target, Failure> resolve(const std::string& path) {
         return Failure{"bad index in " + path};
       }
       pos = close + 1;
-      std::vector<GameObject*> elements = at.list ? *at.list : (at.object ? liveChildren(*at.object) : std::vector<GameObject*>{});
+      std::vector<GameObject*> elements = at.list ? *at.list : (at.object ? elementsOf(*at.object) : std::vector<GameObject*>{});
       if (index >= elements.size() || !elements[index]) return Failure{"no element " + std::to_string(index) + " in " + path.substr(0, close + 1)};
       at = Target{elements[index], nullptr, nullptr};
       continue;
@@ -175,7 +192,16 @@ void writeRead(Writer& w, const GameObject& object) {
   w.Bool(object.activeInHierarchy());
   w.Key("name");
   w.String(object.name().c_str());
-  if (auto* toggle = object.getComponent<engine::ui::Toggle>()) {
+  if (auto* carousel = object.getComponent<engine::ui::Carousel>()) {
+    w.Key("kind"), w.String("carousel");
+    w.Key("page"), w.Uint64(carousel->page());
+    w.Key("pages"), w.Uint64(carousel->pages());
+    writeChildren(w, carousel->pageObjects());
+  } else if (auto* list = object.getComponent<engine::ui::ScrollList>()) {
+    w.Key("kind"), w.String("list");
+    w.Key("position"), w.Double(list->position());
+    writeChildren(w, list->rows());
+  } else if (auto* toggle = object.getComponent<engine::ui::Toggle>()) {
     w.Key("kind"), w.String("toggle");
     w.Key("on"), w.Bool(toggle->isOn());
     w.Key("interactable"), w.Bool(toggle->interactable);
@@ -259,7 +285,8 @@ std::string readTarget(const Target& target) {
 
 // The value "until" compares: text, on, value, fill; null for other kinds.
 void writeMainValue(Writer& w, const GameObject& object) {
-  if (auto* toggle = object.getComponent<engine::ui::Toggle>()) w.Bool(toggle->isOn());
+  if (auto* carousel = object.getComponent<engine::ui::Carousel>()) w.Uint64(carousel->page());
+  else if (auto* toggle = object.getComponent<engine::ui::Toggle>()) w.Bool(toggle->isOn());
   else if (auto* input = object.getComponent<engine::ui::InputField>()) w.String(input->value().c_str());
   else if (auto* badge = object.getComponent<Notification>()) w.Bool(badge->isNotify());
   else if (auto* text = object.getComponent<engine::ui::Text>()) w.String(text->text.c_str());
@@ -352,6 +379,33 @@ std::string typeInto(const Target& target, const std::string& text) {
   return answer([&](Writer& w) { w.Key("value"), w.String(input->value().c_str()); });
 }
 
+std::string drag(const Target& target, double dy) {
+  auto* list = target.object ? holding<engine::ui::ScrollList>(target.object) : nullptr;
+  if (!list) return failure("no scrolling list holds the path");
+  if (auto reason = unreachable(list->gameObject())) return failure(*reason);
+  // The finger goes down on whatever cell lies under it, then the list moves under the finger.
+  auto* detector = holding<ScrollDetector>(target.object);
+  if (detector) detector->pointerDown();
+  if (detector && dy != 0) detector->beginDrag();
+  list->drag(static_cast<float>(dy));
+  if (detector) detector->pointerUp();
+  return answer([&](Writer& w) { w.Key("position"), w.Double(list->position()); });
+}
+
+std::string swipe(const Target& target, const rapidjson::Document& command) {
+  auto* carousel = target.object ? holding<engine::ui::Carousel>(target.object) : nullptr;
+  if (!carousel) return failure("no carousel holds the path");
+  if (auto reason = unreachable(carousel->gameObject())) return failure(*reason);
+  if (command.HasMember("page") && command["page"].IsUint64()) {
+    carousel->goTo(static_cast<std::size_t>(command["page"].GetUint64()));
+  } else if (command.HasMember("dir") && command["dir"].IsString() && std::string(command["dir"].GetString()) == "prev") {
+    carousel->previous();
+  } else {
+    carousel->next();
+  }
+  return answer([&](Writer& w) { w.Key("page"), w.Uint64(carousel->page()); });
+}
+
 std::string untilCheck(const rapidjson::Document& command) {
   if (command.HasMember("node")) {
     auto* flow = engine::ui::FlowGraph::active();
@@ -431,8 +485,11 @@ std::string answerScreenCommand(std::string_view text) {
     if (!typed) return failure("type needs a \"text\"");
     return typeInto(target, *typed);
   }
-  if (cmd == "drag") return failure("no scrolling list at " + *path);
-  if (cmd == "swipe") return failure("no carousel at " + *path);
+  if (cmd == "drag") {
+    if (!command.HasMember("dy") || !command["dy"].IsNumber()) return failure("drag needs \"dy\", a number");
+    return drag(target, command["dy"].GetDouble());
+  }
+  if (cmd == "swipe") return swipe(target, command);
   return failure("unknown screen command " + cmd);
 }
 

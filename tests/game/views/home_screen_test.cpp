@@ -110,6 +110,7 @@ TEST_F(HomeScreenTest, ATapOpensItsPopupAndReportsTheButtonToTheBackend) {
   ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainFirstTime"; }));
   command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
   frames(2);
+  drain();
   const auto before = analyticsBodies().size();
   auto tapped = parsed(command(R"({"cmd":"tap","path":"HomeView.points"})"));
   ASSERT_TRUE(tapped["ok"].GetBool()) << command(R"({"cmd":"screen"})");
@@ -122,8 +123,16 @@ TEST_F(HomeScreenTest, ATapOpensItsPopupAndReportsTheButtonToTheBackend) {
   frames(2);
   EXPECT_EQ(node(), "Main");
 
-  ASSERT_TRUE(settle([&] { return analyticsBodies().size() > before; }));
-  auto body = parsed(analyticsBodies().at(before));
+  // Sends overlap: the close button's report may arrive after this one.
+  auto pointsPress = [&]() -> std::optional<std::string> {
+    auto bodies = analyticsBodies();
+    for (std::size_t i = before; i < bodies.size(); ++i) {
+      if (bodies[i].find("\"PointsButton\"") != std::string::npos) return bodies[i];
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(settle([&] { return pointsPress().has_value(); }));
+  auto body = parsed(*pointsPress());
   EXPECT_STREQ(body["analyticType"].GetString(), "BUTTON_PRESSED");
   EXPECT_STREQ(body["buttonName"].GetString(), "PointsButton");
   EXPECT_STREQ(body["viewName"].GetString(), "Home");
@@ -171,6 +180,24 @@ TEST_F(HomeScreenTest, NotificationsShowOneCellEachAndAPressOpensWhatTheEntryIsA
     if (node() != "Main") command(R"({"cmd":"back"})");
     frames(2);
   }
+  // A finger that drags the list does not press the cell it went down on.
+  std::vector<NotificationEntry> many;
+  for (int i = 0; i < 10; ++i) many.push_back(entry("new_score", "100"));
+  game::MainController::setActivePlayerNotifications(many, true);
+  command(R"({"cmd":"tap","path":"HomeView/NotificationsButton"})");
+  frames(2);
+  ASSERT_EQ(node(), "MainNotifications");
+  auto dragged = parsed(command(R"({"cmd":"drag","path":"NotificationsView.listContainer[2].notificacionTitle","dy":240})"));
+  ASSERT_TRUE(dragged["ok"].GetBool());
+  EXPECT_DOUBLE_EQ(dragged["position"].GetDouble(), 0.5);
+  frames(4);
+  EXPECT_EQ(node(), "MainNotifications");
+  auto scroll = parsed(command(R"({"cmd":"read","path":"NotificationsView.scrollRect"})"));
+  EXPECT_STREQ(scroll["kind"].GetString(), "list");
+  EXPECT_EQ(scroll["children"].Size(), 10u);
+  command(R"({"cmd":"back"})");
+  frames(2);
+
   // Seen once shown: the badge clears.
   ASSERT_NE(game::MainController::getActivePlayer(), nullptr);
   EXPECT_FALSE(game::MainController::getActivePlayer()->notificationsData->hasNewNotifications);

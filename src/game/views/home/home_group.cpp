@@ -4,6 +4,7 @@
 #include "game/views/home/notifications_view.h"
 #include "game/views/home/popups.h"
 #include "game/views/home/tab_bar_view.h"
+#include "engine/ui/lists.h"
 #include "game/views/layout.h"
 
 namespace corvane::game {
@@ -148,6 +149,7 @@ void build(GameObject& canvas, FlowGraph& flow) {
   notifications.noNewNotifications = &layout::text(*notificationsObject, "NoNewNotifications");
   notifications.scrollRect = &notificationsObject->addChild("Scroll");
   notifications.listContainer = &notifications.scrollRect->addChild("List");
+  notifications.scrollRect->addComponent<engine::ui::ScrollList>().content = notifications.listContainer;
   notifications.notificationCell = &buildNotificationCell(*notificationsObject).gameObject();
   notifications.makeCell = buildNotificationCell;
 
