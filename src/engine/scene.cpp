@@ -7,6 +7,19 @@
 
 namespace corvane::engine {
 
+namespace {
+// A component's failure is logged like an unhandled task failure and stops nothing else: the
+// other components run, and the turn goes on.
+template <class F>
+void guarded(F&& call) {
+  try {
+    call();
+  } catch (...) {
+    detail::reportUnhandled(std::current_exception());
+  }
+}
+}  // namespace
+
 Component::~Component() { stopAllRoutines(); }
 
 void Component::startRoutine(Task<void> routine) {
@@ -78,7 +91,7 @@ SceneManager::~SceneManager() {
   // Every object hears of its end, children included: components that registered themselves
   // somewhere (a single instance, a loading screen) must take that back.
   std::function<void(GameObject&)> ending = [&](GameObject& object) {
-    for (auto& c : object.components_) c->onDestroy();
+    for (auto& c : object.components_) guarded([&] { c->onDestroy(); });
     for (auto& child : object.children_) ending(*child);
   };
   for (auto& o : objects_) ending(*o);
@@ -132,7 +145,7 @@ void stopTree(GameObject& object) {
   for (auto& child : object.children()) stopTree(*child);
 }
 void destroyTree(GameObject& object) {
-  for (auto& c : object.components()) c->onDestroy();
+  for (auto& c : object.components()) guarded([&] { c->onDestroy(); });
   for (auto& child : object.children()) destroyTree(*child);
 }
 }  // namespace
@@ -189,7 +202,7 @@ void updateTree(GameObject& object) {
   if (object.destroyed() || !object.activeSelf()) return;
   for (std::size_t i = 0; i < object.components().size(); ++i) {
     Component& c = *object.components()[i];
-    c.update();
+    guarded([&] { c.update(); });
   }
   for (std::size_t i = 0; i < object.children().size(); ++i) updateTree(*object.children()[i]);
 }
@@ -198,7 +211,7 @@ void updateTree(GameObject& object) {
 void SceneManager::setApplicationPaused(bool paused) {
   paused_ = paused;
   for (auto* c : findComponents<Component>()) {
-    if (c->gameObject().activeInHierarchy()) c->onApplicationPause(paused);
+    if (c->gameObject().activeInHierarchy()) guarded([&] { c->onApplicationPause(paused); });
   }
 }
 
@@ -210,7 +223,7 @@ void SceneManager::update() {
   }
   for (auto* c : toStart) {
     c->started_ = true;
-    c->start();
+    guarded([&] { c->start(); });
   }
   for (std::size_t i = 0; i < objects_.size(); ++i) updateTree(*objects_[i]);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "engine/log.h"
 #include "engine/runtime.h"
 
 namespace corvane::engine {
@@ -93,6 +96,35 @@ TEST_F(SceneTest, DestroyedObjectsStopTheirRoutines) {
   runtime.runFrame();
   EXPECT_FALSE(flag);
   EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(SceneTest, AFailingComponentIsLoggedAndStopsNeitherTheOthersNorTheTurn) {
+  struct Failing : Component {
+    void start() override { throw std::runtime_error("start broke"); }
+    void update() override { throw std::runtime_error("update broke"); }
+  };
+  LogCapture captured;
+  auto& object = scenes.createObject("o");
+  object.addComponent<Failing>();
+  object.addComponent<Counter>(&starts, &updates, &destroyed);
+  EXPECT_NO_THROW(runtime.runFrame());
+  EXPECT_NO_THROW(runtime.runFrame());
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(updates, 2);
+  EXPECT_TRUE(captured.containsSubstring("Unhandled error: start broke"));
+  EXPECT_TRUE(captured.containsSubstring("Unhandled error: update broke"));
+}
+
+TEST_F(SceneTest, DestroyedChildrenLeaveAtTheEndOfTheTurn) {
+  auto& root = scenes.createObject("Root");
+  auto& child = root.addChild("Child");
+  child.addComponent<Counter>(&starts, &updates, &destroyed);
+  root.addChild("Other");
+  scenes.destroy(child);
+  runtime.runFrame();
+  EXPECT_EQ(destroyed, 1);
+  ASSERT_EQ(root.children().size(), 1u);
+  EXPECT_EQ(root.children().front()->name(), "Other");
 }
 
 TEST_F(SceneTest, FindsDescendantsByPath) {
