@@ -6,6 +6,7 @@
 #include "game/views/framework/loading_view.h"
 #include "game/views/framework/views_controller.h"
 #include "game/views/home/home_group.h"
+#include "game/views/trophies/trophies_group.h"
 #include "game/views/layout.h"
 
 namespace corvane::game {
@@ -45,6 +46,7 @@ void buildMainScene(engine::SceneManager& scenes) {
   auto& controller = controllerObject.addComponent<ViewsController>();
   if (ViewsController::instance == &controller && controller.viewsGroups.empty()) {
     controller.viewsGroups.push_back(homeViewsGroup());
+    controller.viewsGroups.push_back(trophiesViewsGroup());
     controller.assetsLabelToPreload = {"Placeholders", "Avatars"};
     controller.assetsLabelDesiredToPreload = {"Launchers"};
   }

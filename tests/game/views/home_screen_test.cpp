@@ -14,49 +14,13 @@
 #include "game/game_scenes.h"
 #include "game/views/framework/loading_view.h"
 #include "game/views/screen_probe.h"
-#include "game/game_fixture.h"
+#include "game/views/main_scene_fixture.h"
 
 namespace corvane {
 namespace {
 
-rapidjson::Document parsed(const std::string& text) {
-  rapidjson::Document doc;
-  doc.Parse(text.data(), text.size());
-  return doc;
-}
-
-class HomeScreenTest : public testing::EmulatorGameTest {
- protected:
-  void SetUp() override {
-    EmulatorGameTest::SetUp();
-    engine::AssetSystem::instance().setRoot(std::filesystem::path(CORVANE_SOURCE_DIR) / "assets");
-    auto c = config();
-    c.gameAssets->assetSource = url("/assets/");
-    facade = Corvane::initialize(c);
-    await(facade->receiveTalerisId(testing::kFamilyGuest));
-    game::registerGameScenes(runtime.scenes());
-    runtime.scenes().activate(engine::SceneLoadResult{game::kMainScene, true});
-  }
-
-  std::string command(const std::string& json) { return game::answerScreenCommand(json); }
-  std::string read(const std::string& path) {
-    auto doc = parsed(command(R"({"cmd":"read","path":")" + path + R"("})"));
-    return doc.IsObject() && doc.HasMember("text") ? doc["text"].GetString() : "<no text>";
-  }
-  std::string node() {
-    auto* flow = engine::ui::FlowGraph::active();
-    return flow ? flow->currentNode() : "";
-  }
-  bool loadingDone() {
-    auto* loading = game::LoadingView::Instance;
-    return loading && !loading->isInitialLoading && !loading->isShown();
-  }
-  std::vector<std::string> hostTypes() const {
-    std::vector<std::string> types;
-    for (const auto& t : hostTexts) types.push_back(json::read<GameletMessage>(t).type.value_or(""));
-    return types;
-  }
-};
+using HomeScreenTest = testing::MainSceneTest;
+using testing::parsed;
 
 TEST_F(HomeScreenTest, TheHomeScreenTellsTheHostItIsLoadedAndThenReportsItsPageView) {
   auto pageView = [&]() -> std::optional<std::string> {

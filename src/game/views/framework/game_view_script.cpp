@@ -41,18 +41,7 @@ void GameViewScript::start() {
   // The shared runner is made (or found again) before any screen routine needs it.
   RoutineRunner::instance();
   view_ = gameObject().getComponent<engine::ui::View>();
-  if (view_) {
-    view_->addVisibilityListener([this](engine::ui::VisibilityState state) {
-      switch (state) {
-        case engine::ui::VisibilityState::Visible: trackViewEnter(); break;
-        case engine::ui::VisibilityState::Hidden:
-        case engine::ui::VisibilityState::IsShowing:
-        case engine::ui::VisibilityState::IsHiding: break;
-        default: throw std::logic_error("No implementation for " + std::string(engine::ui::visibilityName(state)));
-      }
-      onVisibility(state);
-    });
-  }
+  if (view_) view_->addVisibilityListener([this](engine::ui::VisibilityState state) { visibilityChanged(state); });
   const std::string screenName = gameObject().name();
   std::vector<engine::ui::Selectable*> controls;
   collectUnder(gameObject(), controls);
@@ -63,6 +52,24 @@ void GameViewScript::start() {
         [controlName, screenName] { MainController::sendButtonPressedAnalytic(controlName, screenName); });
   }
   screenStart();
+  // A group placed by a command between two turns is shown before its screens start: they hear
+  // the showing now rather than never.
+  if (view_ && !view_->isHidden()) {
+    const auto state = view_->state();
+    if (state == engine::ui::VisibilityState::Visible) visibilityChanged(engine::ui::VisibilityState::IsShowing);
+    visibilityChanged(state);
+  }
+}
+
+void GameViewScript::visibilityChanged(engine::ui::VisibilityState state) {
+  switch (state) {
+    case engine::ui::VisibilityState::Visible: trackViewEnter(); break;
+    case engine::ui::VisibilityState::Hidden:
+    case engine::ui::VisibilityState::IsShowing:
+    case engine::ui::VisibilityState::IsHiding: break;
+    default: throw std::logic_error("No implementation for " + std::string(engine::ui::visibilityName(state)));
+  }
+  onVisibility(state);
 }
 
 void GameViewScript::onDestroy() {}

@@ -84,6 +84,8 @@ class GameViewScript : public ViewScript, public engine::ui::WidgetFields {
   virtual void initialLoad() {}
 
  private:
+  void visibilityChanged(engine::ui::VisibilityState state);
+
   engine::ui::View* view_ = nullptr;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

@@ -1,14 +1,12 @@
 #include "game/views/home/notifications_view.h"
 
-#include <cstdio>
-#include <ctime>
-
 #include "engine/runtime.h"
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
 #include "game/controllers/notification_controller.h"
 #include "game/controllers/player_controller.h"
+#include "game/views/framework/short_date.h"
 
 namespace corvane::game {
 
@@ -60,20 +58,6 @@ bool usesPlaceholderFromDescription(const char* placeholder) {
 
 // ---- Cell -----------------------------------------------------------------------------------
 
-std::string NotificationCell::shortDate(int64_t unixMs, const std::string& language) {
-  std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
-  if (unixMs < 0 && unixMs % 1000 != 0) --seconds;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char buf[32];
-  if (language.rfind("en", 0) == 0) {
-    std::snprintf(buf, sizeof buf, "%d/%d/%d", utc.tm_mon + 1, utc.tm_mday, utc.tm_year + 1900);
-  } else {
-    std::snprintf(buf, sizeof buf, "%d/%d/%d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900);
-  }
-  return buf;
-}
-
 void NotificationCell::init(const NotificationEntry& notification, engine::GameObject* /*scrollRect*/,
                             std::function<void()> onPressed) {
   declareWidget("cellButton", cellButton ? &cellButton->gameObject() : nullptr);
@@ -108,7 +92,7 @@ void NotificationCell::init(const NotificationEntry& notification, engine::GameO
       setText(notificacionTitle, titleData->getAppLocalizedText(look->titleKey, replacements).value_or(""));
     }
   }
-  setText(notificacionTime, shortDate(notification.timestamp, engine::Runtime::current().platform().systemLanguage));
+  setText(notificacionTime, shortDate(notification.timestamp));
 }
 
 // ---- Pop-up ---------------------------------------------------------------------------------
@@ -141,8 +125,12 @@ ItemDetailScreen* NotificationsView::detailScreen(std::size_t index) const {
 }
 
 engine::Task<void> NotificationsView::findDetailScreens() {
-  for (std::size_t i = 0; i < 8; ++i) {
-    while (!detailScreen(i)) {
+  // The detail screens come with their groups, in any order, and some groups are never placed:
+  // each round looks for every one still missing.
+  while (true) {
+    bool missing = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+      if (detailScreen(i)) continue;
       auto& scenes = engine::Runtime::current().scenes();
       for (auto* screen : scenes.findComponents<GameViewScript>()) {
         auto* target = dynamic_cast<ItemDetailScreen*>(screen);
@@ -152,8 +140,10 @@ engine::Task<void> NotificationsView::findDetailScreens() {
           break;
         }
       }
-      if (!detailScreen(i)) co_await engine::delay(200);
+      if (!detailScreen(i)) missing = true;
     }
+    if (!missing) co_return;
+    co_await engine::delay(200);
   }
 }
 

@@ -13,16 +13,10 @@
 #include "engine/ui/widgets.h"
 #include "engine/ui/widget_fields.h"
 #include "game/views/framework/game_view_script.h"
+#include "game/views/framework/item_detail_screen.h"
 #include "game/views/framework/scroll_detector.h"
 
 namespace corvane::game {
-
-// A screen that shows one item in detail; prepared before it is navigated to.
-class ItemDetailScreen {
- public:
-  virtual ~ItemDetailScreen() = default;
-  virtual void detailInfo(const CompleteItem& item) = 0;
-};
 
 class NotificationCell : public engine::Component, public engine::ui::WidgetFields {
  public:
@@ -39,8 +33,6 @@ class NotificationCell : public engine::Component, public engine::ui::WidgetFiel
   engine::ui::Text* notificacionTime = nullptr;
 
   void init(const NotificationEntry& notification, engine::GameObject* scrollRect, std::function<void()> onPressed);
-  // The entry's time as the device's culture writes a short date.
-  static std::string shortDate(int64_t unixMs, const std::string& language);
 };
 
 class NotificationsView : public GameViewScript {

@@ -1,0 +1,90 @@
+// The trophies tab against the emulator: the list follows the catalog's achievements for the
+// active player, and an earned trophy's detail marks it as seen once.
+#include <gtest/gtest.h>
+
+#include "game/controllers/inventory_item_controller.h"
+#include "game/controllers/main_controller.h"
+#include "game/views/main_scene_fixture.h"
+
+namespace corvane {
+namespace {
+
+using testing::parsed;
+
+class TrophiesTest : public testing::MainSceneTest {
+ protected:
+  void openTrophies() {
+    reachHome();
+    ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"TabBarView/TrophiesTab"})"))["ok"].GetBool());
+    ASSERT_TRUE(settle([&] { return node() == "Badges"; })) << command(R"({"cmd":"screen"})");
+    frames(2);
+    // The demo's first player holds every trophy; the second holds one. Switching while the list
+    // shows reloads it.
+    const auto players = game::MainController::getPlayers();
+    ASSERT_GE(players.size(), 2u);
+    game::MainController::switchPlayerById(players[1]);
+    ASSERT_TRUE(settle([&] { return read("TrophiesView.listContainer[0].trophyName") != "<no text>"; }));
+    frames(2);
+  }
+  bool rowLocked(std::size_t i) {
+    return parsed(command(R"({"cmd":"read","path":"TrophiesView.listContainer[)" + std::to_string(i) + R"(].lockIcon"})"))["active"].GetBool();
+  }
+};
+
+TEST_F(TrophiesTest, TheListShowsEveryAchievementWithLocksOnThoseNotEarned) {
+  openTrophies();
+  const auto trophies = game::InventoryItemController::getTrophies();
+  ASSERT_FALSE(trophies.empty());
+  auto list = parsed(command(R"({"cmd":"read","path":"TrophiesView.listContainer"})"));
+  ASSERT_EQ(list["children"].Size(), trophies.size());
+  bool someEarned = false, someLocked = false;
+  for (std::size_t i = 0; i < trophies.size(); ++i) {
+    SCOPED_TRACE(trophies[i]->getId());
+    EXPECT_EQ(read("TrophiesView.listContainer[" + std::to_string(i) + "].trophyName"), trophies[i]->getLocalizedName().value_or(""));
+    EXPECT_EQ(rowLocked(i), !trophies[i]->isEarned());
+    (trophies[i]->isEarned() ? someEarned : someLocked) = true;
+  }
+  EXPECT_TRUE(someEarned && someLocked) << "the second player has earned some trophies, not all";
+  auto tabs = parsed(command(R"({"cmd":"read","path":"TabBarView/TrophiesTab"})"));
+  EXPECT_TRUE(tabs["on"].GetBool());
+}
+
+TEST_F(TrophiesTest, AnEarnedTrophyIsMarkedSeenOnceAndALockedOneNever) {
+  openTrophies();
+  const auto trophies = game::InventoryItemController::getTrophies();
+  std::optional<std::size_t> earned, locked;
+  for (std::size_t i = 0; i < trophies.size(); ++i) {
+    if (trophies[i]->isEarned() && !trophies[i]->viewed && !earned) earned = i;
+    if (!trophies[i]->isEarned() && !locked) locked = i;
+  }
+  ASSERT_TRUE(earned && locked);
+  int viewedReports = 0;
+  game::InventoryItemController::subscribeToUpdateViewedItemWatchers([&](const std::string&) { ++viewedReports; });
+
+  const std::string earnedRow = "TrophiesView.listContainer[" + std::to_string(*earned) + "].trophyName";
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":")" + earnedRow + R"("})"))["ok"].GetBool());
+    ASSERT_TRUE(settle([&] { return node() == "BadgesDetails"; }));
+    frames(2);
+    EXPECT_EQ(read("TrophyDetailView.trophyName"), trophies[*earned]->getLocalizedName().value_or(""));
+    const std::string found = read("TrophyDetailView.foundDate");
+    EXPECT_FALSE(found.empty());
+    EXPECT_EQ(found.find("${date}"), std::string::npos) << found;
+    command(R"({"cmd":"back"})");
+    frames(2);
+  }
+  EXPECT_EQ(viewedReports, 1);
+  auto* player = game::MainController::getActivePlayer();
+  ASSERT_TRUE(player && player->viewedItemIds);
+  EXPECT_EQ(std::count(player->viewedItemIds->begin(), player->viewedItemIds->end(), trophies[*earned]->getId()), 1);
+
+  command(R"({"cmd":"tap","path":"TrophiesView.listContainer[)" + std::to_string(*locked) + R"(].trophyName"})");
+  ASSERT_TRUE(settle([&] { return node() == "BadgesDetails"; }));
+  frames(2);
+  EXPECT_EQ(read("TrophyDetailView.foundDate"), "");
+  EXPECT_EQ(viewedReports, 1);
+}
+
+}  // namespace
+}  // namespace corvane
