@@ -1,7 +1,8 @@
 #pragma once
 // Progression as the player sees it (level, progress, points counter, next rewards, avatar art),
-// grants with the loading screen shown, and the reconciliation of the Lab selection between the
-// device and the server copy in the player's data entries "items.active.*".
+// grants with the loading screen shown, the reconciliation of the Lab selection between the
+// device and the server copy in the player's data entries "items.active.*", and the blaster and
+// loot tags written and read through the host's NFC service.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,6 +79,25 @@ class PlayerController {
   static void syncActivePlayerSelectedItemsIfNeeded();
   // The six "items.active.*" entries of a player's selection, defaults for empty slots.
   static std::vector<KeyValueData> selectedItemsEntries(const PlayerData& player);
+
+  // ---- Blaster and loot tags --------------------------------------------------------------
+  // The sync screens react to this message: the host gave up waiting for a tag.
+  static constexpr std::string_view NFC_TIMEOUT_MESSAGE = "Timeout";
+  // A loot tag's last two characters complete this id to the location's action item.
+  static constexpr std::string_view LOOT_LOCATION_PREFIX = "actionLootLocation";
+
+  // The loadout codes the blaster reads from its tag, one segment per slot, "0" for an empty
+  // slot. Both throw std::runtime_error "No title data" without game configuration, and one
+  // naming the component when the configuration has no "playerId" component.
+  static std::string generateBlasterData();
+  // For any local player, from a compendium of its own; empty when the configuration has no
+  // string components at all.
+  static std::string generateBlasterData(const PlayerData& selectedPlayer);
+  // ("", true) once written; ("Timeout", false) when the host timed out; ("", false) otherwise.
+  static engine::Task<ResultPair> syncBlaster(PlayerData player, std::string blasterData);
+  // Grants the location items of the tags read to the active player: the grant's result pair.
+  // A failed or timed-out read carries no message; only a time-out counts as success.
+  static engine::Task<ResultPair> scanLoot();
 };
 
 }  // namespace corvane::game
