@@ -102,12 +102,14 @@ httplib::Server::HandlerResponse EmulatorServer::preRoute(const httplib::Request
   auto fault = faults_.take(req.path);
   if (!fault) return httplib::Server::HandlerResponse::Unhandled;
   if (fault->drop) {
-    const bool dropped = dropConnection(req);
-    res.status = 503;
-    res.set_header(kDroppedMarker, "1");
+    // Logged before the drop: once the client sees its connection closed it may ask again at
+    // once, and that request must not be logged first.
     ordered_json entry = logEntry(req, std::nullopt);
     entry["dropped"] = true;
     log_.add(std::move(entry));
+    const bool dropped = dropConnection(req);
+    res.status = 503;
+    res.set_header(kDroppedMarker, "1");
     logLine(req.method, req.path, dropped ? "dropped" : "drop failed, answered 503");
     return httplib::Server::HandlerResponse::Handled;
   }
