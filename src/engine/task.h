@@ -156,13 +156,16 @@ class Task {
   void then(std::function<void(const Task&)> action) const {
     if (!state_) return;
     state_->observed = true;
-    Task self = *this;
-    auto run = [self, action = std::move(action)]() { action(self); };
     if (state_->done) {
-      run();
-    } else {
-      state_->continuations.push_back(std::move(run));
+      action(*this);
+      return;
     }
+    // The state keeps the action; the action must not keep the state, or a task that never
+    // completes would keep both for good. Completing runs the action from the live state.
+    std::weak_ptr<State> weak = state_;
+    state_->continuations.push_back([weak, handle = handle_, life = life_, action = std::move(action)]() {
+      if (auto state = weak.lock()) action(Task(std::move(state), handle, life));
+    });
   }
 
   // Destroys the coroutine frame if it is still suspended: it will never resume. For routines.
