@@ -41,7 +41,8 @@ void View::setState(VisibilityState state) {
   state_ = state;
   // A listener may add listeners; those hear the next change.
   const std::size_t count = listeners_.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  const uint64_t generation = listenersGeneration_;
+  for (std::size_t i = 0; i < count && generation == listenersGeneration_; ++i) {
     auto listener = listeners_[i];
     listener(state);
   }

@@ -30,6 +30,12 @@ class View : public Component {
   void hideInstantly();
 
   void addVisibilityListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+  // Screens that take over their own visibility handling drop every listener, the base screen's
+  // included. Done from a listener, the change being told reaches no one after it.
+  void removeVisibilityListeners() {
+    listeners_.clear();
+    ++listenersGeneration_;
+  }
 
   // A pop-up over the screens shown before it: a finger cannot reach what lies beneath.
   bool overlay = false;
@@ -44,6 +50,7 @@ class View : public Component {
   VisibilityState state_ = VisibilityState::Hidden;
   uint64_t shownOrder_ = 0;
   std::vector<Listener> listeners_;
+  uint64_t listenersGeneration_ = 0;
 };
 
 // The view that holds an object: the object's own, else the nearest ancestor's.

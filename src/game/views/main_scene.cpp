@@ -7,6 +7,7 @@
 #include "game/views/framework/views_controller.h"
 #include "game/views/home/home_group.h"
 #include "game/views/trophies/trophies_group.h"
+#include "game/views/lab/lab_group.h"
 #include "game/views/layout.h"
 
 namespace corvane::game {
@@ -47,8 +48,11 @@ void buildMainScene(engine::SceneManager& scenes) {
   if (ViewsController::instance == &controller && controller.viewsGroups.empty()) {
     controller.viewsGroups.push_back(homeViewsGroup());
     controller.viewsGroups.push_back(trophiesViewsGroup());
-    controller.assetsLabelToPreload = {"Placeholders", "Avatars"};
-    controller.assetsLabelDesiredToPreload = {"Launchers"};
+    controller.viewsGroups.push_back(labViewsGroup());
+    // Preloaded sprites are found by file name alone, so only labels whose names are unique are
+    // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
+    // do the placeholder thumbnails of the Lab's categories; those load by address when shown.
+    controller.assetsLabelToPreload = {"Launchers"};
   }
 
   auto& canvas = scenes.createObject("Canvas");

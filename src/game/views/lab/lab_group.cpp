@@ -1,0 +1,268 @@
+#include "game/views/lab/lab_group.h"
+
+#include "engine/ui/lists.h"
+#include "game/views/framework/scroll_snap_manager.h"
+#include "game/views/lab/blaster_element_cell.h"
+#include "game/views/lab/lab_help_views.h"
+#include "game/views/lab/lab_main_view.h"
+#include "game/views/lab/skin_button.h"
+#include "game/views/lab/standard_launcher_detail_view.h"
+#include "game/views/lab/standard_launcher_no_skin_detail_view.h"
+#include "game/views/lab/standard_launchers_view.h"
+#include "game/views/layout.h"
+
+namespace corvane::game {
+
+namespace {
+
+using engine::GameObject;
+using engine::ui::FlowGraph;
+
+constexpr const char* LAB_NODE = "Lab";
+constexpr const char* LIST_NODE = "LabStandardLauncher";
+constexpr const char* SKIN_DETAIL_NODE = StandardLaunchersView::SKIN_DETAIL_NODE;
+constexpr const char* NO_SKIN_DETAIL_NODE = StandardLaunchersView::NO_SKIN_DETAIL_NODE;
+constexpr const char* LAB_HELP_NODE = "LabHelp";
+constexpr const char* LIST_HELP_NODE = "LabStandardLauncherHelp";
+
+// A tapped tile glows in the Lab's amber.
+constexpr uint32_t TILE_TAPPED_COLOUR = 0xF5D3A8FFu;
+
+engine::ui::Text* labelOf(engine::ui::Button& button) {
+  auto* label = button.gameObject().find("Text");
+  return label ? label->getComponent<engine::ui::Text>() : nullptr;
+}
+
+void goesBack(engine::ui::Button& button) {
+  button.addClickListener([] { FlowGraph::fireGlobalBack(); });
+}
+
+template <class V>
+void opens(engine::ui::Button& button, V& screen, const char* node) {
+  V* from = &screen;
+  button.addClickListener([from, node] { from->navigateToView(node); });
+}
+
+BlasterElementCell& buildLauncherCell(GameObject& parent) {
+  auto& object = parent.addChild("LauncherCell");
+  auto& cell = object.addComponent<BlasterElementCell>();
+  cell.scrollDetector = &object.addComponent<ScrollDetector>();
+  cell.audioSource = &object.addComponent<engine::AudioSource>();
+  cell.cellButton = &layout::button(object, "CellButton");
+  auto& face = cell.cellButton->gameObject();
+  cell.icon = &layout::image(face, "Icon");
+  cell.title = &layout::text(face, "Title");
+  cell.description = &layout::text(face, "Description");
+  cell.toggle = &layout::toggle(face, "SelectedMark");
+  cell.lockOverlay = &face.addChild("LockOverlay");
+  cell.lockIcon = &face.addChild("LockIcon");
+  auto& badge = face.addChild("Badge").addComponent<Notification>();
+  badge.icon = &badge.gameObject().addChild("Icon");
+  badge.setNotify(false);
+  cell.notification = &badge;
+  return cell;
+}
+
+SkinButton& buildSkinPanel(GameObject& parent) {
+  auto& object = parent.addChild("SkinCell");
+  auto& panel = object.addComponent<SkinButton>();
+  panel.skinImage = &layout::image(object, "SkinImage");
+  panel.darkOverlayObject = &object.addChild("DarkOverlay");
+  panel.lockIcon = &object.addChild("LockIcon");
+  panel.highlightObject = &object.addChild("Highlight");
+  panel.skinName = &layout::text(object, "SkinName");
+  return panel;
+}
+
+struct Header {
+  engine::ui::Text* title;
+  engine::ui::Text* subtitle;
+  engine::Image* avatarBackground;
+  engine::Image* avatarForeground;
+};
+
+Header buildHeader(GameObject& screen) {
+  auto& header = screen.addChild("Header");
+  return {&layout::text(header, "Title"), &layout::text(header, "Subtitle"), &layout::image(header, "AvatarBackground"),
+          &layout::image(header, "AvatarForeground")};
+}
+
+LabMainView& buildLab(GameObject& canvas) {
+  auto& object = layout::screen(canvas, "Lab");
+  auto& view = object.addComponent<LabMainView>();
+  Header header = buildHeader(object);
+  view.header = header.title;
+  view.headerSubtitle = header.subtitle;
+  view.avatarBackground = header.avatarBackground;
+  view.avatarForeground = header.avatarForeground;
+  opens(layout::button(object, "HelpButton"), view, LAB_HELP_NODE);
+  goesBack(layout::button(object, "BackButton"));
+
+  struct TileSlots {
+    const char* name;
+    engine::ui::Button** button;
+    engine::ui::Text** title;
+    engine::Image** icon;
+  };
+  const TileSlots tiles[] = {
+      {"ElementalButton", &view.elementalButton, &view.elementalTitle, &view.elementalIcon},
+      {"StandardButton", &view.standardButton, &view.standardTitle, &view.standardIcon},
+      {"UltimateButton", &view.ultimateButton, &view.ultimateTitle, &view.ultimateIcon},
+      {"PerkButton", &view.perkButton, &view.perkTitle, &view.perkIcon},
+  };
+  auto& grid = object.addChild("Tiles");
+  for (const auto& tile : tiles) {
+    auto& button = layout::button(grid, tile.name);
+    auto& animator = button.gameObject().addComponent<TileColourAnimator>();
+    animator.face = &layout::image(button.gameObject(), "Face");
+    animator.tappedColour = TILE_TAPPED_COLOUR;
+    *tile.button = &button;
+    *tile.icon = &layout::image(button.gameObject(), "Icon");
+    *tile.title = &layout::text(button.gameObject(), "Title");
+  }
+  view.blastsDot = &layout::image(grid, "BlastsDot");
+  view.launcherDot = &layout::image(grid, "LauncherDot");
+
+  auto& specs = object.addChild("Specs");
+  view.specsHeader = &layout::text(specs, "SpecsHeader");
+  view.defaultSpecTitle = &layout::text(specs, "DefaultSpecTitle");
+  auto& spec = layout::button(specs, "SpecButton");
+  view.specButton = &spec;
+  view.specIcon = &layout::image(spec.gameObject(), "SpecIcon");
+  view.specTitle = &layout::text(spec.gameObject(), "SpecTitle");
+  view.specSubtitle = &layout::text(spec.gameObject(), "SpecSubtitle");
+  auto& instructions = layout::button(specs, "InstructionsButton");
+  opens(instructions, view, LAB_HELP_NODE);
+  view.instructionsButton = &instructions.gameObject();
+  return view;
+}
+
+StandardLaunchersView& buildLauncherList(GameObject& canvas) {
+  auto& object = layout::screen(canvas, "StandardLaunchers");
+  auto& view = object.addComponent<StandardLaunchersView>();
+  Header header = buildHeader(object);
+  view.header = header.title;
+  view.headerSubtitle = header.subtitle;
+  view.avatarBackground = header.avatarBackground;
+  view.avatarForeground = header.avatarForeground;
+  opens(layout::button(object, "HelpButton"), view, LIST_HELP_NODE);
+  goesBack(layout::button(object, "BackButton"));
+  view.scrollRect = &object.addChild("Scroll");
+  view.listContainer = &view.scrollRect->addChild("List");
+  view.scrollRect->addComponent<engine::ui::ScrollList>().content = view.listContainer;
+  view.launcherCell = &buildLauncherCell(object).gameObject();
+  view.makeCell = buildLauncherCell;
+  return view;
+}
+
+StandardLauncherDetailView& buildSkinDetail(GameObject& canvas) {
+  auto& object = layout::screen(canvas, "SkinDetails", true);
+  auto& view = object.addComponent<StandardLauncherDetailView>();
+  view.header = &layout::text(object, "Header");
+  view.icon = &layout::image(object, "Icon");
+  view.launcherName = &layout::text(object, "LauncherName");
+  view.description = &layout::text(object, "Description");
+  view.skinsHeader = &layout::text(object, "SkinsHeader");
+
+  auto& skins = object.addChild("Skins");
+  auto& carousel = skins.addComponent<engine::ui::Carousel>();
+  carousel.content = &skins.addChild("Pages");
+  auto& snap = skins.addComponent<ScrollSnapManager>();
+  snap.carousel = &carousel;
+  snap.dots = &skins.addChild("Dots").addComponent<engine::ui::ToggleGroup>();
+  auto& previous = layout::button(skins, "PreviousButton");
+  auto& next = layout::button(skins, "NextButton");
+  engine::ui::Carousel* pages = &carousel;
+  previous.addClickListener([pages] { pages->previous(); });
+  next.addClickListener([pages] { pages->next(); });
+  snap.previousButton = &previous.gameObject();
+  snap.nextButton = &next.gameObject();
+  view.skinsScrollBar = &carousel;
+  view.skinsCell = &buildSkinPanel(object).gameObject();
+  view.makeSkinPanel = buildSkinPanel;
+
+  auto& action = layout::button(object, "ActionButton", " ");
+  action.gameObject().addComponent<engine::AudioSource>();
+  view.actionButton = &action;
+  view.actionText = labelOf(action);
+  auto& cancel = layout::button(object, "CancelButton", " ");
+  goesBack(cancel);
+  view.cancelText = labelOf(cancel);
+  return view;
+}
+
+StandardLauncherNoSkinDetailView& buildNoSkinDetail(GameObject& canvas) {
+  auto& object = layout::screen(canvas, "LauncherDetails", true);
+  auto& view = object.addComponent<StandardLauncherNoSkinDetailView>();
+  view.header = &layout::text(object, "Header");
+  view.icon = &layout::image(object, "Icon");
+  view.launcherName = &layout::text(object, "LauncherName");
+  view.description = &layout::text(object, "Description");
+  auto& action = layout::button(object, "ActionButton", " ");
+  action.gameObject().addComponent<engine::AudioSource>();
+  StandardLauncherNoSkinDetailView* detail = &view;
+  action.addClickListener([detail] {
+    if (detail->actionCloses()) FlowGraph::fireGlobalBack();
+  });
+  view.actionButton = &action;
+  view.actionText = labelOf(action);
+  auto& cancel = layout::button(object, "CancelButton", " ");
+  goesBack(cancel);
+  view.cancelObject = &cancel.gameObject();
+  view.cancelText = labelOf(cancel);
+  return view;
+}
+
+template <class V>
+V& buildHelp(GameObject& canvas, const std::string& name) {
+  auto& object = layout::screen(canvas, name, true);
+  auto& view = object.addComponent<V>();
+  view.header = &layout::text(object, "Header");
+  if constexpr (requires { view.icon; }) view.icon = &layout::image(object, "Icon");
+  view.text = &layout::text(object, "Text");
+  auto& close = layout::button(object, "CloseButton", " ");
+  goesBack(close);
+  view.closeText = labelOf(close);
+  return view;
+}
+
+void build(GameObject& canvas, FlowGraph& flow) {
+  auto& lab = buildLab(canvas);
+  auto& list = buildLauncherList(canvas);
+  auto& skinDetail = buildSkinDetail(canvas);
+  auto& noSkinDetail = buildNoSkinDetail(canvas);
+  auto& labHelp = buildHelp<LabHelpView>(canvas, "LabHelp");
+  auto& listHelp = buildHelp<StandardLaunchersHelpView>(canvas, "StandardLaunchersHelp");
+
+  lab.standardLaunchersView = &list;
+  list.standardLauncherDetailView = &skinDetail;
+  list.standardLauncherNoSkinDetailView = &noSkinDetail;
+  skinDetail.standardLaunchersView = &list;
+  noSkinDetail.standardLaunchersView = &list;
+
+  // The Lab belongs to the home tab: the footer stays under it when the home group has placed it.
+  std::vector<GameObject*> labShows{&lab.gameObject()};
+  std::vector<GameObject*> listShows{&list.gameObject()};
+  if (GameObject* footer = canvas.find(GameViewScript::FOOTER_OBJECT_NAME)) {
+    labShows.push_back(footer);
+    listShows.push_back(footer);
+  }
+  flow.addNode(LAB_NODE, labShows);
+  flow.addNode(LIST_NODE, listShows);
+  flow.addNode(SKIN_DETAIL_NODE, {&skinDetail.gameObject()}, true);
+  flow.addNode(NO_SKIN_DETAIL_NODE, {&noSkinDetail.gameObject()}, true);
+  flow.addNode(LAB_HELP_NODE, {&labHelp.gameObject()}, true);
+  flow.addNode(LIST_HELP_NODE, {&listHelp.gameObject()}, true);
+}
+
+}  // namespace
+
+ViewsGroup labViewsGroup() {
+  ViewsGroup group;
+  group.nodesContained = {LAB_NODE, LIST_NODE, SKIN_DETAIL_NODE, NO_SKIN_DETAIL_NODE, LAB_HELP_NODE, LIST_HELP_NODE};
+  group.groupAsset = "Views/Lab";
+  group.build = build;
+  return group;
+}
+
+}  // namespace corvane::game
