@@ -5,7 +5,9 @@
 #include "engine/runtime.h"
 #include "engine/ui/flow.h"
 #include "engine/ui/widgets.h"
+#include "game/controllers/asset_address_helper.h"
 #include "game/controllers/main_controller.h"
+#include "game/controllers/player_controller.h"
 #include "game/controllers/routine_runner.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/views_controller.h"
@@ -33,6 +35,19 @@ engine::GameObject* findByName(const engine::GameObject& object, const std::stri
 }
 
 }  // namespace
+
+void GameViewScript::showActivePlayerAvatar(engine::Image* foreground, engine::Image* background) {
+  if (foreground) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarForegroundIcon(), *foreground);
+  if (background) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(), *background);
+}
+
+void GameViewScript::clearRows(engine::GameObject* container) {
+  if (!container) return;
+  auto& scenes = engine::Runtime::current().scenes();
+  for (auto& child : container->children()) {
+    if (!child->destroyed()) scenes.destroy(*child);
+  }
+}
 
 ViewsController* GameViewScript::viewsController() { return ViewsController::instance; }
 ErrorView* GameViewScript::errorView() { return ErrorView::instance(); }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/view_script.h"
+#include "engine/assets/asset_targets.h"
 #include "engine/task.h"
 #include "engine/ui/view.h"
 #include "engine/ui/widget_fields.h"
@@ -51,6 +52,11 @@ class GameViewScript : public ViewScript, public engine::ui::WidgetFields {
   // Expires when this screen is gone.
   std::weak_ptr<const int> lifetime() const { return alive_; }
   bool isVisible() const { return view_ && view_->isVisible(); }
+
+  // The active player's avatar in a screen's two avatar images (either may be missing).
+  static void showActivePlayerAvatar(engine::Image* foreground, engine::Image* background);
+  // Removes every row under a list's container at once (they leave at the end of the turn).
+  static void clearRows(engine::GameObject* container);
 
   static ViewsController* viewsController();
   static ErrorView* errorView();

@@ -26,10 +26,6 @@ void setText(engine::ui::Text* widget, std::string text) {
   if (widget) widget->text = std::move(text);
 }
 
-void assignSprite(engine::Image* image, const std::string& address) {
-  if (image) AssetAddressHelper::AssignSpriteFromAddressable(address, *image);
-}
-
 bool loadingScreenActive() {
   auto* loading = LoadingView::Instance;
   return loading && loading->isShown();
@@ -147,8 +143,7 @@ void HomeView::updatePlayerDataUI() {
   setText(userName, titleData ? titleData->getAppLocalizedText("home.main.header.hello", {{"playerId", name}}).value_or("")
                               : std::string());
   setText(points, state ? std::to_string(state->getTotalPoints()) : std::string());
-  assignSprite(avatarForeground, PlayerController::getActivePlayerAvatarForegroundIcon());
-  assignSprite(avatarBackground, PlayerController::getActivePlayerAvatarBackgroundIcon());
+  showActivePlayerAvatar(avatarForeground, avatarBackground);
   setText(playerLevel, std::to_string(PlayerController::getActivePlayerLevelID()));
   setText(pointsCounter, PlayerController::getCurrentPointsProgress());
   if (levelProgressImage) levelProgressImage->fillAmount = PlayerController::getActivePlayerLevelProgress();

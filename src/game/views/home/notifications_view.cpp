@@ -106,10 +106,7 @@ void NotificationsView::screenStart() {
   declareWidget("notificationCell", notificationCell);
   declareWidget("scrollRect", scrollRect);
   if (notificationCell) notificationCell->setActive(false);
-  auto& scenes = engine::Runtime::current().scenes();
-  if (listContainer) {
-    for (auto& child : listContainer->children()) scenes.destroy(*child);
-  }
+  clearRows(listContainer);
   localizeWith([this] { setTexts(); });
   refillOnPlayerChanges([this] { fill(); });
   startRoutine(findDetailScreens());
@@ -160,20 +157,12 @@ void NotificationsView::onVisibility(engine::ui::VisibilityState state) {
 }
 
 void NotificationsView::fill() {
-  if (avatarForeground) {
-    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarForegroundIcon(), *avatarForeground);
-  }
-  if (avatarBackground) {
-    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(), *avatarBackground);
-  }
+  showActivePlayerAvatar(avatarForeground, avatarBackground);
   notifications = NotificationController::getNotificationEntries();
-  auto& scenes = engine::Runtime::current().scenes();
   if (isInitialLoad) {
     isInitialLoad = false;
-  } else if (listContainer) {
-    for (auto& child : listContainer->children()) {
-      if (!child->destroyed()) scenes.destroy(*child);
-    }
+  } else {
+    clearRows(listContainer);
   }
   if (noNewNotifications) noNewNotifications->gameObject().setActive(notifications.empty());
   if (!listContainer || !makeCell) return;

@@ -22,11 +22,6 @@ std::string titleFor(std::string_view key) {
   return titleData->getAppLocalizedText(key, {{"playerId", state ? state->displayName.value_or("") : ""}}).value_or("");
 }
 
-void avatars(engine::Image* foreground, engine::Image* background) {
-  if (foreground) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarForegroundIcon(), *foreground);
-  if (background) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(), *background);
-}
-
 }  // namespace
 
 // ---- Points ---------------------------------------------------------------------------------
@@ -59,7 +54,7 @@ void PointsView::setTexts() {
 }
 
 void PointsView::fill() {
-  avatars(avatarForeground, avatarBackground);
+  showActivePlayerAvatar(avatarForeground, avatarBackground);
   setText(title, titleFor("home.score.pop.header"));
   const PlayerState* state = MainController::getActivePlayerState();
   setText(lastPlayPointsText, state ? std::to_string(state->getLastPoints()) : std::string());
@@ -102,7 +97,7 @@ void LevelsView::setTexts() {
 
 void LevelsView::fill() {
   setText(title, titleFor("home.level.pop.header"));
-  avatars(avatarForeground, avatarBackground);
+  showActivePlayerAvatar(avatarForeground, avatarBackground);
   setText(playerLevel, std::to_string(PlayerController::getActivePlayerLevelID()));
   if (levelProgressImage) levelProgressImage->fillAmount = PlayerController::getActivePlayerLevelProgress();
   setText(pointsToNextLevelText, localized("home.level.pop.pointsNext"));
@@ -110,13 +105,10 @@ void LevelsView::fill() {
   const PlayerState* state = MainController::getActivePlayerState();
   setText(totalPointsText, state ? std::to_string(state->getTotalPoints()) : std::string());
   if (!listContainer) return;
-  auto& scenes = engine::Runtime::current().scenes();
   if (isInitialLoad) {
     isInitialLoad = false;
   } else {
-    for (auto& child : listContainer->children()) {
-      if (!child->destroyed()) scenes.destroy(*child);
-    }
+    clearRows(listContainer);
   }
   for (const auto& reward : PlayerController::getNextLevelRewards()) {
     auto& row = listContainer->addChild("RewardCell");

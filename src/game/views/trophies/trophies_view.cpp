@@ -110,10 +110,7 @@ void TrophiesView::screenStart() {
   declareWidget("trophyCell", trophyCell);
   declareWidget("scrollRect", scrollRect);
   if (trophyCell) trophyCell->setActive(false);
-  if (listContainer) {
-    auto& scenes = engine::Runtime::current().scenes();
-    for (auto& child : listContainer->children()) scenes.destroy(*child);
-  }
+  clearRows(listContainer);
   refillOnPlayerChanges([this] { initialLoad(); });
   InventoryItemController::subscribeToUpdateCompendiumWatchers(whileAlive([this](const std::optional<int64_t>&) {
     if (isVisible()) initialLoad();
@@ -138,20 +135,12 @@ void TrophiesView::onVisibility(engine::ui::VisibilityState state) {
 }
 
 void TrophiesView::initialLoad() {
-  if (avatarForeground) {
-    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarForegroundIcon(), *avatarForeground);
-  }
-  if (avatarBackground) {
-    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(), *avatarBackground);
-  }
+  showActivePlayerAvatar(avatarForeground, avatarBackground);
   trophies = InventoryItemController::getTrophies();
   if (isInitialLoad) {
     isInitialLoad = false;
-  } else if (listContainer) {
-    auto& scenes = engine::Runtime::current().scenes();
-    for (auto& child : listContainer->children()) {
-      if (!child->destroyed()) scenes.destroy(*child);
-    }
+  } else {
+    clearRows(listContainer);
   }
   if (!listContainer || !makeCell) return;
   for (const auto& trophy : trophies) {
