@@ -138,8 +138,21 @@ void BM_BuildCompendiumCopyingCatalog(benchmark::State& st) {
   });
 }
 
+// The join alone, without reading states or sorting: what a rebuild costs before any screen asks.
+void BM_JoinOnly(benchmark::State& st) {
+  const Fixture f = makeFixture(static_cast<std::size_t>(st.range(0)));
+  const auto shared = std::make_shared<const Catalog>(f.catalog);
+  const CompendiumPlayer player{&f.player, &f.viewed, &f.selected};
+  for (auto _ : st) {
+    InventoryItemCompendium compendium(shared, &player);
+    benchmark::DoNotOptimize(compendium.list.data());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
 BENCHMARK(BM_BuildCompendium)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_BuildCompendiumCopyingCatalog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JoinOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

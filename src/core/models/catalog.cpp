@@ -13,25 +13,31 @@ namespace {
 bool equals(const std::optional<std::string>& a, std::string_view b) { return a && *a == b; }
 
 
-// Eight bytes per step: ids are short, but a byte-wise hash still dominated a rebuild.
-uint32_t idHash(std::string_view id) {
+// Eight bytes per step: ids are short, but a byte-wise hash still dominated a rebuild. The first
+// byte is mixed in last, so the hash of an id with its first letter upper-cased, which the unlock
+// and attempt items are named after, costs no second pass over the id.
+uint64_t tailHash(std::string_view tail) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  const std::size_t size = id.size();
-  uint64_t hash = size * kMul;
+  const std::size_t size = tail.size();
+  uint64_t hash = (size + 1) * kMul;
   uint64_t chunk = 0;
   if (size >= 8) {
     std::size_t i = 0;
     for (; i + 8 < size; i += 8) {
-      std::memcpy(&chunk, id.data() + i, 8);
+      std::memcpy(&chunk, tail.data() + i, 8);
       hash = (hash ^ chunk) * kMul;
       hash ^= hash >> 29;
     }
     // The last eight bytes, overlapping the step before when the size is no multiple of eight.
-    std::memcpy(&chunk, id.data() + size - 8, 8);
+    std::memcpy(&chunk, tail.data() + size - 8, 8);
   } else {
-    for (std::size_t i = 0; i < size; ++i) chunk |= uint64_t(static_cast<unsigned char>(id[i])) << (8 * i);
+    for (std::size_t i = 0; i < size; ++i) chunk |= uint64_t(static_cast<unsigned char>(tail[i])) << (8 * i);
   }
-  hash ^= chunk;
+  return hash ^ chunk;
+}
+
+uint32_t finishHash(uint64_t tail, char first) {
+  uint64_t hash = (tail ^ static_cast<unsigned char>(first)) * 0x9E3779B97F4A7C15ull;
   // Final avalanche, so the low bits that pick the slot depend on every byte.
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDull;
@@ -39,6 +45,38 @@ uint32_t idHash(std::string_view id) {
   hash *= 0xC4CEB9FE1A85EC53ull;
   hash ^= hash >> 33;
   return static_cast<uint32_t>(hash);
+}
+
+uint32_t idHash(std::string_view id) { return id.empty() ? 0 : finishHash(tailHash(id.substr(1)), id.front()); }
+
+char upperFirst(char first) { return (first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A') : first; }
+
+// The hashes of an id as it is and with its first letter upper-cased; both 0 for the empty id.
+struct IdHashes {
+  uint32_t plain = 0;
+  uint32_t capitalized = 0;
+  IdHashes() = default;
+  explicit IdHashes(std::string_view id) {
+    if (id.empty()) return;
+    const uint64_t tail = tailHash(id.substr(1));
+    plain = finishHash(tail, id.front());
+    const char upper = upperFirst(id.front());
+    capitalized = upper == id.front() ? plain : finishHash(tail, upper);
+  }
+};
+
+// "action" + stem + suffix names the unlock or attempt item of the item whose id, first letter
+// upper-cased, is the stem. The stem of any other id is none.
+std::optional<std::string_view> actionStem(std::string_view actionItemId, std::string_view suffix) {
+  if (actionItemId.size() < ItemClass::ACTION.size() + suffix.size() || !actionItemId.starts_with(ItemClass::ACTION) ||
+      !actionItemId.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  return actionItemId.substr(ItemClass::ACTION.size(), actionItemId.size() - ItemClass::ACTION.size() - suffix.size());
+}
+
+bool isStemOf(std::string_view stem, std::string_view id) {
+  return stem.size() == id.size() && (id.empty() || (stem.front() == upperFirst(id.front()) && stem.substr(1) == id.substr(1)));
 }
 
 // Ids to positions by open addressing over small slots: a rebuild allocates a few compact tables
@@ -55,15 +93,19 @@ class IdIndex {
     while (capacity < expected + expected / 2) capacity <<= 1;
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
+    filter_.assign(capacity / 8, 0);
+    filterMask_ = capacity * 8 - 1;
   }
 
-  void insert(uint32_t position) {
+  void insert(uint32_t position) { insert(position, idHash(idAt_(position))); }
+  void insert(uint32_t position, uint32_t hash) {
     const std::string_view id = idAt_(position);
-    const uint32_t hash = idHash(id);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.position == npos) {
         slot = {hash, position};
+        const std::size_t bit = filterBit(hash);
+        filter_[bit / 64] |= uint64_t(1) << (bit % 64);
         return;
       }
       if (slot.hash == hash && idAt_(slot.position) == id) return;
@@ -73,10 +115,16 @@ class IdIndex {
   uint32_t find(std::string_view id) const { return find(id, idHash(id)); }
   // For one id looked up in several indexes.
   uint32_t find(std::string_view id, uint32_t hash) const {
+    return findMatching(hash, [id](std::string_view candidate) { return candidate == id; });
+  }
+  // For an id that costs something to spell out: matches is only asked about ids of the same hash.
+  template <class Matches>
+  uint32_t findMatching(uint32_t hash, Matches matches) const {
+    if (!mayHold(hash)) return npos;
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.position == npos) return npos;
-      if (slot.hash == hash && idAt_(slot.position) == id) return slot.position;
+      if (slot.hash == hash && matches(idAt_(slot.position))) return slot.position;
     }
   }
 
@@ -88,9 +136,20 @@ class IdIndex {
     uint32_t hash = 0;
     uint32_t position = npos;
   };
+  // Eight bits per slot, taken mostly from other hash bits than the slot's. Most ids looked up are
+  // in no list: this answers for them from a table an eighth of the slots' size that stays in the
+  // first-level cache, where the slot would be a miss that a mispredicted branch then waits for.
+  std::size_t filterBit(uint32_t hash) const { return ((hash >> 16) | (hash << 16)) & filterMask_; }
+  bool mayHold(uint32_t hash) const {
+    const std::size_t bit = filterBit(hash);
+    return (filter_[bit / 64] >> (bit % 64)) & 1;
+  }
+
   IdAt idAt_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
+  std::vector<uint64_t> filter_;
+  std::size_t filterMask_ = 0;
 };
 
 auto idListIndex(const std::vector<std::string>* ids) {
@@ -100,18 +159,6 @@ auto idListIndex(const std::vector<std::string>* ids) {
     for (uint32_t i = 0; i < ids->size(); ++i) index.insert(i);
   }
   return index;
-}
-
-// Writes "action" + id with its first letter upper-cased + suffix into a reused buffer.
-std::string_view actionId(std::string& buffer, std::string_view itemId, std::string_view suffix) {
-  buffer.assign(ItemClass::ACTION);
-  if (!itemId.empty()) {
-    char first = itemId.front();
-    buffer += (first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A') : first;
-    buffer.append(itemId.substr(1));
-  }
-  buffer.append(suffix);
-  return buffer;
 }
 
 }  // namespace
@@ -262,78 +309,106 @@ InventoryItemCompendium::InventoryItemCompendium(std::shared_ptr<const Catalog> 
   static const std::vector<InventoryItem> kNoInventory;
   const PlayerState* state = player ? player->state : nullptr;
   const std::vector<InventoryItem>& inventory = state && state->inventoryItems ? *state->inventoryItems : kNoInventory;
+  const std::size_t catalogSize = catalog->size();
+  struct Keyed {
+    uint32_t position;
+    uint32_t hash;
+  };
 
-  // First entry per id wins, as a scan in list order would find it.
-  // Ids absent from an entry never match; the lists are indexed by the entries that have one.
+  // First entry per id wins, as a scan in list order would find it. Ids absent from an entry never
+  // match; the lists are indexed by the entries that have one. Attempt entries are indexed by the
+  // stem of their id.
   auto inventoryId = [&inventory](uint32_t i) { return std::string_view(*inventory[i].id); };
-  auto catalogId = [&catalog](uint32_t i) { return std::string_view(*(*catalog)[i].id); };
-  std::size_t inventoryActions = 0;
-  for (const auto& entry : inventory) inventoryActions += entry.id && entry.hasClass(ItemClass::ACTION);
-  std::size_t catalogActionCount = 0;
-  for (const auto& item : *catalog) catalogActionCount += item.id && item.hasClass(ItemClass::ACTION);
-
+  auto attemptStem = [&inventory](uint32_t i) { return *actionStem(*inventory[i].id, Item::ITEM_ATTEMPT_SUFFIX); };
   IdIndex inventoryById(inventory.size(), inventoryId);
-  IdIndex actionsById(inventoryActions, inventoryId);
+  std::vector<Keyed> attempts;
   for (uint32_t i = 0; i < inventory.size(); ++i) {
     const InventoryItem& entry = inventory[i];
     if (!entry.id) continue;
-    inventoryById.insert(i);
-    if (entry.hasClass(ItemClass::ACTION)) actionsById.insert(i);
+    inventoryById.insert(i, idHash(*entry.id));
+    if (!entry.hasClass(ItemClass::ACTION)) continue;
+    if (auto stem = actionStem(*entry.id, Item::ITEM_ATTEMPT_SUFFIX)) attempts.push_back({i, idHash(*stem)});
   }
-  IdIndex catalogActions(catalogActionCount, catalogId);
-  for (uint32_t i = 0; i < catalog->size(); ++i) {
-    const CatalogItem& item = (*catalog)[i];
-    if (item.id && item.hasClass(ItemClass::ACTION)) catalogActions.insert(i);
-  }
+  IdIndex attemptsByStem(attempts.size(), attemptStem);
+  for (const Keyed& attempt : attempts) attemptsByStem.insert(attempt.position, attempt.hash);
   const auto viewedIds = idListIndex(player ? player->viewedItemIds : nullptr);
   const auto selectedIds = idListIndex(player ? player->selectedItemIds : nullptr);
 
-  // First every lookup, then the copies: the lookups of one item do not wait on the copies of the
-  // one before, which matters once the catalog outgrows the caches.
-  auto items = std::make_shared<std::vector<CompleteItem>>(catalog->size());
-  std::vector<uint32_t> entryAt(catalog->size(), kNone);
-  std::vector<uint32_t> attemptAt(catalog->size(), kNone);
-  std::string buffer;
-  for (std::size_t i = 0; i < catalog->size(); ++i) {
+  // The catalog records are large and their parts scattered: each is read once, front to back, and
+  // what the lookups need of it is kept in small arrays.
+  auto items = std::make_shared<std::vector<CompleteItem>>();
+  items->reserve(catalogSize);
+  std::vector<std::string_view> catalogIds(catalogSize);
+  std::vector<bool> hasId(catalogSize);
+  std::vector<IdHashes> catalogHashes(catalogSize);
+  std::vector<Keyed> unlocks;
+  for (uint32_t i = 0; i < catalogSize; ++i) {
     const CatalogItem& catalogItem = (*catalog)[i];
-    CompleteItem& complete = (*items)[i];
+    CompleteItem& complete = items->emplace_back();
+    complete.catalogItem = std::shared_ptr<const CatalogItem>(catalog, &catalogItem);
     if (catalogItem.itemClass) complete.knownClass = itemClassFromString(*catalogItem.itemClass);
     complete.order = catalogItem.getOrder();
+    complete.isLockable = catalogItem.hasEvent(ItemEvent::PLAYER_CREATED);
     const std::string_view id = catalogItem.id ? std::string_view(*catalogItem.id) : std::string_view{};
-    bool unlockInCatalog = false;
-    const uint32_t hash = idHash(id);
-    entryAt[i] = catalogItem.id ? inventoryById.find(id, hash) : kNone;
-    if (entryAt[i] == kNone) unlockInCatalog = catalogActions.contains(actionId(buffer, id, Item::ITEM_UNLOCK_SUFFIX));
-    complete.isLockable = unlockInCatalog || catalogItem.hasEvent(ItemEvent::PLAYER_CREATED);
-    attemptAt[i] = actionsById.find(actionId(buffer, id, Item::ITEM_ATTEMPT_SUFFIX));
-    if (catalogItem.id) {
-      complete.viewed = viewedIds.contains(id, hash);
-      complete.selected = selectedIds.contains(id, hash);
+    catalogIds[i] = id;
+    if (!catalogItem.id) continue;
+    hasId[i] = true;
+    catalogHashes[i] = IdHashes(id);
+    if (complete.knownClass != PVuxCatalogItemClass::action) continue;
+    if (auto stem = actionStem(id, Item::ITEM_UNLOCK_SUFFIX)) unlocks.push_back({i, idHash(*stem)});
+  }
+  auto unlockStem = [&catalogIds](uint32_t i) { return *actionStem(catalogIds[i], Item::ITEM_UNLOCK_SUFFIX); };
+  IdIndex unlocksByStem(unlocks.size(), unlockStem);
+  for (const Keyed& unlock : unlocks) unlocksByStem.insert(unlock.position, unlock.hash);
+
+  // The lookups read the small arrays only, and the unlock items are all known by now.
+  std::vector<uint32_t> entryAt(catalogSize, kNone);
+  std::vector<uint32_t> attemptAt(catalogSize, kNone);
+  for (uint32_t i = 0; i < catalogSize; ++i) {
+    CompleteItem& complete = (*items)[i];
+    const std::string_view id = catalogIds[i];
+    const IdHashes hashes = catalogHashes[i];
+    auto isStem = [id](std::string_view stem) { return isStemOf(stem, id); };
+    if (hasId[i]) {
+      entryAt[i] = inventoryById.find(id, hashes.plain);
+      complete.viewed = viewedIds.contains(id, hashes.plain);
+      complete.selected = selectedIds.contains(id, hashes.plain);
     }
+    // An item without an id still looks for the unlock and attempt items its empty id names.
+    if (entryAt[i] == kNone && !complete.isLockable) {
+      complete.isLockable = unlocksByStem.findMatching(hashes.capitalized, isStem) != kNone;
+    }
+    attemptAt[i] = attemptsByStem.findMatching(hashes.capitalized, isStem);
   }
 
-  // Each inventory entry in use is copied once, in catalog order, into one block; items naming the
-  // same entry share its copy. Lists handed out keep the blocks alive through their items.
+  // Each inventory entry in use is copied once into one block, in inventory order so that the
+  // entries are read front to back; items naming the same entry share its copy. Lists handed out
+  // keep the block alive through their items. The block is reserved in full: no copy moves.
   std::vector<uint32_t> copiedAt(inventory.size(), kNone);
   std::size_t used = 0;
-  for (std::size_t i = 0; i < catalog->size(); ++i) {
+  for (uint32_t i = 0; i < catalogSize; ++i) {
     for (uint32_t source : {entryAt[i], attemptAt[i]}) {
-      if (source != kNone && copiedAt[source] == kNone) copiedAt[source] = static_cast<uint32_t>(used++);
+      if (source != kNone && copiedAt[source] == kNone) {
+        copiedAt[source] = 0;
+        ++used;
+      }
     }
   }
-  auto owned = std::make_shared<std::vector<InventoryItem>>(used);
+  auto owned = std::make_shared<std::vector<InventoryItem>>();
+  owned->reserve(used);
   for (uint32_t source = 0; source < inventory.size(); ++source) {
-    if (copiedAt[source] != kNone) (*owned)[copiedAt[source]] = inventory[source];
+    if (copiedAt[source] == kNone) continue;
+    copiedAt[source] = static_cast<uint32_t>(owned->size());
+    owned->push_back(inventory[source]);
   }
   auto share = [&](uint32_t source) -> std::shared_ptr<const InventoryItem> {
     if (source == kNone) return nullptr;
     return std::shared_ptr<const InventoryItem>(owned, &(*owned)[copiedAt[source]]);
   };
 
-  list.reserve(catalog->size());
-  for (std::size_t i = 0; i < catalog->size(); ++i) {
-    CompleteItem& complete = (*items)[i];
-    complete.catalogItem = std::shared_ptr<const CatalogItem>(catalog, &(*catalog)[i]);
+  list.reserve(catalogSize);
+  for (CompleteItem& complete : *items) {
+    const std::size_t i = list.size();
     complete.inventoryItem = share(entryAt[i]);
     complete.inventoryItemAttempt = share(attemptAt[i]);
     list.push_back(CompleteItemPtr(items, &complete));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -441,6 +445,164 @@ TEST(CompendiumSort, AscendingByOrderWithEqualOrdersInCatalogOrder) {
     for (int i : c.expected) expected.push_back("p" + std::to_string(i));
     InventoryItemCompendium compendium(&catalog, nullptr);
     EXPECT_EQ(idsOf(compendium.getSortedListFilteredByClass("perk")), expected) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The join spelled out as plain scans and ordered maps over the same records, to hold the indexed
+// one against on lists far larger than a hand-written fixture.
+struct ScannedJoin {
+  std::optional<std::size_t> entry;    // inventory position
+  std::optional<std::size_t> attempt;  // inventory position
+  bool lockable = false;
+  bool viewed = false;
+  bool selected = false;
+};
+
+std::vector<ScannedJoin> joinByScanning(const Catalog& catalog, const PlayerState& player,
+                                        const std::vector<std::string>& viewed,
+                                        const std::vector<std::string>& selected) {
+  const auto& inventory = *player.inventoryItems;
+  std::map<std::string, std::size_t> firstEntry;
+  std::map<std::string, std::size_t> firstAction;
+  for (std::size_t k = 0; k < inventory.size(); ++k) {
+    if (!inventory[k].id) continue;
+    firstEntry.emplace(*inventory[k].id, k);
+    if (inventory[k].hasClass(ItemClass::ACTION)) firstAction.emplace(*inventory[k].id, k);
+  }
+  std::set<std::string> catalogActions;
+  for (const auto& item : catalog) {
+    if (item.id && item.hasClass(ItemClass::ACTION)) catalogActions.insert(*item.id);
+  }
+  auto find = [](const std::map<std::string, std::size_t>& map, const std::string& id) -> std::optional<std::size_t> {
+    auto it = map.find(id);
+    return it == map.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+  };
+  auto listed = [](const std::vector<std::string>& ids, const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  std::vector<ScannedJoin> out;
+  for (const auto& item : catalog) {
+    const std::string id = item.id.value_or("");
+    ScannedJoin join;
+    if (item.id) join.entry = find(firstEntry, id);
+    join.attempt = find(firstAction, Item::attemptItemId(id));
+    join.lockable = item.hasEvent(ItemEvent::PLAYER_CREATED) ||
+                    (!join.entry && catalogActions.count(Item::unlockItemId(id)) > 0);
+    join.viewed = item.id && listed(viewed, id);
+    join.selected = item.id && listed(selected, id);
+    out.push_back(join);
+  }
+  return out;
+}
+
+// Ids that differ only in the case of their first letter, start with no letter, are empty or are
+// longer than a short string keeps inline, and the unlock and attempt ids named after them, whole
+// or cut short.
+struct RandomPlayerAndCatalog {
+  Catalog catalog;
+  PlayerState player;
+  std::vector<std::string> viewed;
+  std::vector<std::string> selected;
+
+  RandomPlayerAndCatalog(unsigned seed, std::size_t catalogSize, std::size_t inventorySize, std::size_t poolSize) {
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<std::string> pool{""};
+    for (std::size_t k = 0; k < poolSize; ++k) {
+      const std::string n = std::to_string(k);
+      pool.insert(pool.end(), {"item" + n, "Item" + n, "7item" + n, "aMuchLongerItemIdentifier" + n});
+    }
+    auto anyId = [&]() -> std::optional<std::string> {
+      const std::string& base = pool[pick(pool.size())];
+      switch (pick(20)) {
+        case 0: return std::nullopt;
+        case 1:
+        case 2: return Item::unlockItemId(base);
+        case 3:
+        case 4: return Item::attemptItemId(base);
+        case 5: return "action" + base + "Unlock";  // the stem is not upper-cased
+        case 6: return std::string(ItemClass::ACTION) + std::string(Item::ITEM_UNLOCK_SUFFIX).substr(1);
+        default: return base;
+      }
+    };
+    const std::vector<std::optional<std::string>> classes{"mission", "action", "action", "perk", "Action", "",
+                                                          std::nullopt};
+    for (std::size_t i = 0; i < catalogSize; ++i) {
+      CatalogItem item;
+      item.id = anyId();
+      item.itemClass = classes[pick(classes.size())];
+      item.customData = CustomData{};
+      item.customData->mobileApp = MobileApp{static_cast<int64_t>(pick(5))};
+      if (pick(8) == 0) item.customData->events = std::vector<ItemEvent>{ItemEvent{std::string(ItemEvent::PLAYER_CREATED)}};
+      if (pick(16) == 0) item.customData->events = std::vector<ItemEvent>{ItemEvent{std::string("other")}};
+      catalog.push_back(std::move(item));
+    }
+    player.inventoryItems.emplace();
+    for (std::size_t k = 0; k < inventorySize; ++k) {
+      InventoryItem entry;
+      entry.id = anyId();
+      entry.itemClass = classes[pick(classes.size())];
+      entry.instanceId = "entry" + std::to_string(k);
+      entry.count = static_cast<int64_t>(k);
+      player.inventoryItems->push_back(std::move(entry));
+    }
+    for (const auto& id : pool) {
+      if (pick(4) == 0) viewed.push_back(id);
+      if (pick(9) == 0) selected.push_back(id);
+    }
+    viewed.push_back("notInAnyList");
+  }
+};
+
+TEST(CompendiumJoin, MatchesAPlainScanOfTheSameRecords) {
+  struct Case {
+    const char* name;
+    unsigned seed;
+    std::size_t catalogSize;
+    std::size_t inventorySize;
+    std::size_t poolSize;
+  };
+  const std::vector<Case> cases{
+      {"a few of each", 1, 30, 20, 4},
+      {"ids repeat in both lists", 2, 400, 600, 10},
+      {"lists larger than any cache line of slots", 3, 4000, 2500, 900},
+      {"no inventory", 4, 200, 0, 60},
+      {"no catalog", 5, 0, 80, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RandomPlayerAndCatalog data(c.seed, c.catalogSize, c.inventorySize, c.poolSize);
+    const auto catalog = std::make_shared<const Catalog>(data.catalog);
+    const CompendiumPlayer player{&data.player, &data.viewed, &data.selected};
+    const InventoryItemCompendium compendium(catalog, &player);
+    const std::vector<ScannedJoin> expected = joinByScanning(*catalog, data.player, data.viewed, data.selected);
+    ASSERT_EQ(compendium.list.size(), expected.size());
+
+    // Which inventory entry a copy came from, and that items naming one entry share one copy.
+    std::map<std::string, const InventoryItem*> copyOf;
+    auto sourceOf = [&](const std::shared_ptr<const InventoryItem>& copy) -> std::optional<std::size_t> {
+      if (!copy) return std::nullopt;
+      auto [it, added] = copyOf.emplace(*copy->instanceId, copy.get());
+      EXPECT_EQ(it->second, copy.get()) << *copy->instanceId;
+      return static_cast<std::size_t>(*copy->count);
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const CompleteItem& item = *compendium.list[i];
+      const CatalogItem& entry = (*catalog)[i];
+      const std::string where = "item " + std::to_string(i) + " id " + entry.id.value_or("(none)");
+      EXPECT_EQ(item.catalogItem.get(), &entry) << where;
+      EXPECT_EQ(item.knownClass, entry.itemClass ? itemClassFromString(*entry.itemClass) : std::nullopt) << where;
+      EXPECT_EQ(item.order, entry.getOrder()) << where;
+      EXPECT_EQ(sourceOf(item.inventoryItem), expected[i].entry) << where;
+      EXPECT_EQ(sourceOf(item.inventoryItemAttempt), expected[i].attempt) << where;
+      EXPECT_EQ(item.isLockable, expected[i].lockable) << where;
+      EXPECT_EQ(item.viewed, expected[i].viewed) << where;
+      EXPECT_EQ(item.selected, expected[i].selected) << where;
+    }
   }
 }
 
