@@ -25,6 +25,9 @@ FileSystem& FileSystem::system() {
 
 namespace {
 
+// What json::readInPlace adds past a text's end, with some to spare.
+constexpr std::size_t kReaderPadding = 64;
+
 [[noreturn]] void failWith(int error, const std::string& what) { throw std::system_error(error, std::generic_category(), what); }
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
@@ -32,48 +35,18 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// Closes the descriptor and removes the temporary file unless the rename has taken it over.
 std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
 
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::filesystem::path& target) {
-    std::string name = (folderOf(target) / (temporaryPrefix(target) + "XXXXXX")).string();
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) failWith(errno, "cannot create a temporary file next to " + target.string());
-    path_ = name;
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  int fd() const { return fd_; }
-  const std::filesystem::path& path() const { return path_; }
-  void close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) failWith(errno, "cannot write " + path_.string());
-  }
-  void keep() { path_.clear(); }
-
- private:
-  int fd_ = -1;
-  std::filesystem::path path_;
-};
-
-void writeAll(FileSystem& files, const TemporaryFile& file, std::string_view bytes) {
+void writeAll(FileSystem& files, int fd, const std::filesystem::path& path, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    long written = files.write(file.fd(), data, left);
+    long written = files.write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      failWith(errno, "cannot write " + file.path().string());
+      failWith(errno, "cannot write " + path.string());
     }
-    if (written == 0) failWith(ENOSPC, "cannot write " + file.path().string());
+    if (written == 0) failWith(ENOSPC, "cannot write " + path.string());
     data += written;
     left -= static_cast<std::size_t>(written);
   }
@@ -90,14 +63,42 @@ void syncFolder(FileSystem& files, const std::filesystem::path& folder) {
 
 }  // namespace
 
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& path, FileSystem& files) : path_(path), files_(files) {
+  std::string name = (folderOf(path_) / (temporaryPrefix(path_) + "XXXXXX")).string();
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) failWith(errno, "cannot create a temporary file next to " + path_.string());
+  temporary_ = name;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void AtomicFileWriter::append(std::string_view bytes) {
+  writeAll(files_, fd_, temporary_, bytes);
+  written_ += static_cast<long>(bytes.size());
+#if defined(__linux__)
+  // Only a head start for the flush in commit(), which is what makes the bytes durable; a file
+  // system that cannot do this loses nothing.
+  if (::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE) == 0) handedToDisk_ = written_;
+#endif
+}
+
+void AtomicFileWriter::commit() {
+  if (files_.sync(fd_) != 0) failWith(errno, "cannot flush " + temporary_.string() + " to disk");
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) failWith(errno, "cannot write " + temporary_.string());
+  if (files_.rename(temporary_, path_) != 0) failWith(errno, "cannot replace " + path_.string());
+  temporary_.clear();
+  syncFolder(files_, folderOf(path_));
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileSystem& files) {
-  TemporaryFile file(path);
-  writeAll(files, file, bytes);
-  if (files.sync(file.fd()) != 0) failWith(errno, "cannot flush " + file.path().string() + " to disk");
-  file.close();
-  if (files.rename(file.path(), path) != 0) failWith(errno, "cannot replace " + path.string());
-  file.keep();
-  syncFolder(files, folderOf(path));
+  AtomicFileWriter file(path, files);
+  file.append(bytes);
+  file.commit();
 }
 
 void removeInterruptedWrites(const std::filesystem::path& path) {
@@ -127,8 +128,10 @@ int readWholeFile(const std::filesystem::path& path, std::string& out) {
     return EISDIR;
   }
   out.clear();
-  // One allocation of the size the file has now; a file that grows meanwhile is read to its end.
+  // One allocation of the size the file has now, with room for a reader's padding; a file that
+  // grows meanwhile is read to its end.
   std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+  out.reserve(capacity + kReaderPadding);
   out.resize(capacity);
   std::size_t used = 0;
   for (;;) {

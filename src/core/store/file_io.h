@@ -21,9 +21,31 @@ class FileSystem {
   static FileSystem& system();
 };
 
-// Replaces the content of `path` with `bytes`; the file is created with mode 0600. The folder must
-// exist. Throws std::system_error (the message names the path and the cause); on failure the old
-// file is untouched and the temporary file is removed.
+// Replaces the content of `path` with what is appended, once commit() is called; the file is
+// created with mode 0600 and the folder must exist. Chunks go to the temporary file as they come and
+// the disk is asked to start writing them at once, so the flush in commit() has less left to wait
+// for. Throws std::system_error (the message names the path and the cause); on failure, or when
+// destroyed without commit(), the old file is untouched and the temporary file is removed.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& path, FileSystem& files = FileSystem::system());
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void append(std::string_view bytes);
+  void commit();
+
+ private:
+  std::filesystem::path path_;
+  FileSystem& files_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  long written_ = 0;
+  long handedToDisk_ = 0;
+};
+
+// Replaces the content of `path` with `bytes` in one go, as AtomicFileWriter does.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileSystem& files = FileSystem::system());
 
 // Removes temporary files that a write of `path` interrupted by a crash left behind.

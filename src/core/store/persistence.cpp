@@ -17,10 +17,6 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kSessionTokenKey = "sessionToken";
-
-static_assert(std::is_same_v<decltype(PlayerData::sessionToken), std::optional<std::string>>,
-              "the file writer drops the token as one string value");
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
   auto folder = path.parent_path();
@@ -34,71 +30,30 @@ std::filesystem::path resolvePath(const PersistenceConfig& config) {
   return path;
 }
 
-// Forwards to the indented writer, except each player object's "sessionToken" member: the file
-// must not hold credentials, and leaving the member out while writing spares copying the record.
-template <class Out>
-class WithoutPlayerTokens {
- public:
-  using Ch = char;
-  explicit WithoutPlayerTokens(Out& out) : out_(out) {}
-
-  bool Null() { return skipped() || out_.Null(); }
-  bool Bool(bool b) { return skipped() || out_.Bool(b); }
-  bool Int(int i) { return skipped() || out_.Int(i); }
-  bool Uint(unsigned u) { return skipped() || out_.Uint(u); }
-  bool Int64(int64_t i) { return skipped() || out_.Int64(i); }
-  bool Uint64(uint64_t u) { return skipped() || out_.Uint64(u); }
-  bool Double(double d) { return skipped() || out_.Double(d); }
-  bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return skipped() || out_.RawNumber(s, n, copy); }
-  bool String(const Ch* s, rapidjson::SizeType n, bool copy = false) { return skipped() || out_.String(s, n, copy); }
-  bool Key(const Ch* s, rapidjson::SizeType n, bool copy = false) {
-    std::string_view key(s, n);
-    if (!frames_.empty() && frames_.back() == Frame::Player && key == kSessionTokenKey) {
-      skipNext_ = true;
-      return true;
+// The file must not hold credentials: writing leaves the players' tokens out.
+struct WithoutSessionTokens {
+  template <class R, class M>
+  static constexpr bool leavesOut(M R::*member) {
+    if constexpr (std::is_same_v<R, PlayerData> && std::is_same_v<M, decltype(PlayerData::sessionToken)>) {
+      return member == &PlayerData::sessionToken;
+    } else {
+      return false;
     }
-    if (frames_.size() == 1) rootKeyIsPlayers_ = key == "players";
-    return out_.Key(s, n, copy);
   }
-  bool StartObject() {
-    Frame frame = frames_.empty() ? Frame::Root : (frames_.back() == Frame::Players ? Frame::Player : Frame::Other);
-    frames_.push_back(frame);
-    return out_.StartObject();
-  }
-  bool EndObject(rapidjson::SizeType count = 0) {
-    frames_.pop_back();
-    return out_.EndObject(count);
-  }
-  bool StartArray() {
-    frames_.push_back(frames_.size() == 1 && frames_.back() == Frame::Root && rootKeyIsPlayers_ ? Frame::Players : Frame::Other);
-    return out_.StartArray();
-  }
-  bool EndArray(rapidjson::SizeType count = 0) {
-    frames_.pop_back();
-    return out_.EndArray(count);
-  }
-
- private:
-  enum class Frame { Root, Players, Player, Other };
-  bool skipped() {
-    if (!skipNext_) return false;
-    skipNext_ = false;
-    return true;
-  }
-
-  Out& out_;
-  std::vector<Frame> frames_;
-  bool rootKeyIsPlayers_ = false;
-  bool skipNext_ = false;
 };
 
-// The indented form of json::writeIndented, through the token filter.
-void serializeForFile(const CorvaneData& data, rapidjson::StringBuffer& buffer) {
-  rapidjson::PrettyWriter<rapidjson::StringBuffer> pretty(buffer);
-  pretty.SetIndent(' ', 2);
-  WithoutPlayerTokens<decltype(pretty)> writer(pretty);
-  json::writeTo(writer, data, true);
-}
+class FileChunkSink : public json::TextSink {
+ public:
+  explicit FileChunkSink(store::AtomicFileWriter& file) : file_(file) {}
+  void accept(std::string_view chunk) override { file_.append(chunk); }
+
+ private:
+  store::AtomicFileWriter& file_;
+};
+
+// Large enough that writing a chunk costs little next to making it, small enough that the disk gets
+// the first chunk early.
+constexpr std::size_t kSaveChunkSize = 512 * 1024;
 
 // A roster entry uses the token of its player id; with several entries for one id the first that
 // carries a token wins, as the roster lookups find the first entry.
@@ -152,21 +107,22 @@ void Persistence::prepareFolder() {
   }
 }
 
+void Persistence::logSaveError(const std::exception& e) const {
+  engine::log::error("error saving data to: " + path_.string());
+  engine::log::error(std::string("error: ") + e.what());
+}
+
 bool Persistence::writeText(std::string_view text) {
   try {
     store::writeFileAtomically(path_, text, files_);
     return true;
   } catch (const std::exception& e) {
-    engine::log::error("error saving data to: " + path_.string());
-    engine::log::error(std::string("error: ") + e.what());
+    logSaveError(e);
     return false;
   }
 }
 
 void Persistence::save(const CorvaneData& data) {
-  rapidjson::StringBuffer buffer;
-  serializeForFile(data, buffer);
-  const std::string_view text(buffer.GetString(), buffer.GetSize());
   prepareFolder();
   store::CredentialStore::Tokens tokens = rosterTokens(data, credentials_.tokens());
   // New and changed tokens are stored before the file that needs them, and tokens of players who
@@ -175,15 +131,32 @@ void Persistence::save(const CorvaneData& data) {
   store::CredentialStore::Tokens both = credentials_.tokens();
   for (const auto& [id, token] : tokens) both.set(id, token);
   credentials_.assign(std::move(both));
-  if (writeText(text)) credentials_.assign(std::move(tokens));
+  try {
+    store::AtomicFileWriter file(path_, files_);
+    // The text goes to the file chunk by chunk while it is written, so the disk is busy with the
+    // first chunks while the last are still being made.
+    FileChunkSink sink(file);
+    std::string buffer;
+    json::TextWriter writer(json::TextWriter::Form::Indented, buffer, &sink, kSaveChunkSize);
+    json::writeTo<WithoutSessionTokens>(writer, data, true);
+    writer.finish();
+    file.commit();
+  } catch (const json::ReadError&) {
+    throw;
+  } catch (const std::exception& e) {
+    logSaveError(e);
+    return;
+  }
+  credentials_.assign(std::move(tokens));
 }
 
 std::optional<CorvaneData> Persistence::load() {
-  auto text = readText();
+  std::size_t start = 0;
+  auto text = readText(start);
   if (!text) return std::nullopt;
   std::optional<CorvaneData> data;
   try {
-    data = json::read<CorvaneData>(*text);
+    data = json::readInPlace<CorvaneData>(*text, start);
   } catch (const json::ReadError& e) {
     rejectFile(e.what());
     return std::nullopt;
@@ -198,7 +171,7 @@ std::optional<CorvaneData> Persistence::load() {
   return data;
 }
 
-std::optional<std::string> Persistence::readText() {
+std::optional<std::string> Persistence::readText(std::size_t& start) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folderOf(path_), ec)) {
     engine::log::warning("Save file not found in " + path_.string());
@@ -210,10 +183,9 @@ std::optional<std::string> Persistence::readText() {
     engine::log::warning("error: cannot read " + path_.string() + ": " + std::strerror(cause));
     return std::nullopt;
   }
-  std::string_view content(text);
-  if (content.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  start = std::string_view(text).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   // Truncating leaves an empty file on purpose: that is no data, not damage.
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  if (text.find_first_not_of(" \t\r\n", start) == std::string::npos) return std::nullopt;
   return text;
 }
 

@@ -47,10 +47,11 @@ class Persistence {
     if constexpr (std::is_same_v<T, CorvaneData>) {
       return load();
     } else {
-      auto text = readText();
+      std::size_t start = 0;
+      auto text = readText(start);
       if (!text) return std::nullopt;
       try {
-        return json::read<T>(*text);
+        return json::readInPlace<T>(*text, start);
       } catch (const json::ReadError& e) {
         rejectFile(e.what());
         return std::nullopt;
@@ -73,7 +74,9 @@ class Persistence {
  private:
   void prepareFolder();
   bool writeText(std::string_view text);
-  std::optional<std::string> readText();
+  void logSaveError(const std::exception& e) const;
+  // The file's text, and in start where its JSON begins (after a byte order mark).
+  std::optional<std::string> readText(std::size_t& start);
   void rejectFile(std::string_view message);
 
   std::filesystem::path path_;

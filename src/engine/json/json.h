@@ -2,10 +2,13 @@
 // The JSON record layer over RapidJSON.
 //   read<T>(text)          parses and reads a T; throws json::ReadError on text that is not JSON or
 //                          whose value kinds do not fit the fields (never a silent zero).
+//   readInPlace<T>(text)   the same without copying the text first, for large texts.
 //   writeCompact(value)    no indentation, declaration order, absent values as null.
 //   writeIndented(value)   two spaces per level, one member per line, absent values left out.
 // Reading matches keys exactly first, then ignoring letter case; keys without a field are ignored;
 // a field whose key is missing or null is left absent (empty optional, or its default value).
+// Texts are read straight into the records where that is plain (direct_reader.h), else through a
+// RapidJSON document, which also words every error.
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -21,10 +24,14 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "engine/json/direct_reader.h"
 #include "engine/json/ordered_map.h"
 #include "engine/json/record.h"
+#include "engine/json/text_writer.h"
+#include "engine/json/value_rules.h"
 
 namespace corvane::json {
 
@@ -35,8 +42,14 @@ class ReadError : public std::runtime_error {
 
 using Value = rapidjson::Value;
 
-// Texts nesting deeper than this are refused: every stage below recurses once per level.
-inline constexpr int kMaxNesting = 256;
+// Writing leaves no field out unless told: a filter's constexpr leavesOut(&Record::member) says
+// which to drop.
+struct AllFields {
+  template <class R, class M>
+  static constexpr bool leavesOut(M R::*) {
+    return false;
+  }
+};
 
 namespace detail {
 
@@ -50,32 +63,41 @@ struct Path {
 
 [[noreturn]] void fail(const Path& path, std::string_view expected, const Value& got);
 std::string_view kindName(const Value& v);
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
 const Value* findMember(const Value& object, std::string_view key, rapidjson::SizeType& cursor);
 std::string rawText(const Value& v);
 void parse(std::string_view text, rapidjson::Document& doc);
 // The same, parsing in place in a copy: the document's strings point into buffer, which must outlive it.
 void parse(std::string_view text, rapidjson::Document& doc, std::string& buffer);
+// Room past the end of a text for the readers' wide loads, starting with the NUL that ends it.
+inline constexpr std::size_t kPadding = 32;
+// Copies text into buffer, followed by kPadding NULs.
+void copyPadded(std::string_view text, std::string& buffer);
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+// Gives a string kPadding NULs past its end for as long as it lives.
+class PaddedWhileReading {
+ public:
+  explicit PaddedWhileReading(std::string& text) : text_(text), size_(text.size()) { text_.resize(size_ + kPadding); }
+  ~PaddedWhileReading() { text_.resize(size_); }
+  PaddedWhileReading(const PaddedWhileReading&) = delete;
+  PaddedWhileReading& operator=(const PaddedWhileReading&) = delete;
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
+ private:
+  std::string& text_;
+  std::size_t size_;
+};
 
-template <class T>
-struct IsMap : std::false_type {};
-template <class V>
-struct IsMap<std::map<std::string, V>> : std::true_type {};
-template <class V>
-struct IsMap<OrderedMap<V>> : std::true_type {};
-
-template <class T>
-inline constexpr bool kIsNumber = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+inline Scalar scalarOf(const Value& v) {
+  switch (v.GetType()) {
+    case rapidjson::kNullType: return Scalar{Scalar::Null};
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: return Scalar{Scalar::Bool, v.GetBool()};
+    case rapidjson::kNumberType:
+      return Scalar{Scalar::Num, false,
+                    v.IsDouble() ? Number::of(v.GetDouble()) : v.IsInt64() ? Number::of(v.GetInt64()) : Number::of(v.GetUint64())};
+    case rapidjson::kStringType: return Scalar{Scalar::Str, false, {}, std::string_view(v.GetString(), v.GetStringLength())};
+    default: return Scalar{Scalar::Other};
+  }
+}
 
 template <class T>
 void readValue(const Value& v, T& out, unsigned flags, const Path& path);
@@ -83,75 +105,9 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path);
 // Returns false when the value is unusable and the field is lenient (the caller leaves it absent).
 template <class T>
 bool readNumber(const Value& v, T& out, unsigned flags, const Path& path) {
-  if constexpr (std::is_floating_point_v<T>) {
-    if (v.IsNumber()) {
-      out = static_cast<T>(v.GetDouble());
-      return true;
-    }
-  } else {
-    if (v.IsInt64()) {
-      int64_t n = v.GetInt64();
-      if constexpr (std::is_signed_v<T>) {
-        if (n >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
-            n <= static_cast<int64_t>(std::numeric_limits<T>::max())) {
-          out = static_cast<T>(n);
-          return true;
-        }
-      } else {
-        if (n >= 0 && static_cast<uint64_t>(n) <= std::numeric_limits<T>::max()) {
-          out = static_cast<T>(n);
-          return true;
-        }
-      }
-    } else if (v.IsUint64()) {
-      uint64_t n = v.GetUint64();
-      if (n <= static_cast<uint64_t>(std::numeric_limits<T>::max())) {
-        out = static_cast<T>(n);
-        return true;
-      }
-    } else if (v.IsDouble()) {
-      double d = v.GetDouble();
-      if (std::isfinite(d) && d == std::trunc(d) && d >= static_cast<double>(std::numeric_limits<T>::min()) &&
-          d <= static_cast<double>(std::numeric_limits<T>::max())) {
-        out = static_cast<T>(d);
-        return true;
-      }
-    }
-  }
+  if (v.IsNumber() && numberFits(scalarOf(v).number, out)) return true;
   if (flags & kLenient) return false;
   fail(path, std::is_floating_point_v<T> ? "a number" : "an integer in range", v);
-}
-
-// CustomEnumConverter's reading; returns false when an optional target should be absent.
-template <class E>
-bool readEnumTolerant(const Value& v, E& out, bool optionalTarget) {
-  static_assert(NamedEnum<E>, "kEnumByName needs json::EnumNames");
-  const auto& names = EnumNames<E>::names;
-  if (v.IsString() && v.GetStringLength() > 0) {
-    std::string_view text(v.GetString(), v.GetStringLength());
-    for (const auto& [name, value] : names) {
-      if (equalsIgnoreCase(name, text)) {
-        out = value;
-        return true;
-      }
-    }
-  } else if (v.IsInt64()) {
-    for (const auto& [name, value] : names) {
-      if (static_cast<int64_t>(value) == v.GetInt64()) {
-        out = value;
-        return true;
-      }
-    }
-  }
-  if (optionalTarget) return false;
-  for (const auto& [name, value] : names) {
-    if (equalsIgnoreCase(name, "Unknown")) {
-      out = value;
-      return true;
-    }
-  }
-  out = names.front().second;
-  return true;
 }
 
 template <class E>
@@ -159,20 +115,12 @@ void readEnum(const Value& v, E& out, unsigned flags, const Path& path) {
   using U = std::underlying_type_t<E>;
   if constexpr (NamedEnum<E>) {
     if (flags & kEnumByName) {
-      readEnumTolerant(v, out, false);
+      enumTolerant(scalarOf(v), out, false);
       return;
     }
-  }
-  if constexpr (NamedEnum<E>) {
     if (v.IsString()) {
-      std::string_view text(v.GetString(), v.GetStringLength());
-      for (const auto& [name, value] : EnumNames<E>::names) {
-        if (equalsIgnoreCase(name, text)) {
-          out = value;
-          return;
-        }
-      }
-      fail(path, "a known name", v);
+      if (!enumNamed(std::string_view(v.GetString(), v.GetStringLength()), out)) fail(path, "a known name", v);
+      return;
     }
   }
   U n{};
@@ -215,7 +163,7 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
     if constexpr (NamedEnum<Inner>) {
       if (flags & kEnumByName) {
         Inner e{};
-        if (readEnumTolerant(v, e, true)) {
+        if (enumTolerant(scalarOf(v), e, true)) {
           out = e;
         } else {
           out.reset();
@@ -280,35 +228,44 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
   }
 }
 
-template <class W, class T>
+template <class Omit, class W, class T>
 void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags = kNone);
 
-template <class W, class R>
+template <class Omit, std::size_t I, class W, class R>
+void writeField(W& w, const R& record, bool omitAbsent) {
+  constexpr auto f = std::get<I>(R::jsonFields());
+  if constexpr (!Omit::leavesOut(f.member)) {
+    const auto& member = record.*(f.member);
+    using M = std::remove_cvref_t<decltype(member)>;
+    if constexpr (IsOptional<M>::value) {
+      if (!member && omitAbsent) return;
+    }
+    if constexpr (std::is_same_v<W, TextWriter> && TextWriter::needsNoEscapes(f.key)) {
+      w.plainKey(f.key);
+    } else {
+      w.Key(f.key.data(), static_cast<rapidjson::SizeType>(f.key.size()));
+    }
+    writeValue<Omit>(w, member, omitAbsent, f.flags);
+  }
+}
+
+template <class Omit, class W, class R, std::size_t... I>
+void writeFields(W& w, const R& record, [[maybe_unused]] bool omitAbsent, std::index_sequence<I...>) {
+  (writeField<Omit, I>(w, record, omitAbsent), ...);
+}
+
+template <class Omit, class W, class R>
 void writeRecord(W& w, const R& record, bool omitAbsent) {
   w.StartObject();
-  std::apply(
-      [&](const auto&... fields) {
-        (
-            [&](const auto& f) {
-              const auto& member = record.*(f.member);
-              using M = std::remove_cvref_t<decltype(member)>;
-              if constexpr (IsOptional<M>::value) {
-                if (!member && omitAbsent) return;
-              }
-              w.Key(f.key.data(), static_cast<rapidjson::SizeType>(f.key.size()));
-              writeValue(w, member, omitAbsent, f.flags);
-            }(fields),
-            ...);
-      },
-      R::jsonFields());
+  writeFields<Omit>(w, record, omitAbsent, std::make_index_sequence<std::tuple_size_v<decltype(R::jsonFields())>>{});
   w.EndObject();
 }
 
-template <class W, class T>
+template <class Omit, class W, class T>
 void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags) {
   if constexpr (IsOptional<T>::value) {
     if (value) {
-      writeValue(w, *value, omitAbsent, flags);
+      writeValue<Omit>(w, *value, omitAbsent, flags);
     } else {
       w.Null();
     }
@@ -340,7 +297,9 @@ void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     w.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
   } else if constexpr (std::is_same_v<T, Raw>) {
-    if (value.text.empty()) {
+    if constexpr (std::is_same_v<W, TextWriter>) {
+      w.raw(value);
+    } else if (value.text.empty()) {
       w.Null();
     } else {
       rapidjson::Document doc;
@@ -349,17 +308,17 @@ void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags) {
     }
   } else if constexpr (IsVector<T>::value) {
     w.StartArray();
-    for (const auto& item : value) writeValue(w, item, omitAbsent, flags);
+    for (const auto& item : value) writeValue<Omit>(w, item, omitAbsent, flags);
     w.EndArray();
   } else if constexpr (IsMap<T>::value) {
     w.StartObject();
     for (const auto& [k, v] : value) {
       w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
-      writeValue(w, v, omitAbsent, flags);
+      writeValue<Omit>(w, v, omitAbsent, flags);
     }
     w.EndObject();
   } else if constexpr (Record<T>) {
-    writeRecord(w, value, omitAbsent);
+    writeRecord<Omit>(w, value, omitAbsent);
   } else {
     static_assert(sizeof(T) == 0, "type has no JSON writing");
   }
@@ -376,35 +335,64 @@ T fromValue(const Value& v) {
   return out;
 }
 
+namespace detail {
+// The reading that applies every rule, also those the direct reading leaves to it, and words the errors.
 template <class T>
-T read(std::string_view text) {
+T readThroughDocument(std::string_view text) {
   rapidjson::Document doc;
   std::string buffer;
-  detail::parse(text, doc, buffer);
+  parse(text, doc, buffer);
   return fromValue<T>(doc);
+}
+}  // namespace detail
+
+template <class T>
+T read(std::string_view text) {
+  {
+    std::string padded;
+    detail::copyPadded(text, padded);
+    T out{};
+    if (detail::readDirect(std::string_view(padded.data(), text.size()), out)) return out;
+  }
+  return detail::readThroughDocument<T>(text);
+}
+
+// The same for the text from `from` on, read where it lies: spares copying a large text.
+// The string gets padding while it is read and is given back as it was.
+template <class T>
+T readInPlace(std::string& text, std::size_t from = 0) {
+  const std::size_t size = text.size();
+  {
+    detail::PaddedWhileReading padding(text);
+    T out{};
+    if (detail::readDirect(std::string_view(text.data() + from, size - from), out)) return out;
+  }
+  return detail::readThroughDocument<T>(std::string_view(text).substr(from));
 }
 
 template <class T>
 std::string writeCompact(const T& value) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  detail::writeValue(writer, value, false);
-  return std::string(buffer.GetString(), buffer.GetSize());
+  std::string text;
+  TextWriter writer(TextWriter::Form::Compact, text);
+  detail::writeValue<AllFields>(writer, value, false);
+  writer.finish();
+  return text;
 }
 
 template <class T>
 std::string writeIndented(const T& value) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-  writer.SetIndent(' ', 2);
-  detail::writeValue(writer, value, true);
-  return std::string(buffer.GetString(), buffer.GetSize());
+  std::string text;
+  TextWriter writer(TextWriter::Form::Indented, text);
+  detail::writeValue<AllFields>(writer, value, true);
+  writer.finish();
+  return text;
 }
 
-// Writes a value into any RapidJSON writer, for callers that shape the surrounding output.
-template <class W, class T>
+// Writes a value into a TextWriter or any RapidJSON writer, for callers that shape the output
+// themselves or stream it.
+template <class Omit = AllFields, class W, class T>
 void writeTo(W& writer, const T& value, bool omitAbsent) {
-  detail::writeValue(writer, value, omitAbsent);
+  detail::writeValue<Omit>(writer, value, omitAbsent);
 }
 
 // Parses text into a document; throws ReadError when it is not one well-formed UTF-8 JSON value.

@@ -77,10 +77,13 @@ TEST_F(AtomicSaveTest, FailedSaveKeepsThePreviousFile) {
     FailAt step;
     std::size_t bytesBeforeFull;
     std::string cause;
+    // Enough players make a file that goes to the disk in several chunks.
+    int players = 3;
   };
   const Case cases[] = {
       {"disk full before any byte", FailAt::Write, 0, "No space left on device"},
       {"disk full midway", FailAt::Write, 100, "No space left on device"},
+      {"disk full after the first chunks of a large file", FailAt::Write, 1500000, "No space left on device", 8000},
       {"flush to disk fails", FailAt::Sync, 0, "Input/output error"},
       {"rename fails", FailAt::Rename, 0, "Invalid cross-device link"},
   };
@@ -93,8 +96,10 @@ TEST_F(AtomicSaveTest, FailedSaveKeepsThePreviousFile) {
     const std::string before = readBytes(dataPath());
     const auto entriesBefore = folderEntries(root);
 
+    std::vector<std::string> ids;
+    for (int i = 1; i <= c.players; ++i) ids.push_back("new-" + std::to_string(i));
     files.armed = true;
-    store.save(recordWithPlayers({"new-1", "new-2", "new-3"}));
+    store.save(recordWithPlayers(ids));
 
     EXPECT_EQ(readBytes(dataPath()), before) << c.name;
     EXPECT_EQ(folderEntries(root), entriesBefore) << c.name << ": no temporary file is left behind";

@@ -1,6 +1,8 @@
 #include "core/store/persistence.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 #include <functional>
 #include <string>
@@ -145,6 +147,34 @@ TEST_F(PersistenceTest, RecordsSurviveTheRoundTrip) {
     EXPECT_EQ(fingerprint(*loaded), fingerprint(original)) << c.name;
   }
   EXPECT_TRUE(logs.entries().empty());
+}
+
+// A file large enough to go to the disk in several chunks is still exactly the indented form of
+// RapidJSON's PrettyWriter, less the session tokens.
+TEST_F(PersistenceTest, LargeFileIsTheIndentedFormWithoutTokens) {
+  CorvaneData data = onePlayerRecord();
+  for (int p = 0; p < 40; ++p) {
+    PlayerData player("big-" + std::to_string(p), "token-" + std::to_string(p), "ART-" + std::to_string(p));
+    player.viewedItemIds = std::vector<std::string>{};
+    for (int i = 0; i < 2000; ++i) player.viewedItemIds->push_back("item-" + std::to_string(i) + " \"seen\" \xC3\xA9");
+    data.players->push_back(std::move(player));
+  }
+  store.save(data);
+
+  CorvaneData withoutTokens = data;
+  for (auto& player : *withoutTokens.players) player.sessionToken.reset();
+  rapidjson::StringBuffer expected;
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> pretty(expected);
+  pretty.SetIndent(' ', 2);
+  json::writeTo(pretty, withoutTokens, true);
+  const std::string written = readBytes(dataPath());
+  EXPECT_GT(written.size(), 2000000U);
+  EXPECT_TRUE(written == std::string_view(expected.GetString(), expected.GetSize()));
+  EXPECT_EQ(written.find("token-"), std::string::npos);
+
+  auto loaded = store.load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(fingerprint(*loaded), fingerprint(data));
 }
 
 TEST_F(PersistenceTest, NewRecordWritesOnlyTheFirstLaunchMark) {
