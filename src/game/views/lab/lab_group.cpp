@@ -126,11 +126,11 @@ LabMainView& buildLab(GameObject& canvas) {
   auto& specs = object.addChild("Specs");
   view.specsHeader = &layout::text(specs, "SpecsHeader");
   view.defaultSpecTitle = &layout::text(specs, "DefaultSpecTitle");
-  auto& spec = layout::button(specs, "SpecButton");
-  view.specButton = &spec;
-  view.specIcon = &layout::image(spec.gameObject(), "SpecIcon");
-  view.specTitle = &layout::text(spec.gameObject(), "SpecTitle");
-  view.specSubtitle = &layout::text(spec.gameObject(), "SpecSubtitle");
+  auto& specsButton = layout::button(specs, "SpecButton");
+  view.specButton = &specsButton;
+  view.specIcon = &layout::image(specsButton.gameObject(), "SpecIcon");
+  view.specTitle = &layout::text(specsButton.gameObject(), "SpecTitle");
+  view.specSubtitle = &layout::text(specsButton.gameObject(), "SpecSubtitle");
   auto& instructions = layout::button(specs, "InstructionsButton");
   opens(instructions, view, LAB_HELP_NODE);
   view.instructionsButton = &instructions.gameObject();
