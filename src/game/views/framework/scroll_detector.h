@@ -4,12 +4,22 @@
 #include <functional>
 
 #include "engine/scene.h"
+#include "engine/ui/widgets.h"
 
 namespace corvane::game {
 
 class ScrollDetector : public engine::Component {
  public:
   void onTouch(std::function<void()> callback) { touched_ = std::move(callback); }
+  // A cell's button goes through the detector: pressing it arms onTap, releasing runs it unless
+  // the list was dragged in between.
+  void routeTapsFrom(engine::ui::Button& button, std::function<void()> onTap) {
+    button.addPressedListener([this, onTap = std::move(onTap)] {
+      pointerDown();
+      onTouch(onTap);
+    });
+    button.addClickListener([this] { pointerUp(); });
+  }
 
   void pointerDown() { isScrolling = false; }
   void beginDrag() { isScrolling = true; }

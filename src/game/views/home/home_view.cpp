@@ -12,6 +12,7 @@
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/loading_tasks.h"
 #include "game/controllers/main_controller.h"
+#include "game/views/framework/widget_content.h"
 #include "game/controllers/notification_controller.h"
 #include "game/controllers/player_controller.h"
 #include "game/views/framework/loading_view.h"
@@ -19,12 +20,6 @@
 namespace corvane::game {
 
 namespace {
-
-std::string localized(std::string_view key) { return MainController::getLocalizedText(key); }
-
-void setText(engine::ui::Text* widget, std::string text) {
-  if (widget) widget->text = std::move(text);
-}
 
 bool loadingScreenActive() {
   auto* loading = LoadingView::Instance;

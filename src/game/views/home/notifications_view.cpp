@@ -4,6 +4,7 @@
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
+#include "game/views/framework/widget_content.h"
 #include "game/controllers/notification_controller.h"
 #include "game/controllers/player_controller.h"
 #include "game/views/framework/short_date.h"
@@ -11,10 +12,6 @@
 namespace corvane::game {
 
 namespace {
-
-void setText(engine::ui::Text* widget, std::string text) {
-  if (widget) widget->text = std::move(text);
-}
 
 std::string itemName(const CompleteItemPtr& item) { return item ? item->getLocalizedName().value_or("") : std::string(); }
 
@@ -66,14 +63,7 @@ void NotificationCell::init(const NotificationEntry& notification, engine::GameO
   declareWidget("notificacionTime", notificacionTime ? &notificacionTime->gameObject() : nullptr);
   const std::string description = notification.description.value_or("");
   CompleteItemPtr item = InventoryItemController::getItemById(description);
-  if (cellButton && scrollDetector) {
-    ScrollDetector* detector = scrollDetector;
-    cellButton->addPressedListener([detector, onPressed] {
-      detector->pointerDown();
-      detector->onTouch(onPressed);
-    });
-    cellButton->addClickListener([detector] { detector->pointerUp(); });
-  }
+  if (cellButton && scrollDetector) scrollDetector->routeTapsFrom(*cellButton, std::move(onPressed));
   if (const CellLook* look = lookOf(notification.type.value_or(""))) {
     if (notificationIcon) {
       std::optional<std::string> icon;

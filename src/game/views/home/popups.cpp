@@ -3,17 +3,12 @@
 #include "engine/runtime.h"
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/main_controller.h"
+#include "game/views/framework/widget_content.h"
 #include "game/controllers/player_controller.h"
 
 namespace corvane::game {
 
 namespace {
-
-void setText(engine::ui::Text* widget, std::string text) {
-  if (widget) widget->text = std::move(text);
-}
-
-std::string localized(std::string_view key) { return MainController::getLocalizedText(key); }
 
 std::string titleFor(std::string_view key) {
   const PlayerState* state = MainController::getActivePlayerState();

@@ -24,16 +24,11 @@ void BlasterElementCell::Init(const CompleteItem& item, engine::GameObject* /*sc
                               const CompleteItemList& selectedItems, std::string_view audioFX) {
   if (audioSource) AssetAddressHelper::AssignAudioClipFromAddressable(audioFX, *audioSource, false);
   if (cellButton && scrollDetector) {
-    ScrollDetector* detector = scrollDetector;
     engine::AudioSource* sound = audioSource;
-    cellButton->addPressedListener([detector, sound, onPressed] {
-      detector->pointerDown();
-      detector->onTouch([sound, onPressed] {
-        if (sound) sound->play();
-        if (onPressed) onPressed();
-      });
+    scrollDetector->routeTapsFrom(*cellButton, [sound, onPressed] {
+      if (sound) sound->play();
+      if (onPressed) onPressed();
     });
-    cellButton->addClickListener([detector] { detector->pointerUp(); });
   }
   if (auto thumbnail = PVuxCompleteItemExtension::getThumbnail(item)) lab::showSprite(icon, *thumbnail);
   lab::setText(title, item.getLocalizedName().value_or(""));

@@ -5,12 +5,6 @@
 
 namespace corvane::game::lab {
 
-void setLocalizedText(engine::ui::Text* widget, std::string_view key) { setText(widget, MainController::getLocalizedText(key)); }
-
-void showSprite(engine::Image* image, std::string_view address) {
-  if (image) AssetAddressHelper::AssignSpriteFromAddressable(address, *image);
-}
-
 void setShown(engine::GameObject* object, bool shown) {
   if (object) object->setActive(shown);
 }

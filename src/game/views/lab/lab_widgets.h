@@ -10,14 +10,13 @@
 #include "engine/assets/asset_targets.h"
 #include "engine/scene.h"
 #include "engine/ui/widgets.h"
+#include "game/views/framework/widget_content.h"
 
 namespace corvane::game::lab {
 
-inline void setText(engine::ui::Text* widget, std::string text) {
-  if (widget) widget->text = std::move(text);
-}
-void setLocalizedText(engine::ui::Text* widget, std::string_view key);
-void showSprite(engine::Image* image, std::string_view address);
+using game::setLocalizedText;
+using game::setText;
+using game::showSprite;
 void setShown(engine::GameObject* object, bool shown);
 
 class BoundActions {

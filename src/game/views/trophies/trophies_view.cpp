@@ -6,18 +6,13 @@
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
+#include "game/views/framework/widget_content.h"
 #include "game/controllers/player_controller.h"
 #include "game/views/framework/short_date.h"
 
 namespace corvane::game {
 
 namespace {
-
-void setText(engine::ui::Text* widget, std::string text) {
-  if (widget) widget->text = std::move(text);
-}
-
-std::string localized(std::string_view key) { return MainController::getLocalizedText(key); }
 
 void showIcon(engine::Image* image, const CompleteItem& item) {
   if (!image) return;
@@ -45,14 +40,7 @@ void TrophyCell::Init(const CompleteItemPtr& trophy, engine::GameObject* /*scrol
   declareWidget("cellButton", cellButton ? &cellButton->gameObject() : nullptr);
   declareWidget("lockOverlay", lockOverlay);
   declareWidget("lockIcon", lockIcon);
-  if (cellButton && detector) {
-    ScrollDetector* scroll = detector;
-    cellButton->addPressedListener([scroll, onSelected] {
-      scroll->pointerDown();
-      scroll->onTouch(onSelected);
-    });
-    cellButton->addClickListener([scroll] { scroll->pointerUp(); });
-  }
+  if (cellButton && detector) detector->routeTapsFrom(*cellButton, std::move(onSelected));
   if (!trophy) return;
   showIcon(icon, *trophy);
   setText(trophyName, trophy->getLocalizedName().value_or(""));
