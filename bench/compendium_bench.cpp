@@ -2,6 +2,7 @@
 // sorted list of every item class, for catalogs of 1,000 and 10,000 items.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -104,14 +105,21 @@ Fixture makeFixture(std::size_t catalogSize) {
   return f;
 }
 
+// The catalog as a controller holds it: shared, and indexed once.
+struct HeldCatalog {
+  std::shared_ptr<const Catalog> shared;
+  CatalogIndex index;
+  explicit HeldCatalog(const Catalog& catalog) : shared(std::make_shared<const Catalog>(catalog)), index(shared) {}
+};
+
 template <class Build>
 void runBuild(benchmark::State& st, Build build) {
   const Fixture f = makeFixture(static_cast<std::size_t>(st.range(0)));
-  const auto shared = std::make_shared<const Catalog>(f.catalog);
+  const HeldCatalog held(f.catalog);
   const ProgressView view{12, &f.title, std::nullopt};
   const CompendiumPlayer player{&f.player, &f.viewed, &f.selected};
   for (auto _ : st) {
-    InventoryItemCompendium compendium = build(f, shared, player);
+    InventoryItemCompendium compendium = build(f, held, player);
     int64_t states = 0;
     for (const auto& item : compendium.list) states += item->getCurrentStateId(view);
     std::size_t sorted = 0;
@@ -124,35 +132,64 @@ void runBuild(benchmark::State& st, Build build) {
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-// The catalog held shared, as a controller that rebuilds on every change keeps it.
+// From the index, as a controller that rebuilds on every change of its player does: the index is
+// the catalog's, made again only when the catalog changes.
 void BM_BuildCompendium(benchmark::State& st) {
-  runBuild(st, [](const Fixture&, const std::shared_ptr<const Catalog>& catalog, const CompendiumPlayer& player) {
-    return InventoryItemCompendium(catalog, &player);
+  runBuild(st, [](const Fixture&, const HeldCatalog& held, const CompendiumPlayer& player) {
+    return InventoryItemCompendium(held.index, &player);
   });
 }
 
-// The catalog copied once per build.
+// From the shared catalog alone, indexed for each build: the first build after a download.
+void BM_BuildCompendiumIndexingCatalog(benchmark::State& st) {
+  runBuild(st, [](const Fixture&, const HeldCatalog& held, const CompendiumPlayer& player) {
+    return InventoryItemCompendium(held.shared, &player);
+  });
+}
+
+// The catalog copied and indexed for each build.
 void BM_BuildCompendiumCopyingCatalog(benchmark::State& st) {
-  runBuild(st, [](const Fixture& f, const std::shared_ptr<const Catalog>&, const CompendiumPlayer& player) {
+  runBuild(st, [](const Fixture& f, const HeldCatalog&, const CompendiumPlayer& player) {
     return InventoryItemCompendium(&f.catalog, &player);
   });
+}
+
+// The index alone.
+void BM_IndexCatalog(benchmark::State& st) {
+  const Fixture f = makeFixture(static_cast<std::size_t>(st.range(0)));
+  const auto shared = std::make_shared<const Catalog>(f.catalog);
+  for (auto _ : st) {
+    CatalogIndex index(shared);
+    benchmark::DoNotOptimize(&index);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
 // The join alone, without reading states or sorting: what a rebuild costs before any screen asks.
 void BM_JoinOnly(benchmark::State& st) {
   const Fixture f = makeFixture(static_cast<std::size_t>(st.range(0)));
-  const auto shared = std::make_shared<const Catalog>(f.catalog);
+  const CatalogIndex index(std::make_shared<const Catalog>(f.catalog));
   const CompendiumPlayer player{&f.player, &f.viewed, &f.selected};
   for (auto _ : st) {
-    InventoryItemCompendium compendium(shared, &player);
+    InventoryItemCompendium compendium(index, &player);
     benchmark::DoNotOptimize(compendium.list.data());
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-BENCHMARK(BM_BuildCompendium)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_BuildCompendiumCopyingCatalog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_JoinOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The fastest repetition: on a shared machine the others mostly measure the neighbours' use of the
+// caches, which the 10,000-item case depends on far more than the 1,000-item one.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+}
+
+BENCHMARK(BM_BuildCompendium)->Apply(sizes)->Complexity(benchmark::oN);
+BENCHMARK(BM_BuildCompendiumIndexingCatalog)->Apply(sizes);
+BENCHMARK(BM_BuildCompendiumCopyingCatalog)->Apply(sizes);
+BENCHMARK(BM_IndexCatalog)->Apply(sizes);
+BENCHMARK(BM_JoinOnly)->Apply(sizes);
 
 }  // namespace
 

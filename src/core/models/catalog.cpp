@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace corvane {
 namespace {
@@ -79,6 +80,11 @@ bool isStemOf(std::string_view stem, std::string_view id) {
   return stem.size() == id.size() && (id.empty() || (stem.front() == upperFirst(id.front()) && stem.substr(1) == id.substr(1)));
 }
 
+// Two ids that name the same unlock and attempt items.
+bool sameStem(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (upperFirst(a.front()) == upperFirst(b.front()) && a.substr(1) == b.substr(1)));
+}
+
 // Ids to positions by open addressing over small slots: a rebuild allocates a few compact tables
 // instead of a node per id, and a lookup touches a cache line or two. The slots hold positions
 // only; the ids themselves stay in the list the positions point into. The first position given
@@ -98,17 +104,23 @@ class IdIndex {
   }
 
   void insert(uint32_t position) { insert(position, idHash(idAt_(position))); }
-  void insert(uint32_t position, uint32_t hash) {
+  // The position already kept for the id, or npos when this one is kept now.
+  uint32_t insert(uint32_t position, uint32_t hash) {
     const std::string_view id = idAt_(position);
+    return insertMatching(position, hash, [id](std::string_view candidate) { return candidate == id; });
+  }
+  // As insert, for keys that same tells apart instead of the ids' equality.
+  template <class Same>
+  uint32_t insertMatching(uint32_t position, uint32_t hash, Same same) {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.position == npos) {
         slot = {hash, position};
         const std::size_t bit = filterBit(hash);
         filter_[bit / 64] |= uint64_t(1) << (bit % 64);
-        return;
+        return npos;
       }
-      if (slot.hash == hash && idAt_(slot.position) == id) return;
+      if (slot.hash == hash && same(idAt_(slot.position))) return slot.position;
     }
   }
 
@@ -152,6 +164,41 @@ class IdIndex {
   std::size_t filterMask_ = 0;
 };
 
+// Ids of one list laid end to end, by their position in the list; a position without an id reads
+// as the empty id.
+class IdText {
+ public:
+  explicit IdText(std::size_t positions) : spans_(positions, Span{0, kAbsent}) { text_.reserve(positions * 16); }
+
+  std::string_view add(uint32_t position, std::string_view id) {
+    spans_[position] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(id.size())};
+    text_.append(id);
+    ++count_;
+    return id;
+  }
+  bool has(uint32_t position) const { return spans_[position].size != kAbsent; }
+  std::string_view at(uint32_t position) const {
+    const Span span = spans_[position];
+    return span.size == kAbsent ? std::string_view{} : std::string_view(text_).substr(span.start, span.size);
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  static constexpr uint32_t kAbsent = UINT32_MAX;
+  struct Span {
+    uint32_t start;
+    uint32_t size;
+  };
+  std::string text_;
+  std::vector<Span> spans_;
+  std::size_t count_ = 0;
+};
+
+struct PositionIds {
+  const IdText* text;
+  std::string_view operator()(uint32_t position) const { return text->at(position); }
+};
+
 auto idListIndex(const std::vector<std::string>* ids) {
   auto idAt = [ids](uint32_t i) { return std::string_view((*ids)[i]); };
   IdIndex<decltype(idAt)> index(ids ? ids->size() : 0, idAt);
@@ -159,6 +206,27 @@ auto idListIndex(const std::vector<std::string>* ids) {
     for (uint32_t i = 0; i < ids->size(); ++i) index.insert(i);
   }
   return index;
+}
+
+// The indexes of orders ascending by order, equal orders keeping their place. Display orders are
+// small numbers close together: counting them sorts in linear time. Sparse orders fall back to a
+// comparison sort.
+std::vector<uint32_t> orderedByOrder(std::span<const int64_t> orders) {
+  std::vector<uint32_t> out(orders.size());
+  if (orders.empty()) return out;
+  const auto [lowest, highest] = std::minmax_element(orders.begin(), orders.end());
+  const int64_t low = *lowest;
+  const uint64_t span = static_cast<uint64_t>(*highest) - static_cast<uint64_t>(low);
+  if (span <= 4 * orders.size() + 64) {
+    std::vector<uint32_t> start(span + 2, 0);
+    for (int64_t order : orders) ++start[static_cast<uint64_t>(order - low) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (uint32_t k = 0; k < orders.size(); ++k) out[start[static_cast<uint64_t>(orders[k] - low)]++] = k;
+    return out;
+  }
+  for (uint32_t k = 0; k < orders.size(); ++k) out[k] = k;
+  std::stable_sort(out.begin(), out.end(), [&orders](uint32_t a, uint32_t b) { return orders[a] < orders[b]; });
+  return out;
 }
 
 }  // namespace
@@ -227,21 +295,28 @@ std::string CompleteItem::getId() const { return catalog().id.value_or(""); }
 bool CompleteItem::isEarned() const { return isEarned(ProgressView::current()); }
 
 bool CompleteItem::isEarned(const ProgressView& view) const {
+  if (createdWithPlayer || inventoryItem) return true;
   const CatalogItem& entry = catalog();
-  if (entry.hasEvent(ItemEvent::PLAYER_CREATED)) return true;
-  if (inventoryItem) return true;
   return view.titleData && entry.id && view.titleData->isRewardedUpToLevel(*entry.id, view.activePlayerLevel);
 }
+
+namespace {
+// A value beyond 32 bits is no state the catalog can name; the default applies instead.
+std::optional<int32_t> storedStateId(const InventoryItem& entry) {
+  auto stored = entry.getCurrentStateId();
+  if (stored && *stored >= std::numeric_limits<int32_t>::min() && *stored <= std::numeric_limits<int32_t>::max()) {
+    return static_cast<int32_t>(*stored);
+  }
+  return std::nullopt;
+}
+}  // namespace
 
 int32_t CompleteItem::getCurrentStateId() const { return getCurrentStateId(ProgressView::current()); }
 
 int32_t CompleteItem::getCurrentStateId(const ProgressView& view) const {
   if (inventoryItem) {
-    auto stored = inventoryItem->getCurrentStateId();
-    // A value beyond 32 bits is no state the catalog can name; the default applies instead.
-    if (stored && *stored >= std::numeric_limits<int32_t>::min() && *stored <= std::numeric_limits<int32_t>::max()) {
-      return static_cast<int32_t>(*stored);
-    }
+    auto stored = inventoryItem.get() == inventoryStateOf ? inventoryStateId : storedStateId(*inventoryItem);
+    if (stored) return *stored;
   }
   const bool mission = hasClass(ItemClass::MISSION);
   const int32_t byDefault = mission ? 1 : 2;
@@ -299,120 +374,203 @@ int64_t CompleteItem::getTimesAttempted() const {
 
 int64_t CompleteItem::getTimesSucceeded() const { return inventoryItem ? inventoryItem->getTimesSucceeded() : 0; }
 
+// Positions are 32-bit; a catalog or inventory beyond that is not a game's.
+constexpr uint32_t kNone = UINT32_MAX;
+
+struct CatalogIndex::Keys {
+  // What the join and the class lists need of one entry.
+  struct Entry {
+    IdHashes hashes;
+    int64_t order = 0;
+    std::optional<PVuxCatalogItemClass> knownClass;
+    bool createdWithPlayer = false;
+    // The catalog has the unlock item of this entry's id.
+    bool hasUnlockItem = false;
+  };
+  std::vector<Entry> entries;
+  IdText ids;
+  // The first position of each id, and of each stem (the id with its first letter upper-cased, as
+  // the unlock and attempt items name it; entries without an id have the empty one). The other
+  // positions of an id or stem follow from the first, in catalog order.
+  IdIndex<PositionIds> byId;
+  IdIndex<PositionIds> byStem;
+  std::vector<uint32_t> nextOfId;
+  std::vector<uint32_t> nextOfStem;
+  // The positions of each known class, each class's in catalog order, with their display orders
+  // beside them.
+  std::vector<uint32_t> positionsByClass;
+  std::vector<int64_t> ordersByClass;
+  std::array<uint32_t, kItemClassCount + 1> classStart{};
+
+  explicit Keys(const Catalog& catalog)
+      : entries(catalog.size()),
+        ids(catalog.size()),
+        byId(catalog.size(), PositionIds{&ids}),
+        byStem(catalog.size(), PositionIds{&ids}),
+        nextOfId(catalog.size(), kNone),
+        nextOfStem(catalog.size(), kNone) {
+    std::vector<uint32_t> unlockItems;
+    for (uint32_t i = 0; i < catalog.size(); ++i) {
+      const CatalogItem& item = catalog[i];
+      Entry& entry = entries[i];
+      if (item.itemClass) entry.knownClass = itemClassFromString(*item.itemClass);
+      entry.order = item.getOrder();
+      entry.createdWithPlayer = item.hasEvent(ItemEvent::PLAYER_CREATED);
+      if (entry.knownClass) ++classStart[static_cast<std::size_t>(*entry.knownClass) + 1];
+      if (item.id) {
+        const std::string_view id = ids.add(i, *item.id);
+        entry.hashes = IdHashes(id);
+        if (entry.knownClass == PVuxCatalogItemClass::action && actionStem(id, Item::ITEM_UNLOCK_SUFFIX)) {
+          unlockItems.push_back(i);
+        }
+      }
+    }
+    // Chained in catalog order: each list's last position so far, while the lists are made.
+    std::vector<uint32_t> lastOfId(catalog.size(), kNone);
+    std::vector<uint32_t> lastOfStem(catalog.size(), kNone);
+    auto chain = [](std::vector<uint32_t>& next, std::vector<uint32_t>& last, uint32_t first, uint32_t position) {
+      const uint32_t tail = last[first] == kNone ? first : last[first];
+      next[tail] = position;
+      last[first] = position;
+    };
+    for (uint32_t i = 0; i < catalog.size(); ++i) {
+      const std::string_view id = ids.at(i);
+      if (ids.has(i)) {
+        const uint32_t first = byId.insert(i, entries[i].hashes.plain);
+        if (first != kNone) chain(nextOfId, lastOfId, first, i);
+      }
+      const uint32_t first =
+          byStem.insertMatching(i, entries[i].hashes.capitalized, [id](std::string_view other) { return sameStem(id, other); });
+      if (first != kNone) chain(nextOfStem, lastOfStem, first, i);
+    }
+    for (uint32_t unlock : unlockItems) {
+      const std::string_view stem = *actionStem(ids.at(unlock), Item::ITEM_UNLOCK_SUFFIX);
+      for (uint32_t i = stemFirst(stem); i != kNone; i = nextOfStem[i]) entries[i].hasUnlockItem = true;
+    }
+
+    for (std::size_t c = 1; c < classStart.size(); ++c) classStart[c] += classStart[c - 1];
+    positionsByClass.resize(classStart.back());
+    ordersByClass.resize(classStart.back());
+    std::array<uint32_t, kItemClassCount> next{};
+    std::copy(classStart.begin(), classStart.end() - 1, next.begin());
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+      if (!entries[i].knownClass) continue;
+      const uint32_t at = next[static_cast<std::size_t>(*entries[i].knownClass)]++;
+      positionsByClass[at] = i;
+      ordersByClass[at] = entries[i].order;
+    }
+  }
+  Keys(const Keys&) = delete;
+  Keys& operator=(const Keys&) = delete;
+
+  // The first position with this id, or kNone.
+  uint32_t idFirst(std::string_view id) const { return byId.find(id, idHash(id)); }
+  // The first position whose unlock and attempt items this stem names, or kNone.
+  uint32_t stemFirst(std::string_view stem) const {
+    return byStem.findMatching(idHash(stem), [stem](std::string_view id) { return isStemOf(stem, id); });
+  }
+};
+
+CatalogIndex::CatalogIndex(std::shared_ptr<const Catalog> catalog)
+    : catalog_(std::move(catalog)), keys_(catalog_ ? std::make_shared<const Keys>(*catalog_) : nullptr) {}
+
 InventoryItemCompendium::InventoryItemCompendium(const Catalog* catalog, const CompendiumPlayer* player)
     : InventoryItemCompendium(catalog ? std::make_shared<const Catalog>(*catalog) : nullptr, player) {}
 
-InventoryItemCompendium::InventoryItemCompendium(std::shared_ptr<const Catalog> catalog, const CompendiumPlayer* player) {
-  if (!catalog) return;
-  // Positions are 32-bit; a catalog or inventory beyond that is not a game's.
-  constexpr uint32_t kNone = UINT32_MAX;
+InventoryItemCompendium::InventoryItemCompendium(std::shared_ptr<const Catalog> catalog, const CompendiumPlayer* player)
+    : InventoryItemCompendium(CatalogIndex(std::move(catalog)), player) {}
+
+InventoryItemCompendium::InventoryItemCompendium(const CatalogIndex& index, const CompendiumPlayer* player) {
+  if (!index.catalog_) return;
+  const std::shared_ptr<const Catalog>& catalog = index.catalog_;
+  const CatalogIndex::Keys& keys = *index.keys_;
   static const std::vector<InventoryItem> kNoInventory;
   const PlayerState* state = player ? player->state : nullptr;
   const std::vector<InventoryItem>& inventory = state && state->inventoryItems ? *state->inventoryItems : kNoInventory;
   const std::size_t catalogSize = catalog->size();
-  struct Keyed {
-    uint32_t position;
-    uint32_t hash;
-  };
 
-  // First entry per id wins, as a scan in list order would find it. Ids absent from an entry never
-  // match; the lists are indexed by the entries that have one. Attempt entries are indexed by the
-  // stem of their id.
-  auto inventoryId = [&inventory](uint32_t i) { return std::string_view(*inventory[i].id); };
-  auto attemptStem = [&inventory](uint32_t i) { return *actionStem(*inventory[i].id, Item::ITEM_ATTEMPT_SUFFIX); };
-  IdIndex inventoryById(inventory.size(), inventoryId);
-  std::vector<Keyed> attempts;
-  for (uint32_t i = 0; i < inventory.size(); ++i) {
-    const InventoryItem& entry = inventory[i];
-    if (!entry.id) continue;
-    inventoryById.insert(i, idHash(*entry.id));
-    if (!entry.hasClass(ItemClass::ACTION)) continue;
-    if (auto stem = actionStem(*entry.id, Item::ITEM_ATTEMPT_SUFFIX)) attempts.push_back({i, idHash(*stem)});
-  }
-  IdIndex attemptsByStem(attempts.size(), attemptStem);
-  for (const Keyed& attempt : attempts) attemptsByStem.insert(attempt.position, attempt.hash);
-  const auto viewedIds = idListIndex(player ? player->viewedItemIds : nullptr);
-  const auto selectedIds = idListIndex(player ? player->selectedItemIds : nullptr);
-
-  // The catalog records are large and their parts scattered: each is read once, front to back, and
-  // what the lookups need of it is kept in small arrays.
-  auto items = std::make_shared<std::vector<CompleteItem>>();
-  items->reserve(catalogSize);
-  std::vector<std::string_view> catalogIds(catalogSize);
-  std::vector<bool> hasId(catalogSize);
-  std::vector<IdHashes> catalogHashes(catalogSize);
-  std::vector<Keyed> unlocks;
-  for (uint32_t i = 0; i < catalogSize; ++i) {
-    const CatalogItem& catalogItem = (*catalog)[i];
-    CompleteItem& complete = items->emplace_back();
-    complete.catalogItem = std::shared_ptr<const CatalogItem>(catalog, &catalogItem);
-    if (catalogItem.itemClass) complete.knownClass = itemClassFromString(*catalogItem.itemClass);
-    complete.order = catalogItem.getOrder();
-    complete.isLockable = catalogItem.hasEvent(ItemEvent::PLAYER_CREATED);
-    const std::string_view id = catalogItem.id ? std::string_view(*catalogItem.id) : std::string_view{};
-    catalogIds[i] = id;
-    if (!catalogItem.id) continue;
-    hasId[i] = true;
-    catalogHashes[i] = IdHashes(id);
-    if (complete.knownClass != PVuxCatalogItemClass::action) continue;
-    if (auto stem = actionStem(id, Item::ITEM_UNLOCK_SUFFIX)) unlocks.push_back({i, idHash(*stem)});
-  }
-  auto unlockStem = [&catalogIds](uint32_t i) { return *actionStem(catalogIds[i], Item::ITEM_UNLOCK_SUFFIX); };
-  IdIndex unlocksByStem(unlocks.size(), unlockStem);
-  for (const Keyed& unlock : unlocks) unlocksByStem.insert(unlock.position, unlock.hash);
-
-  // The lookups read the small arrays only, and the unlock items are all known by now.
+  // The player's lists are looked up in the catalog's tables, not the catalog in tables of the
+  // player's: the tables are made once per catalog, and the player's lists are the shorter. In
+  // list order, so that the first entry of an id is the one its items get. An entry also counts
+  // for every other catalog position of its id.
   std::vector<uint32_t> entryAt(catalogSize, kNone);
   std::vector<uint32_t> attemptAt(catalogSize, kNone);
-  for (uint32_t i = 0; i < catalogSize; ++i) {
-    CompleteItem& complete = (*items)[i];
-    const std::string_view id = catalogIds[i];
-    const IdHashes hashes = catalogHashes[i];
-    auto isStem = [id](std::string_view stem) { return isStemOf(stem, id); };
-    if (hasId[i]) {
-      entryAt[i] = inventoryById.find(id, hashes.plain);
-      complete.viewed = viewedIds.contains(id, hashes.plain);
-      complete.selected = selectedIds.contains(id, hashes.plain);
+  std::vector<uint32_t> copiedAt(inventory.size(), kNone);
+  constexpr uint32_t kUsed = 0;
+  std::size_t used = 0;
+  auto give = [&](std::vector<uint32_t>& at, const std::vector<uint32_t>& next, uint32_t first, uint32_t source) {
+    if (first == kNone || at[first] != kNone) return;
+    for (uint32_t i = first; i != kNone; i = next[i]) at[i] = source;
+    if (copiedAt[source] == kNone) {
+      copiedAt[source] = kUsed;
+      ++used;
     }
-    // An item without an id still looks for the unlock and attempt items its empty id names.
-    if (entryAt[i] == kNone && !complete.isLockable) {
-      complete.isLockable = unlocksByStem.findMatching(hashes.capitalized, isStem) != kNone;
+  };
+  for (uint32_t source = 0; source < inventory.size(); ++source) {
+    const InventoryItem& entry = inventory[source];
+    if (!entry.id) continue;
+    give(entryAt, keys.nextOfId, keys.idFirst(*entry.id), source);
+    if (!entry.hasClass(ItemClass::ACTION)) continue;
+    if (auto stem = actionStem(*entry.id, Item::ITEM_ATTEMPT_SUFFIX)) {
+      give(attemptAt, keys.nextOfStem, keys.stemFirst(*stem), source);
     }
-    attemptAt[i] = attemptsByStem.findMatching(hashes.capitalized, isStem);
+  }
+  enum : uint8_t { kViewed = 1, kSelected = 2 };
+  std::vector<uint8_t> listed(catalogSize, 0);
+  auto mark = [&](const std::vector<std::string>* ids, uint8_t flag) {
+    if (!ids) return;
+    for (const std::string& id : *ids) {
+      for (uint32_t i = keys.idFirst(id); i != kNone; i = keys.nextOfId[i]) listed[i] |= flag;
+    }
+  };
+  if (player) {
+    mark(player->viewedItemIds, kViewed);
+    mark(player->selectedItemIds, kSelected);
   }
 
   // Each inventory entry in use is copied once into one block, in inventory order so that the
   // entries are read front to back; items naming the same entry share its copy. Lists handed out
   // keep the block alive through their items. The block is reserved in full: no copy moves.
-  std::vector<uint32_t> copiedAt(inventory.size(), kNone);
-  std::size_t used = 0;
-  for (uint32_t i = 0; i < catalogSize; ++i) {
-    for (uint32_t source : {entryAt[i], attemptAt[i]}) {
-      if (source != kNone && copiedAt[source] == kNone) {
-        copiedAt[source] = 0;
-        ++used;
-      }
-    }
-  }
   auto owned = std::make_shared<std::vector<InventoryItem>>();
   owned->reserve(used);
+  std::vector<std::optional<int32_t>> stateOfCopy;
+  stateOfCopy.reserve(used);
   for (uint32_t source = 0; source < inventory.size(); ++source) {
     if (copiedAt[source] == kNone) continue;
     copiedAt[source] = static_cast<uint32_t>(owned->size());
     owned->push_back(inventory[source]);
+    stateOfCopy.push_back(storedStateId(owned->back()));
   }
   auto share = [&](uint32_t source) -> std::shared_ptr<const InventoryItem> {
     if (source == kNone) return nullptr;
     return std::shared_ptr<const InventoryItem>(owned, &(*owned)[copiedAt[source]]);
   };
 
+  // Each item is written once, whole, front to back. The catalog records themselves are not read:
+  // the index has what the join needs of them.
+  auto items = std::make_shared<std::vector<CompleteItem>>();
+  items->reserve(catalogSize);
   list.reserve(catalogSize);
-  for (CompleteItem& complete : *items) {
-    const std::size_t i = list.size();
-    complete.inventoryItem = share(entryAt[i]);
-    complete.inventoryItemAttempt = share(attemptAt[i]);
+  for (uint32_t i = 0; i < catalogSize; ++i) {
+    const CatalogIndex::Keys::Entry& key = keys.entries[i];
+    auto inventoryItem = share(entryAt[i]);
+    const InventoryItem* stateOf = inventoryItem.get();
+    CompleteItem& complete = items->emplace_back(CompleteItem{
+        .catalogItem = std::shared_ptr<const CatalogItem>(catalog, catalog->data() + i),
+        .inventoryItem = std::move(inventoryItem),
+        .inventoryItemAttempt = share(attemptAt[i]),
+        .order = key.order,
+        .knownClass = key.knownClass,
+        .inventoryStateId = stateOf ? stateOfCopy[copiedAt[entryAt[i]]] : std::nullopt,
+        .inventoryStateOf = stateOf,
+        .viewed = (listed[i] & kViewed) != 0,
+        .selected = (listed[i] & kSelected) != 0,
+        .isLockable = key.createdWithPlayer || (entryAt[i] == kNone && key.hasUnlockItem),
+        .createdWithPlayer = key.createdWithPlayer,
+    });
     list.push_back(CompleteItemPtr(items, &complete));
   }
+  classLists_ = index.keys_;
 }
 
 CompleteItemList InventoryItemCompendium::getListFilteredByClass(std::string_view itemClass) const {
@@ -426,10 +584,23 @@ CompleteItemList InventoryItemCompendium::getListFilteredByClass(std::string_vie
 
 CompleteItemList InventoryItemCompendium::getListFilteredByClass(PVuxCatalogItemClass itemClass, bool sorted) const {
   CompleteItemList out;
-  for (const auto& item : list) {
-    if (item->knownClass == itemClass) out.push_back(item);
+  const auto c = static_cast<std::size_t>(itemClass);
+  if (!classLists_ || list.size() != classLists_->entries.size() || c >= kItemClassCount) {
+    for (const auto& item : list) {
+      if (item->knownClass == itemClass) out.push_back(item);
+    }
+    if (sorted) sortByOrder(out);
+    return out;
   }
-  if (sorted) sortByOrder(out);
+  const auto& start = classLists_->classStart;
+  const std::span<const uint32_t> positions(classLists_->positionsByClass.data() + start[c], start[c + 1] - start[c]);
+  out.reserve(positions.size());
+  if (!sorted) {
+    for (uint32_t position : positions) out.push_back(list[position]);
+    return out;
+  }
+  const std::span<const int64_t> orders(classLists_->ordersByClass.data() + start[c], positions.size());
+  for (uint32_t k : orderedByOrder(orders)) out.push_back(list[positions[k]]);
   return out;
 }
 
@@ -445,30 +616,13 @@ CompleteItemList InventoryItemCompendium::getSortedListFilteredByClass(std::stri
 
 void InventoryItemCompendium::sortByOrder(CompleteItemList& items) {
   if (items.size() < 2) return;
-  int64_t low = items.front()->order;
-  int64_t high = low;
-  for (const auto& item : items) {
-    low = std::min(low, item->order);
-    high = std::max(high, item->order);
-  }
-  // Display orders are small numbers close together: counting them sorts in linear time and keeps
-  // equal orders in list order. Sparse orders fall back to a comparison sort.
-  const uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
-  if (span <= 4 * items.size() + 64) {
-    std::vector<uint32_t> start(span + 2, 0);
-    for (const auto& item : items) ++start[static_cast<uint64_t>(item->order - low) + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    CompleteItemList sorted(items.size());
-    for (auto& item : items) {
-      const auto slot = static_cast<uint64_t>(item->order - low);
-      sorted[start[slot]++] = std::move(item);
-    }
-    items = std::move(sorted);
-    return;
-  }
-  std::stable_sort(items.begin(), items.end(), [](const CompleteItemPtr& a, const CompleteItemPtr& b) {
-    return a->order < b->order;
-  });
+  std::vector<int64_t> orders;
+  orders.reserve(items.size());
+  for (const auto& item : items) orders.push_back(item->order);
+  CompleteItemList sorted;
+  sorted.reserve(items.size());
+  for (uint32_t k : orderedByOrder(orders)) sorted.push_back(std::move(items[k]));
+  items = std::move(sorted);
 }
 
 CompleteItemPtr InventoryItemCompendium::getItemById(std::string_view id) const {

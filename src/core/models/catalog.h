@@ -212,16 +212,22 @@ struct CompleteItem {
   // The player's entry with the catalog id, or none. Items of one compendium that name the same
   // entry share it.
   std::shared_ptr<const InventoryItem> inventoryItem;
-  bool viewed = false;
-  bool selected = false;
-  // The catalog has the item's unlock item, or the item has the "player_created" event.
-  bool isLockable = false;
   // The player's attempt counter for this item, or none.
   std::shared_ptr<const InventoryItem> inventoryItemAttempt;
   // Taken from the catalog entry when the compendium is built. The class when it is one of the
   // nine (none for any other class text), and the display order (0 when absent).
-  std::optional<PVuxCatalogItemClass> knownClass;
   int64_t order = 0;
+  std::optional<PVuxCatalogItemClass> knownClass;
+  // The "state" of inventoryStateOf, read when the compendium is built: the entries lie far apart
+  // and in the inventory's order. An item given another entry reads that one's instead.
+  std::optional<int32_t> inventoryStateId;
+  const InventoryItem* inventoryStateOf = nullptr;
+  bool viewed = false;
+  bool selected = false;
+  // The catalog has the item's unlock item, or the item has the "player_created" event.
+  bool isLockable = false;
+  // Taken from the catalog entry when the compendium is built: it has the "player_created" event.
+  bool createdWithPlayer = false;
 
   static constexpr std::string_view TEXT_LOCALE = "en-US";
 
@@ -290,6 +296,21 @@ struct CompendiumPlayer {
   }
 };
 
+// What every compendium build needs of one catalog, read out of its large records once: a
+// controller that rebuilds its compendium on each change of its player keeps one per catalog.
+// Shares the catalog, which must not change while the index is in use.
+class CatalogIndex {
+ public:
+  explicit CatalogIndex(std::shared_ptr<const Catalog> catalog);
+  const std::shared_ptr<const Catalog>& catalog() const { return catalog_; }
+
+ private:
+  friend class InventoryItemCompendium;
+  struct Keys;
+  std::shared_ptr<const Catalog> catalog_;
+  std::shared_ptr<const Keys> keys_;
+};
+
 // Every catalog item, in catalog order, joined with one player's inventory. A snapshot: lists
 // handed out share the items, so a flag set through one is seen through the others, and a rebuild
 // leaves lists handed out earlier untouched.
@@ -301,7 +322,9 @@ class InventoryItemCompendium {
   // The items share the catalog's entries: nothing of it is copied. An absent catalog gives an
   // empty list; an absent player no inventory and no viewed or selected ids.
   InventoryItemCompendium(std::shared_ptr<const Catalog> catalog, const CompendiumPlayer* player);
-  // Copies the catalog once. Callers that rebuild often keep the catalog shared instead.
+  // Reads the index's keys instead of the catalog records.
+  InventoryItemCompendium(const CatalogIndex& catalog, const CompendiumPlayer* player);
+  // Copies the catalog once. Callers that rebuild often keep an index of a shared catalog instead.
   InventoryItemCompendium(const Catalog* catalog, const CompendiumPlayer* player);
   InventoryItemCompendium(const std::optional<Catalog>& catalog, const CompendiumPlayer* player)
       : InventoryItemCompendium(catalog ? &*catalog : nullptr, player) {}
@@ -317,6 +340,11 @@ class InventoryItemCompendium {
   // The items of itemList whose id is in itemIds, in the order of itemList.
   static CompleteItemList getFilteredListByIds(const CompleteItemList& itemList, const std::vector<std::string>& itemIds);
   static void sortByOrder(CompleteItemList& items);
+
+ private:
+  // The catalog's positions by class, which the class lists read instead of every item; set aside
+  // once list no longer has the size it was built with.
+  std::shared_ptr<const CatalogIndex::Keys> classLists_;
 };
 
 struct MissionStatus {

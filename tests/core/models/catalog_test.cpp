@@ -548,6 +548,17 @@ struct RandomPlayerAndCatalog {
       entry.itemClass = classes[pick(classes.size())];
       entry.instanceId = "entry" + std::to_string(k);
       entry.count = static_cast<int64_t>(k);
+      // States of every kind the reading tells apart: small numbers, one beyond 32 bits, a number
+      // as text, and none.
+      switch (pick(6)) {
+        case 0: break;
+        case 1: entry.customData = std::vector<KeyValueData>{KeyValueData("state", KeyValueData::numberValue(1LL << 40))}; break;
+        case 2: entry.customData = std::vector<KeyValueData>{KeyValueData("state", KeyValueData::stringValue("3"))}; break;
+        default:
+          entry.customData = std::vector<KeyValueData>{
+              KeyValueData("other", KeyValueData::numberValue(9)),
+              KeyValueData("state", KeyValueData::numberValue(static_cast<int64_t>(pick(4))))};
+      }
       player.inventoryItems->push_back(std::move(entry));
     }
     for (const auto& id : pool) {
@@ -557,6 +568,48 @@ struct RandomPlayerAndCatalog {
     viewed.push_back("notInAnyList");
   }
 };
+
+// Every field of every item against the scanned join; the state read when the compendium was
+// built against the one its entry gives now.
+void checkJoin(const InventoryItemCompendium& compendium, const Catalog& catalog, const RandomPlayerAndCatalog& data) {
+  const std::vector<ScannedJoin> expected = joinByScanning(catalog, data.player, data.viewed, data.selected);
+  ASSERT_EQ(compendium.list.size(), expected.size());
+
+  // Which inventory entry a copy came from, and that items naming one entry share one copy.
+  std::map<std::string, const InventoryItem*> copyOf;
+  auto sourceOf = [&](const std::shared_ptr<const InventoryItem>& copy) -> std::optional<std::size_t> {
+    if (!copy) return std::nullopt;
+    auto [it, added] = copyOf.emplace(*copy->instanceId, copy.get());
+    EXPECT_EQ(it->second, copy.get()) << *copy->instanceId;
+    return static_cast<std::size_t>(*copy->count);
+  };
+  const ProgressView noLevels{};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const CompleteItem& item = *compendium.list[i];
+    const CatalogItem& entry = catalog[i];
+    const std::string where = "item " + std::to_string(i) + " id " + entry.id.value_or("(none)");
+    EXPECT_EQ(item.catalogItem.get(), &entry) << where;
+    EXPECT_EQ(item.knownClass, entry.itemClass ? itemClassFromString(*entry.itemClass) : std::nullopt) << where;
+    EXPECT_EQ(item.order, entry.getOrder()) << where;
+    EXPECT_EQ(item.createdWithPlayer, entry.hasEvent(ItemEvent::PLAYER_CREATED)) << where;
+    EXPECT_EQ(sourceOf(item.inventoryItem), expected[i].entry) << where;
+    EXPECT_EQ(sourceOf(item.inventoryItemAttempt), expected[i].attempt) << where;
+    EXPECT_EQ(item.isLockable, expected[i].lockable) << where;
+    EXPECT_EQ(item.viewed, expected[i].viewed) << where;
+    EXPECT_EQ(item.selected, expected[i].selected) << where;
+
+    int32_t state = 0;
+    const auto stored = item.inventoryItem ? item.inventoryItem->getCurrentStateId() : std::nullopt;
+    if (stored && *stored == static_cast<int32_t>(*stored)) {
+      state = static_cast<int32_t>(*stored);
+    } else {
+      const bool mission = entry.hasClass(ItemClass::MISSION);
+      const bool earned = item.createdWithPlayer || item.inventoryItem;
+      state = mission && !item.isLockable ? 1 : (earned ? (mission ? 1 : 2) : 0);
+    }
+    EXPECT_EQ(item.getCurrentStateId(noLevels), state) << where;
+  }
+}
 
 TEST(CompendiumJoin, MatchesAPlainScanOfTheSameRecords) {
   struct Case {
@@ -573,37 +626,82 @@ TEST(CompendiumJoin, MatchesAPlainScanOfTheSameRecords) {
       {"no inventory", 4, 200, 0, 60},
       {"no catalog", 5, 0, 80, 20},
   };
+  // One index of each catalog serves the joins of every player, here two: the case's own and a
+  // second one drawn over the same ids.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RandomPlayerAndCatalog data(c.seed, c.catalogSize, c.inventorySize, c.poolSize);
+    const RandomPlayerAndCatalog other(c.seed + 100, 0, c.inventorySize, c.poolSize);
     const auto catalog = std::make_shared<const Catalog>(data.catalog);
-    const CompendiumPlayer player{&data.player, &data.viewed, &data.selected};
-    const InventoryItemCompendium compendium(catalog, &player);
-    const std::vector<ScannedJoin> expected = joinByScanning(*catalog, data.player, data.viewed, data.selected);
-    ASSERT_EQ(compendium.list.size(), expected.size());
-
-    // Which inventory entry a copy came from, and that items naming one entry share one copy.
-    std::map<std::string, const InventoryItem*> copyOf;
-    auto sourceOf = [&](const std::shared_ptr<const InventoryItem>& copy) -> std::optional<std::size_t> {
-      if (!copy) return std::nullopt;
-      auto [it, added] = copyOf.emplace(*copy->instanceId, copy.get());
-      EXPECT_EQ(it->second, copy.get()) << *copy->instanceId;
-      return static_cast<std::size_t>(*copy->count);
-    };
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      const CompleteItem& item = *compendium.list[i];
-      const CatalogItem& entry = (*catalog)[i];
-      const std::string where = "item " + std::to_string(i) + " id " + entry.id.value_or("(none)");
-      EXPECT_EQ(item.catalogItem.get(), &entry) << where;
-      EXPECT_EQ(item.knownClass, entry.itemClass ? itemClassFromString(*entry.itemClass) : std::nullopt) << where;
-      EXPECT_EQ(item.order, entry.getOrder()) << where;
-      EXPECT_EQ(sourceOf(item.inventoryItem), expected[i].entry) << where;
-      EXPECT_EQ(sourceOf(item.inventoryItemAttempt), expected[i].attempt) << where;
-      EXPECT_EQ(item.isLockable, expected[i].lockable) << where;
-      EXPECT_EQ(item.viewed, expected[i].viewed) << where;
-      EXPECT_EQ(item.selected, expected[i].selected) << where;
+    const CatalogIndex index(catalog);
+    for (const RandomPlayerAndCatalog* who : {&data, &other, &data}) {
+      const CompendiumPlayer player{&who->player, &who->viewed, &who->selected};
+      checkJoin(InventoryItemCompendium(index, &player), *catalog, *who);
     }
+    const CompendiumPlayer player{&data.player, &data.viewed, &data.selected};
+    checkJoin(InventoryItemCompendium(catalog, &player), *catalog, data);
   }
 }
 
+TEST(CompendiumJoin, ClassListsMatchAScanOfTheItems) {
+  const RandomPlayerAndCatalog data(7, 3000, 1000, 300);
+  Catalog catalog = data.catalog;
+  const std::vector<std::optional<std::string>> classes{"perk", "mission", "achievement", "loot", "launcher",
+                                                        "skin", "ultimate", "elemental", "Perk", std::nullopt};
+  std::mt19937 random(11);
+  for (auto& item : catalog) {
+    item.itemClass = classes[random() % classes.size()];
+    // Orders close together sort by counting, spread ones by comparison.
+    const int64_t spread = random() % 2 ? 1 : 1'000'000'007;
+    item.customData->mobileApp = MobileApp{static_cast<int64_t>(random() % 7) * spread};
+  }
+  const CompendiumPlayer player{&data.player, &data.viewed, &data.selected};
+  InventoryItemCompendium compendium(std::make_shared<const Catalog>(catalog), &player);
+  auto scanned = [&compendium](PVuxCatalogItemClass cls, bool sorted) {
+    CompleteItemList out;
+    for (const auto& item : compendium.list) {
+      if (item->knownClass == cls) out.push_back(item);
+    }
+    if (sorted) {
+      std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->order < b->order; });
+    }
+    return out;
+  };
+  auto checkAll = [&](const char* when) {
+    for (std::size_t c = 0; c < kItemClassCount; ++c) {
+      const auto cls = static_cast<PVuxCatalogItemClass>(c);
+      for (bool sorted : {false, true}) {
+        EXPECT_EQ(compendium.getListFilteredByClass(cls, sorted), scanned(cls, sorted))
+            << when << " class " << toString(cls) << (sorted ? " sorted" : "");
+      }
+      EXPECT_EQ(compendium.getSortedListFilteredByClass(toString(cls)), scanned(cls, true)) << when;
+    }
+  };
+  checkAll("as built");
+  // A list changed after the build is filtered as it stands.
+  compendium.list.erase(compendium.list.begin(), compendium.list.begin() + 5);
+  std::reverse(compendium.list.begin(), compendium.list.end());
+  checkAll("shortened and reversed");
+}
+
+TEST(CompendiumJoin, AnItemGivenAnotherEntryReadsThatEntrysState) {
+  Catalog catalog(1);
+  catalog[0].id = "perkA";
+  catalog[0].itemClass = "perk";
+  PlayerState player;
+  InventoryItem owned;
+  owned.id = "perkA";
+  owned.customData = std::vector<KeyValueData>{KeyValueData("state", KeyValueData::numberValue(5))};
+  player.inventoryItems = std::vector<InventoryItem>{owned};
+  const CompendiumPlayer joined{&player, nullptr, nullptr};
+  InventoryItemCompendium compendium(&catalog, &joined);
+  CompleteItem& item = *compendium.list.at(0);
+  EXPECT_EQ(item.getCurrentStateId(ProgressView{}), 5);
+
+  owned.customData = std::vector<KeyValueData>{KeyValueData("state", KeyValueData::numberValue(7))};
+  item.inventoryItem = std::make_shared<const InventoryItem>(owned);
+  EXPECT_EQ(item.getCurrentStateId(ProgressView{}), 7);
+  item.inventoryItem = nullptr;
+  EXPECT_EQ(item.getCurrentStateId(ProgressView{}), 0) << "not earned without an entry";
+}
 }  // namespace
