@@ -140,6 +140,12 @@ class IdIndex {
     }
   }
 
+  // Starts loading what a lookup of this hash reads first.
+  void prefetch(uint32_t hash) const {
+    __builtin_prefetch(&filter_[filterBit(hash) / 64]);
+    __builtin_prefetch(&slots_[hash & mask_]);
+  }
+
   bool contains(std::string_view id) const { return find(id) != npos; }
   bool contains(std::string_view id, uint32_t hash) const { return find(id, hash) != npos; }
 
@@ -506,10 +512,18 @@ InventoryItemCompendium::InventoryItemCompendium(const CatalogIndex& index, cons
       ++used;
     }
   };
+  // The hashes first, so that each lookup can start loading its slot some entries ahead: at a
+  // large catalog's size the table is out of the first-level cache.
+  std::vector<uint32_t> hashes(inventory.size());
   for (uint32_t source = 0; source < inventory.size(); ++source) {
+    if (inventory[source].id) hashes[source] = idHash(*inventory[source].id);
+  }
+  constexpr uint32_t kAhead = 8;
+  for (uint32_t source = 0; source < inventory.size(); ++source) {
+    if (source + kAhead < inventory.size()) keys.byId.prefetch(hashes[source + kAhead]);
     const InventoryItem& entry = inventory[source];
     if (!entry.id) continue;
-    give(entryAt, keys.nextOfId, keys.idFirst(*entry.id), source);
+    give(entryAt, keys.nextOfId, keys.byId.find(*entry.id, hashes[source]), source);
     if (!entry.hasClass(ItemClass::ACTION)) continue;
     if (auto stem = actionStem(*entry.id, Item::ITEM_ATTEMPT_SUFFIX)) {
       give(attemptAt, keys.nextOfStem, keys.stemFirst(*stem), source);
