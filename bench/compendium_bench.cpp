@@ -105,7 +105,7 @@ Fixture makeFixture(std::size_t catalogSize) {
   return f;
 }
 
-// The catalog as a controller holds it: shared, and indexed once.
+// The catalog as a caller that rebuilds often holds it: shared, and indexed once.
 struct HeldCatalog {
   std::shared_ptr<const Catalog> shared;
   CatalogIndex index;
@@ -132,7 +132,7 @@ void runBuild(benchmark::State& st, Build build) {
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-// From the index, as a controller that rebuilds on every change of its player does: the index is
+// From the index, as a caller that rebuilds on every change of its player would: the index is
 // the catalog's, made again only when the catalog changes.
 void BM_BuildCompendium(benchmark::State& st) {
   runBuild(st, [](const Fixture&, const HeldCatalog& held, const CompendiumPlayer& player) {

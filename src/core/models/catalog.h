@@ -297,7 +297,7 @@ struct CompendiumPlayer {
 };
 
 // What every compendium build needs of one catalog, read out of its large records once: a
-// controller that rebuilds its compendium on each change of its player keeps one per catalog.
+// caller that rebuilds its compendium on each change of its player keeps one per catalog.
 // Shares the catalog, which must not change while the index is in use.
 class CatalogIndex {
  public:
