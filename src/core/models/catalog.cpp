@@ -95,8 +95,10 @@ class IdIndex {
   static constexpr uint32_t npos = UINT32_MAX;
 
   IdIndex(std::size_t expected, IdAt idAt) : idAt_(idAt) {
+    // At most a third full: a probe then mostly ends at its first slot, and a run of probes of
+    // unforeseeable length costs more in mispredicted branches than the larger table in cache.
     std::size_t capacity = 16;
-    while (capacity < expected + expected / 2) capacity <<= 1;
+    while (capacity < expected * 3) capacity <<= 1;
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
     filter_.assign(capacity / 8, 0);
