@@ -181,7 +181,6 @@ class IdText {
   std::string_view add(uint32_t position, std::string_view id) {
     spans_[position] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(id.size())};
     text_.append(id);
-    ++count_;
     return id;
   }
   bool has(uint32_t position) const { return spans_[position].size != kAbsent; }
@@ -189,7 +188,6 @@ class IdText {
     const Span span = spans_[position];
     return span.size == kAbsent ? std::string_view{} : std::string_view(text_).substr(span.start, span.size);
   }
-  std::size_t count() const { return count_; }
 
  private:
   static constexpr uint32_t kAbsent = UINT32_MAX;
@@ -199,7 +197,6 @@ class IdText {
   };
   std::string text_;
   std::vector<Span> spans_;
-  std::size_t count_ = 0;
 };
 
 struct PositionIds {
@@ -503,6 +500,7 @@ InventoryItemCompendium::InventoryItemCompendium(const CatalogIndex& index, cons
   // for every other catalog position of its id.
   std::vector<uint32_t> entryAt(catalogSize, kNone);
   std::vector<uint32_t> attemptAt(catalogSize, kNone);
+  // kNone for an entry no item uses, then its place in the block of copies below.
   std::vector<uint32_t> copiedAt(inventory.size(), kNone);
   constexpr uint32_t kUsed = 0;
   std::size_t used = 0;
