@@ -111,9 +111,10 @@ class IdIndex {
     const std::string_view id = idAt_(position);
     return insertMatching(position, hash, [id](std::string_view candidate) { return candidate == id; });
   }
-  // As insert, for keys that same tells apart instead of the ids' equality.
+  // As insert, for keys that same tells apart instead of the ids' equality. With takeOver, the
+  // new position is kept instead of the one already there, which is returned all the same.
   template <class Same>
-  uint32_t insertMatching(uint32_t position, uint32_t hash, Same same) {
+  uint32_t insertMatching(uint32_t position, uint32_t hash, Same same, bool takeOver = false) {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.position == npos) {
@@ -122,7 +123,11 @@ class IdIndex {
         filter_[bit / 64] |= uint64_t(1) << (bit % 64);
         return npos;
       }
-      if (slot.hash == hash && same(idAt_(slot.position))) return slot.position;
+      if (slot.hash == hash && same(idAt_(slot.position))) {
+        const uint32_t kept = slot.position;
+        if (takeOver) slot.position = position;
+        return kept;
+      }
     }
   }
 
@@ -408,16 +413,16 @@ struct CatalogIndex::Keys {
   std::array<uint32_t, kItemClassCount + 1> classStart{};
 
   explicit Keys(const Catalog& catalog)
-      : entries(catalog.size()),
-        ids(catalog.size()),
+      : ids(catalog.size()),
         byId(catalog.size(), PositionIds{&ids}),
         byStem(catalog.size(), PositionIds{&ids}),
         nextOfId(catalog.size(), kNone),
         nextOfStem(catalog.size(), kNone) {
+    entries.reserve(catalog.size());
     std::vector<uint32_t> unlockItems;
     for (uint32_t i = 0; i < catalog.size(); ++i) {
       const CatalogItem& item = catalog[i];
-      Entry& entry = entries[i];
+      Entry& entry = entries.emplace_back();
       if (item.itemClass) entry.knownClass = itemClassFromString(*item.itemClass);
       entry.order = item.getOrder();
       entry.createdWithPlayer = item.hasEvent(ItemEvent::PLAYER_CREATED);
@@ -430,23 +435,16 @@ struct CatalogIndex::Keys {
         }
       }
     }
-    // Chained in catalog order: each list's last position so far, while the lists are made.
-    std::vector<uint32_t> lastOfId(catalog.size(), kNone);
-    std::vector<uint32_t> lastOfStem(catalog.size(), kNone);
-    auto chain = [](std::vector<uint32_t>& next, std::vector<uint32_t>& last, uint32_t first, uint32_t position) {
-      const uint32_t tail = last[first] == kNone ? first : last[first];
-      next[tail] = position;
-      last[first] = position;
-    };
-    for (uint32_t i = 0; i < catalog.size(); ++i) {
+    // From the back: each position takes over its key's slot from the next one of that key, which
+    // it then points to, so the slots end with the first of each key and the lists in catalog order.
+    for (uint32_t i = static_cast<uint32_t>(catalog.size()); i-- > 0;) {
       const std::string_view id = ids.at(i);
       if (ids.has(i)) {
-        const uint32_t first = byId.insert(i, entries[i].hashes.plain);
-        if (first != kNone) chain(nextOfId, lastOfId, first, i);
+        auto same = [id](std::string_view other) { return other == id; };
+        nextOfId[i] = byId.insertMatching(i, entries[i].hashes.plain, same, true);
       }
-      const uint32_t first =
-          byStem.insertMatching(i, entries[i].hashes.capitalized, [id](std::string_view other) { return sameStem(id, other); });
-      if (first != kNone) chain(nextOfStem, lastOfStem, first, i);
+      auto sameStemAs = [id](std::string_view other) { return sameStem(id, other); };
+      nextOfStem[i] = byStem.insertMatching(i, entries[i].hashes.capitalized, sameStemAs, true);
     }
     for (uint32_t unlock : unlockItems) {
       const std::string_view stem = *actionStem(ids.at(unlock), Item::ITEM_UNLOCK_SUFFIX);
