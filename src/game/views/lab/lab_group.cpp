@@ -74,27 +74,20 @@ SkinButton& buildSkinPanel(GameObject& parent) {
   return panel;
 }
 
-struct Header {
-  engine::ui::Text* title;
-  engine::ui::Text* subtitle;
-  engine::Image* avatarBackground;
-  engine::Image* avatarForeground;
-};
-
-Header buildHeader(GameObject& screen) {
+// The title, subtitle and active player's avatar that the Lab's screens share.
+template <class View>
+void buildHeader(GameObject& screen, View& view) {
   auto& header = screen.addChild("Header");
-  return {&layout::text(header, "Title"), &layout::text(header, "Subtitle"), &layout::image(header, "AvatarBackground"),
-          &layout::image(header, "AvatarForeground")};
+  view.header = &layout::text(header, "Title");
+  view.headerSubtitle = &layout::text(header, "Subtitle");
+  view.avatarBackground = &layout::image(header, "AvatarBackground");
+  view.avatarForeground = &layout::image(header, "AvatarForeground");
 }
 
 LabMainView& buildLab(GameObject& canvas) {
   auto& object = layout::screen(canvas, "Lab");
   auto& view = object.addComponent<LabMainView>();
-  Header header = buildHeader(object);
-  view.header = header.title;
-  view.headerSubtitle = header.subtitle;
-  view.avatarBackground = header.avatarBackground;
-  view.avatarForeground = header.avatarForeground;
+  buildHeader(object, view);
   opens(layout::button(object, "HelpButton"), view, LAB_HELP_NODE);
   goesBack(layout::button(object, "BackButton"));
 
@@ -140,11 +133,7 @@ LabMainView& buildLab(GameObject& canvas) {
 StandardLaunchersView& buildLauncherList(GameObject& canvas) {
   auto& object = layout::screen(canvas, "StandardLaunchers");
   auto& view = object.addComponent<StandardLaunchersView>();
-  Header header = buildHeader(object);
-  view.header = header.title;
-  view.headerSubtitle = header.subtitle;
-  view.avatarBackground = header.avatarBackground;
-  view.avatarForeground = header.avatarForeground;
+  buildHeader(object, view);
   opens(layout::button(object, "HelpButton"), view, LIST_HELP_NODE);
   goesBack(layout::button(object, "BackButton"));
   view.scrollRect = &object.addChild("Scroll");
