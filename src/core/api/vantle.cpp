@@ -104,7 +104,8 @@ engine::Task<ApiResult<PlayerCreatedResponse>> Vantle::createPlayer(const std::o
 
 engine::Task<ApiResult<PlayerState>> Vantle::setPlayerName(const std::optional<std::string>& artifactId,
                                                            const std::optional<std::string>& newPlayerName) {
-  return sendForState<PlayerState>(VantleServices::SET_PLAYER_NAME, withArtifact(artifactId, "displayName", newPlayerName));
+  return sendForState<PlayerState>(VantleServices::SET_PLAYER_NAME,
+                                   withArtifact(artifactId, "displayName", newPlayerName));
 }
 
 engine::Task<ApiResult<PlayerState>> Vantle::setPlayerAvatar(const std::optional<std::string>& artifactId,
@@ -115,12 +116,13 @@ engine::Task<ApiResult<PlayerState>> Vantle::setPlayerAvatar(const std::optional
 engine::Task<ApiResult<PlayerState>> Vantle::setPlayerData(const std::optional<std::string>& artifactId,
                                                            const std::vector<KeyValueData>& data) {
   return sendForState<PlayerState>(VantleServices::SET_PLAYER_DATA,
-                           withArtifact(artifactId, "data", HTTPValue::fromJson(data)));
+                                   withArtifact(artifactId, "data", HTTPValue::fromJson(data)));
 }
 
 engine::Task<ApiResult<PlayerState>> Vantle::grantItemsToPlayer(const std::optional<std::string>& artifactId,
                                                                 const std::vector<ItemData>& items) {
-  return sendForState<PlayerState>(VantleServices::GRANT_ITEMS, withArtifact(artifactId, "items", HTTPValue::fromJson(items)));
+  return sendForState<PlayerState>(VantleServices::GRANT_ITEMS,
+                                   withArtifact(artifactId, "items", HTTPValue::fromJson(items)));
 }
 
 engine::Task<ApiResult<std::vector<FolloweeData>>> Vantle::getPlayerFollowees(

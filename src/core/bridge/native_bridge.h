@@ -2,8 +2,8 @@
 // The module's end of the host channel: tells answers to the module's own requests apart from
 // spontaneous host messages, hands host messages to the current facade, and sends the module's
 // notices and requests.
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>

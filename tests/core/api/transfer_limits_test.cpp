@@ -192,7 +192,9 @@ TEST_F(TransferLimitsTest, ARefusedConnectionIsLoggedWithItsCauseAndWithoutTheAd
   EXPECT_EQ(text.rfind("Request failed: POST " + shown + ": no answer: ", 0), 0u) << text;
   EXPECT_NE(text.find("Connection refused"), std::string::npos) << text;
   EXPECT_NE(text.find("(4 attempts)"), std::string::npos) << text;
-  for (const char* secret : {"s3cret", "player", "t0ken", "frag"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  for (const char* secret : {"s3cret", "player", "t0ken", "frag"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  }
 }
 
 }  // namespace

@@ -262,8 +262,8 @@ TEST_F(VantleTest, ABackendThatNeverAnswersIsAskedAtMostFourTimesAndTheFailureIs
   EXPECT_EQ(logged().size(), 4u) << "the first attempt and three more, not a hundred";
   const auto warnings = log.texts(engine::LogLevel::Warning);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].rfind("Request failed: POST " + emulator->base() + "/vantle/getGameCatalog: no answer: ", 0), 0u)
-      << warnings[0];
+  const std::string expected = "Request failed: POST " + emulator->base() + "/vantle/getGameCatalog: no answer: ";
+  EXPECT_EQ(warnings[0].rfind(expected, 0), 0u) << warnings[0];
   EXPECT_EQ(warnings[0].find(apitest::kVantleToken), std::string::npos);
 }
 

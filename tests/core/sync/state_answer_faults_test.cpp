@@ -68,7 +68,8 @@ TEST_F(StateAnswerFaultsTest, AnAnswerWithoutAPlayerIdFailsAndLeavesThePlayerAsI
       {"empty object", 200, "{}", false, true},
       {"empty state", 200, R"({"state":{}})", false, true},
       {"state without player id", 200,
-       R"({"displayName":"Hacked","artifactIds":["RB-OTHER"],"state":{"displayName":"Hacked","artifactIds":["RB-OTHER"]}})",
+       R"({"displayName":"Hacked","artifactIds":["RB-OTHER"],)"
+       R"("state":{"displayName":"Hacked","artifactIds":["RB-OTHER"]}})",
        false, true},
       {"empty player id", 200, R"({"playerId":"","state":{"playerId":""}})", false, true},
   };
