@@ -288,13 +288,39 @@ TEST_F(BlasterNfcTest, EveryHostAnswerToAWriteBecomesAResultPair) {
   }
 }
 
-TEST_F(BlasterNfcTest, TheModuleSetsNoTimeLimitOfItsOwn) {
-  auto sync = PlayerController::syncBlaster(maya(), "1234");
-  clock.advance(24 * 3600 * 1000);
-  frames(3);
-  EXPECT_FALSE(sync.done());
-  answer(NativeMessageType::NFC_TIMEOUT, "");
-  EXPECT_EQ(await(sync), ResultPair::failed("Timeout"));
+TEST_F(BlasterNfcTest, AHostThatNeverAnswersIsATimeOutAfterNinetySeconds) {
+  struct Case {
+    const char* name;
+    std::function<engine::Task<ResultPair>()> start;
+    const char* lateAnswerType;
+  };
+  const Case cases[] = {
+      {"blaster sync", [this] { return PlayerController::syncBlaster(maya(), "1234"); },
+       NativeMessageType::NFC_WRITE_RESULT},
+      {"loot scan", [] { return PlayerController::scanLoot(); }, NativeMessageType::NFC_READ_RESULT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    baseline = analyticsBodies().size();
+    const auto grantsBefore = requestsTo("grantPlayerItems").size();
+    auto operation = c.start();
+    ASSERT_EQ(NativeBridge::getInstance().pendingCount(), 1u);
+    clock.advance(NativeBridge::HOST_REQUEST_TIMEOUT_MS - 1);
+    frames(2, 0);
+    EXPECT_FALSE(operation.done()) << "the host still has time";
+    clock.advance(1);
+    frames(1, 0);
+    ASSERT_TRUE(operation.done());
+    EXPECT_EQ(operation.result(), ResultPair::failed("Timeout"));
+    EXPECT_EQ(NativeBridge::getInstance().pendingCount(), 0u);
+    EXPECT_TRUE(has(newAnalytics(), "\"syncResult\":\"NFC_TIMEOUT\""));
+
+    // The host answers after all: nothing is waiting for it any more, and nothing happens.
+    answer(c.lateAnswerType, NativeResponseStatus::SUCCESS, payloadOf({"loc01"}));
+    frames(3);
+    drain();
+    EXPECT_EQ(requestsTo("grantPlayerItems").size(), grantsBefore);
+  }
 }
 
 TEST_F(BlasterNfcTest, WithoutAFacadeTheNfcOperationsFailAtOnce) {
@@ -377,8 +403,8 @@ TEST_F(BlasterNfcTest, LootReadsThatNameNoKnownLocation) {
        NativeMessageType::NFC_TIMEOUT,
        NativeResponseStatus::ERROR,
        "",
-       true,
        false,
+       true,
        {},
        "NFC_TIMEOUT"},
       {"the read failed",
@@ -408,6 +434,9 @@ TEST_F(BlasterNfcTest, LootReadsThatNameNoKnownLocation) {
     auto result = await(scan);
     EXPECT_EQ(result.success, c.expectSuccess);
     EXPECT_EQ(!result.message.empty(), c.expectMessage) << result.message;
+    if (c.type == NativeMessageType::NFC_TIMEOUT) {
+      EXPECT_EQ(result.message, PlayerController::NFC_TIMEOUT_MESSAGE) << "the text the screens react to";
+    }
     auto events = newAnalytics();
     EXPECT_EQ(has(events, "\"syncResult\":"), !c.reported.empty());
     if (!c.reported.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/utility.h"
+#include "engine/log.h"
 
 namespace corvane {
 namespace {
@@ -34,7 +35,8 @@ bool validHeaderValue(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-engine::Task<ExchangeOutcome> rejected(std::string why) {
+engine::Task<ExchangeOutcome> rejected(HTTPVerb verb, std::string_view url, std::string why) {
+  engine::log::warning("Request not sent: " + API::describeRequest(verb, url) + ": " + why);
   ExchangeOutcome outcome;
   outcome.rejected = true;
   outcome.failure = std::move(why);
@@ -62,7 +64,7 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
                                                const std::optional<HTTPParams>& bodyParams,
                                                const std::optional<HTTPParams>& headers, int32_t timeout,
                                                int32_t retries) {
-  if (url.empty()) return rejected("the request has no URL");
+  if (url.empty()) return rejected(verb, url, "the request has no URL");
 
   std::optional<HTTPParams> merged = Utility::getUnionOfDictionaries(getDefaultHeaders(), headers);
 
@@ -136,8 +138,10 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
   request->headerLines.reserve(sent.size());
   for (const auto& [name, value] : sent) {
     // Neither name nor value is quoted back: a header value may be a credential.
-    if (!validHeaderName(name)) return rejected("a request header has an invalid name");
-    if (!validHeaderValue(value)) return rejected("the request header \"" + name + "\" holds a line break");
+    if (!validHeaderName(name)) return rejected(verb, request->url, "a request header has an invalid name");
+    if (!validHeaderValue(value)) {
+      return rejected(verb, request->url, "the request header \"" + name + "\" holds a line break");
+    }
     // libcurl sends "Name;" as a header with an empty value; "Name:" would remove it.
     request->headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
   }
@@ -147,15 +151,63 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
 
 engine::Task<ExchangeOutcome> API::attempts(std::shared_ptr<HttpTransport> transport,
                                             std::shared_ptr<const PreparedRequest> request, int32_t retries) {
+  int32_t made = 0;
+  int32_t withoutAnswer = 0;
   for (;;) {
     ExchangeOutcome outcome = co_await transport->start(request);
-    if (outcome.succeeded || outcome.rejected || retries <= 0) co_return outcome;
+    ++made;
+    if (outcome.succeeded) co_return outcome;
+    // An answer too long for the limit would be just as long the next time.
+    bool again = retries > 0 && !outcome.rejected && !outcome.tooLarge;
+    if (again && !outcome.responded) again = withoutAnswer++ < MAX_RETRIES_WITHOUT_ANSWER;
+    if (!again) {
+      logFailure(*request, outcome, made);
+      co_return outcome;
+    }
     --retries;
   }
 }
 
+void API::logFailure(const PreparedRequest& request, const ExchangeOutcome& outcome, int32_t attemptsMade) {
+  std::string text = "Request failed: " + describeRequest(request.verb, request.url) + ": ";
+  if (outcome.tooLarge) {
+    text += outcome.failure;
+  } else if (!outcome.responded) {
+    text += "no answer: " + outcome.failure;
+  } else {
+    text += "HTTP " + std::to_string(outcome.httpCode);
+    // The server's own words, when its answer is an error record that has some.
+    const ErrorResponse error = failureOf(outcome);
+    if (error.error && error.error->message && !error.error->message->empty()) text += ": " + *error.error->message;
+  }
+  if (attemptsMade > 1) text += " (" + std::to_string(attemptsMade) + " attempts)";
+  engine::log::warning(text);
+}
+
+void API::logUnreadable(std::string_view what, std::string_view why) {
+  engine::log::warning("Request failed: " + std::string(what) + ": the answer cannot be read: " + std::string(why));
+}
+
+std::string API::describeRequest(HTTPVerb verb, std::string_view url) {
+  // Neither user information ("user:password@") nor a query or fragment goes to the log.
+  std::string_view shown = url.substr(0, url.find_first_of("?#"));
+  std::string out(verb == HTTPVerb::POST ? "POST " : "GET ");
+  const auto scheme = shown.find("://");
+  const auto hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const auto hostEnd = std::min(shown.find('/', hostStart), shown.size());
+  const auto at = shown.substr(0, hostEnd).rfind('@');
+  if (at != std::string_view::npos && at >= hostStart) {
+    out.append(shown.substr(0, hostStart));
+    out.append(shown.substr(at + 1));
+  } else {
+    out.append(shown);
+  }
+  return out;
+}
+
 ErrorResponse API::failureOf(const ExchangeOutcome& outcome) {
   if (outcome.rejected) return ErrorResponse::local(0, "InvalidRequest", outcome.failure);
+  if (outcome.tooLarge) return ErrorResponse::local(outcome.httpCode, "ResponseTooLarge", outcome.failure);
   if (!outcome.responded) return ErrorResponse::local(0, "ConnectionError", outcome.failure);
   ErrorResponse error;
   if (!isBlankOrNull(outcome.body)) {

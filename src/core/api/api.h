@@ -29,6 +29,10 @@ using SessionTokenLookup = std::function<std::optional<std::string>(const std::s
 class API : public std::enable_shared_from_this<API> {
  public:
   static constexpr std::string_view URL_ENCODED_CONTENT_TYPE = "application/x-www-form-urlencoded";
+  // A failure without any HTTP answer (refused, unreachable, timed out, dropped) is tried again at
+  // most this often, whatever retries the call allows: a service that is down answers no sooner
+  // for being asked a hundred times, and the user waits for every attempt.
+  static constexpr int32_t MAX_RETRIES_WITHOUT_ANSWER = 3;
 
   API();
   virtual ~API();
@@ -41,13 +45,20 @@ class API : public std::enable_shared_from_this<API> {
   template <class T>
   engine::Task<ApiResult<T>> post(std::string endpoint, const std::optional<HTTPParams>& bodyParams,
                                   const std::optional<HTTPParams>& headers, int32_t timeout, int32_t retries) {
-    return readResult<T>(sendRequest(HTTPVerb::POST, std::move(endpoint), bodyParams, headers, timeout, retries));
+    std::string what = describeRequest(HTTPVerb::POST, endpoint);
+    return readResult<T>(sendRequest(HTTPVerb::POST, std::move(endpoint), bodyParams, headers, timeout, retries),
+                         std::move(what));
   }
   template <class T>
   engine::Task<ApiResult<T>> get(std::string endpoint, const std::optional<HTTPParams>& bodyParams,
                                  const std::optional<HTTPParams>& headers, int32_t timeout, int32_t retries) {
-    return readResult<T>(sendRequest(HTTPVerb::GET, std::move(endpoint), bodyParams, headers, timeout, retries));
+    std::string what = describeRequest(HTTPVerb::GET, endpoint);
+    return readResult<T>(sendRequest(HTTPVerb::GET, std::move(endpoint), bodyParams, headers, timeout, retries),
+                         std::move(what));
   }
+
+  // "POST http://host/path" for the log: credentials in the address and its query are left out.
+  static std::string describeRequest(HTTPVerb verb, std::string_view url);
   // Completes when the exchange is over; its outcome is not handed back.
   engine::Task<void> post(std::string endpoint, const std::optional<HTTPParams>& bodyParams,
                           const std::optional<HTTPParams>& headers, int32_t timeout, int32_t retries);
@@ -80,30 +91,36 @@ class API : public std::enable_shared_from_this<API> {
 
  private:
   template <class T>
-  static engine::Task<ApiResult<T>> readResult(engine::Task<ExchangeOutcome> exchange) {
+  static engine::Task<ApiResult<T>> readResult(engine::Task<ExchangeOutcome> exchange, std::string what) {
     ExchangeOutcome outcome = co_await exchange;
-    co_return interpret<T>(outcome);
+    co_return interpret<T>(outcome, what);
   }
 
+  // A failed exchange was logged by the attempts already; an unreadable answer is logged here.
   template <class T>
-  static ApiResult<T> interpret(const ExchangeOutcome& outcome) {
+  static ApiResult<T> interpret(const ExchangeOutcome& outcome, std::string_view what) {
     if (!outcome.succeeded) return ApiResult<T>::failure(failureOf(outcome));
     if constexpr (std::is_same_v<T, json::Raw>) {
       return ApiResult<T>::success(untyped(outcome.body));
     } else {
-      if (isBlankOrNull(outcome.body)) {
-        return ApiResult<T>::failure(
-            ErrorResponse::local(outcome.httpCode, "UnreadableResponse", "the response body is empty"));
-      }
+      if (isBlankOrNull(outcome.body)) return unreadable<T>(outcome.httpCode, what, "the response body is empty");
       try {
         return ApiResult<T>::success(json::read<T>(outcome.body));
       } catch (const std::exception& e) {
-        return ApiResult<T>::failure(ErrorResponse::local(outcome.httpCode, "UnreadableResponse", e.what()));
+        return unreadable<T>(outcome.httpCode, what, e.what());
       }
     }
   }
+  template <class T>
+  static ApiResult<T> unreadable(int64_t httpCode, std::string_view what, std::string why) {
+    logUnreadable(what, why);
+    return ApiResult<T>::failure(ErrorResponse::local(httpCode, "UnreadableResponse", std::move(why)));
+  }
+  static void logUnreadable(std::string_view what, std::string_view why);
 
   static ErrorResponse failureOf(const ExchangeOutcome& outcome);
+  // Once per exchange, when no attempt is left: what was asked, and why it failed.
+  static void logFailure(const PreparedRequest& request, const ExchangeOutcome& outcome, int32_t attemptsMade);
   static bool isBlankOrNull(std::string_view body);
   // Any body is accepted: an unreadable or empty one is kept as JSON null.
   static json::Raw untyped(std::string_view body);

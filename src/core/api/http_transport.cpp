@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -36,6 +37,8 @@ struct HttpTransport::Transfer {
   std::string response;
   char errorText[CURL_ERROR_SIZE] = {};
   SteadyClock::time_point lastActivity = SteadyClock::now();
+  // Set when the body outgrew its limit; the callback then ends the transfer.
+  bool tooLarge = false;
   engine::CompletionSource<ExchangeOutcome> done;
 
   ~Transfer() {
@@ -45,6 +48,11 @@ struct HttpTransport::Transfer {
 
   static size_t onBody(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
+    // Refused before it is kept: a count other than the one handed in makes libcurl end the transfer.
+    if (size * count > t->request->limits.maxResponseBytes - t->response.size()) {
+      t->tooLarge = true;
+      return 0;
+    }
     t->response.append(data, size * count);
     t->lastActivity = SteadyClock::now();
     return size * count;
@@ -120,7 +128,15 @@ engine::Task<ExchangeOutcome> HttpTransport::start(std::shared_ptr<const Prepare
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.limits.connect.count()));
-  if (r.timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutMs));
+  int64_t deadlineMs = r.limits.total.count();
+  if (r.timeoutMs > 0 && (deadlineMs <= 0 || r.timeoutMs < deadlineMs)) deadlineMs = r.timeoutMs;
+  if (deadlineMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
+  if (r.limits.lowSpeedBytesPerSecond > 0 && r.limits.lowSpeedWindow.count() > 0) {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, r.limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.limits.lowSpeedWindow.count()));
+  }
+  // An announced length beyond the limit is refused before the body starts.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.limits.maxResponseBytes));
 
   if (r.verb == HTTPVerb::POST) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -192,16 +208,25 @@ void HttpTransport::poll() {
     auto transfer = detach(msg->easy_handle);
     if (!transfer) continue;
     ExchangeOutcome outcome;
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     if (result == CURLE_OK) {
-      long status = 0;
-      curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
       outcome.responded = status != 0;
       outcome.httpCode = status;
       outcome.succeeded = status >= 200 && status < 300;
       outcome.body = std::move(transfer->response);
       if (!outcome.responded) outcome.failure = "no HTTP response";
+    } else if (transfer->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+      outcome.tooLarge = true;
+      outcome.httpCode = status;
+      outcome.failure =
+          "the answer is larger than " + std::to_string(transfer->request->limits.maxResponseBytes) + " bytes";
     } else {
       outcome.failure = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
+      long osError = 0;
+      if (curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError != 0) {
+        outcome.failure += " (" + std::string(std::strerror(static_cast<int>(osError))) + ")";
+      }
     }
     finished.emplace_back(std::move(transfer), std::move(outcome));
   }

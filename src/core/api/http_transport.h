@@ -2,6 +2,7 @@
 // One libcurl multi handle, driven by the main loop: each turn performs the transfers once and
 // completes those that ended. Connections to the same host are reused between requests.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,11 +16,23 @@
 
 namespace corvane {
 
+// The largest answer body an attempt takes in: far above any catalog or configuration the backend
+// serves, far below what would strain the device. A longer answer ends the attempt unread.
+inline constexpr std::size_t MAX_RESPONSE_BYTES = std::size_t{8} << 20;
+
 struct TransferLimits {
   // An attempt that cannot connect within this time ends as a connection failure.
   std::chrono::milliseconds connect{15000};
   // An attempt that receives nothing for this long ends as a connection failure.
   std::chrono::milliseconds idle{60000};
+  // The whole attempt, answer included, unless the call sets a shorter time-out: a server that
+  // trickles its answer a byte at a time never holds a request for long.
+  std::chrono::milliseconds total{60000};
+  // An attempt slower than this many bytes a second over the whole window ends as a connection
+  // failure; 0 bytes turns the check off.
+  long lowSpeedBytesPerSecond = 64;
+  std::chrono::seconds lowSpeedWindow{20};
+  std::size_t maxResponseBytes = MAX_RESPONSE_BYTES;
 };
 
 // Everything one attempt needs, fixed before the first attempt and shared by the retries.
@@ -43,7 +56,9 @@ struct ExchangeOutcome {
   std::string body;
   // The request was refused before anything was sent (it could not be built as given).
   bool rejected = false;
-  // Why no response arrived, when none did.
+  // An answer began but its body was longer than the limit: it was dropped unread.
+  bool tooLarge = false;
+  // Why no response arrived (or why it was dropped), when none did.
   std::string failure;
 };
 

@@ -69,9 +69,14 @@ engine::Task<ApiResult<TalerisToken>> TalerisAPI::getToken() {
 void TalerisAPI::storeToken(const ApiResult<TalerisToken>& result) {
   if (result.value && result.value->access_token && !result.value->access_token->empty()) {
     token_ = *result.value;
-    // The lifetime counts from now, when the answer is handled.
-    int64_t lifetimeMs = int64_t{std::max<int32_t>(token_->expires_in.value_or(0), 0)} * 1000;
-    tokenExpiresAtMs_ = monotonicNowMs() + lifetimeMs - TOKEN_RENEWAL_MARGIN_MS;
+    // The lifetime counts from now, when the answer is handled. A token too short-lived to give up
+    // the whole margin keeps at least the margin's length of its life (all of it when it lives no
+    // longer), rather than being fetched again for every call.
+    const int64_t lifetimeMs = int64_t{std::max<int32_t>(token_->expires_in.value_or(0), 0)} * 1000;
+    const int64_t usableMs =
+        std::max(lifetimeMs - TOKEN_RENEWAL_MARGIN_MS, std::min(lifetimeMs, TOKEN_RENEWAL_MARGIN_MS));
+    // A token without a lifetime is used for the call that fetched it only.
+    tokenExpiresAtMs_ = usableMs > 0 ? monotonicNowMs() + usableMs : std::numeric_limits<int64_t>::min();
     tokenError_.reset();
     return;
   }

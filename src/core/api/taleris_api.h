@@ -62,7 +62,8 @@ struct TalerisWearablesResponseItem {
 
 class TalerisAPI : public API {
  public:
-  // A token counts as expired this long before the service would stop accepting it.
+  // A token counts as expired this long before the service would stop accepting it; one that lives
+  // no longer than twice this is used for the margin's length, or its whole life when shorter.
   static constexpr int64_t TOKEN_RENEWAL_MARGIN_MS = 30'000;
 
   explicit TalerisAPI(TalerisAPIConfig config) : config(std::move(config)) {}

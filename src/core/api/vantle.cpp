@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/log.h"
 #include "engine/runtime.h"
 
 namespace corvane {
@@ -19,7 +20,33 @@ HTTPParams withArtifact(const std::optional<std::string>& artifactId, std::strin
   return body;
 }
 
+bool hasPlayerId(const std::optional<PlayerState>& state) {
+  return state && state->playerId && !state->playerId->empty();
+}
+bool hasPlayerId(const PlayerStateResponse& response) { return hasPlayerId(response.state); }
+bool hasPlayerId(const PlayerState& state) { return state.playerId && !state.playerId->empty(); }
+
+// The caller replaces the local player's state with the answer; an answer without the player's id
+// would cost the player its identity and its artifacts, so it counts as a failure.
+template <class T>
+engine::Task<ApiResult<T>> requireState(engine::Task<ApiResult<T>> exchange, std::string what) {
+  ApiResult<T> result = co_await exchange;
+  if (result.value && !hasPlayerId(*result.value)) {
+    engine::log::warning("Request failed: " + what + ": the answer holds no player state with a \"playerId\"");
+    co_return ApiResult<T>::failure(
+        ErrorResponse::local(200, "UnreadableResponse", "the answer holds no player state with a \"playerId\""));
+  }
+  co_return result;
+}
+
 }  // namespace
+
+template <class T>
+engine::Task<ApiResult<T>> Vantle::sendForState(std::string_view path, const HTTPParams& body) {
+  std::string url = urlFor(path);
+  std::string what = describeRequest(HTTPVerb::POST, url);
+  return requireState<T>(post<T>(std::move(url), body, std::nullopt, 0, 0), std::move(what));
+}
 
 const std::optional<HTTPParams>& Vantle::getDefaultHeaders() {
   if (defaultHeaders) return defaultHeaders;
@@ -63,12 +90,12 @@ engine::Task<ApiResult<std::vector<PlayerState>>> Vantle::getListPlayers(const s
 engine::Task<ApiResult<PlayerStateResponse>> Vantle::getPlayerState(const std::optional<std::string>& playerId) {
   HTTPParams body;
   body.insert("playerId", playerId);
-  return send<PlayerStateResponse>(VantleServices::GET_PLAYER_STATE, body);
+  return sendForState<PlayerStateResponse>(VantleServices::GET_PLAYER_STATE, body);
 }
 
 engine::Task<ApiResult<PlayerStateResponse>> Vantle::getPlayerStateByArtifactId(
     const std::optional<std::string>& artifactId) {
-  return send<PlayerStateResponse>(VantleServices::GET_PLAYER_STATE, withArtifact(artifactId));
+  return sendForState<PlayerStateResponse>(VantleServices::GET_PLAYER_STATE, withArtifact(artifactId));
 }
 
 engine::Task<ApiResult<PlayerCreatedResponse>> Vantle::createPlayer(const std::optional<std::string>& artifactId) {
@@ -77,23 +104,25 @@ engine::Task<ApiResult<PlayerCreatedResponse>> Vantle::createPlayer(const std::o
 
 engine::Task<ApiResult<PlayerState>> Vantle::setPlayerName(const std::optional<std::string>& artifactId,
                                                            const std::optional<std::string>& newPlayerName) {
-  return send<PlayerState>(VantleServices::SET_PLAYER_NAME, withArtifact(artifactId, "displayName", newPlayerName));
+  return sendForState<PlayerState>(VantleServices::SET_PLAYER_NAME,
+                                   withArtifact(artifactId, "displayName", newPlayerName));
 }
 
 engine::Task<ApiResult<PlayerState>> Vantle::setPlayerAvatar(const std::optional<std::string>& artifactId,
                                                              const std::optional<std::string>& newAvatar) {
-  return send<PlayerState>(VantleServices::SET_PLAYER_AVATAR, withArtifact(artifactId, "URL", newAvatar));
+  return sendForState<PlayerState>(VantleServices::SET_PLAYER_AVATAR, withArtifact(artifactId, "URL", newAvatar));
 }
 
 engine::Task<ApiResult<PlayerState>> Vantle::setPlayerData(const std::optional<std::string>& artifactId,
                                                            const std::vector<KeyValueData>& data) {
-  return send<PlayerState>(VantleServices::SET_PLAYER_DATA,
-                           withArtifact(artifactId, "data", HTTPValue::fromJson(data)));
+  return sendForState<PlayerState>(VantleServices::SET_PLAYER_DATA,
+                                   withArtifact(artifactId, "data", HTTPValue::fromJson(data)));
 }
 
 engine::Task<ApiResult<PlayerState>> Vantle::grantItemsToPlayer(const std::optional<std::string>& artifactId,
                                                                 const std::vector<ItemData>& items) {
-  return send<PlayerState>(VantleServices::GRANT_ITEMS, withArtifact(artifactId, "items", HTTPValue::fromJson(items)));
+  return sendForState<PlayerState>(VantleServices::GRANT_ITEMS,
+                                   withArtifact(artifactId, "items", HTTPValue::fromJson(items)));
 }
 
 engine::Task<ApiResult<std::vector<FolloweeData>>> Vantle::getPlayerFollowees(

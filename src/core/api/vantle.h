@@ -56,7 +56,7 @@ struct PlayerCreatedResponse {
   }
 };
 
-// What "getPlayerState" answers; a response without "state" is the caller's failure to handle.
+// What "getPlayerState" answers; an answer without a "state" holding a "playerId" fails.
 struct PlayerStateResponse {
   std::optional<bool> fresh;
   std::optional<PlayerState> state;
@@ -120,6 +120,10 @@ class Vantle : public API {
   engine::Task<ApiResult<T>> send(std::string_view path, const HTTPParams& body) {
     return post<T>(urlFor(path), body, std::nullopt, 0, 0);
   }
+  // The same for an operation that answers a player state: an answer without one, or with a state
+  // that has no "playerId", fails.
+  template <class T>
+  engine::Task<ApiResult<T>> sendForState(std::string_view path, const HTTPParams& body);
 };
 
 }  // namespace corvane

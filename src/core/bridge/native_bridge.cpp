@@ -13,8 +13,27 @@ bool isNfcAnswer(const std::optional<std::string>& type) {
          type == NativeMessageType::NFC_TIMEOUT;
 }
 
+// Only the id of an answer: enough to end the request waiting for it when the rest of the text
+// cannot be read.
+struct AnswerId {
+  std::optional<std::string> correlationId;
+  static constexpr auto jsonFields() { return std::make_tuple(json::field("correlationId", &AnswerId::correlationId)); }
+};
+
+// The text as an answer; none when it cannot be read as one but failed the request it answers.
+std::optional<NativeResponse> readAnswer(NativeBridge& bridge, const std::string& message) {
+  try {
+    return json::read<NativeResponse>(message);
+  } catch (const json::ReadError& e) {
+    if (bridge.failUnreadableAnswer(message, e.what())) return std::nullopt;
+    throw;
+  }
+}
+
 engine::Task<void> dispatch(NativeBridge* bridge, std::string message) {
-  auto response = json::read<NativeResponse>(message);
+  const std::optional<NativeResponse> read = readAnswer(*bridge, message);
+  if (!read) co_return;
+  const NativeResponse& response = *read;
   if (response.correlationId && bridge->tcsDictionary.count(*response.correlationId)) {
     bridge->receiveResponse(response);
     co_return;
@@ -37,6 +56,9 @@ NativeBridge& NativeBridge::getInstance() {
 void NativeBridge::reset() {
   manager.reset();
   tcsDictionary.clear();
+  auto expiries = std::move(expiries_);
+  expiries_.clear();
+  for (auto& [id, expiry] : expiries) expiry.wait.stop();
 }
 
 void NativeBridge::processMessageFromNative(const std::string& message) { dispatch(this, message); }
@@ -64,19 +86,58 @@ engine::Task<void> NativeBridge::receiveMessage(NativeMessage message) {
   }
 }
 
-void NativeBridge::receiveResponse(const std::string& message) { receiveResponse(json::read<NativeResponse>(message)); }
+void NativeBridge::receiveResponse(const std::string& message) {
+  if (auto response = readAnswer(*this, message)) receiveResponse(*response);
+}
 
 void NativeBridge::receiveResponse(const NativeResponse& response) {
   if (!response.correlationId) return;
-  auto it = tcsDictionary.find(*response.correlationId);
-  if (it == tcsDictionary.end()) return;
+  auto completion = takePending(*response.correlationId);
+  if (!completion) return;
+  if (response.status == NativeResponseStatus::SUCCESS || isNfcAnswer(response.type)) {
+    completion->setResult(response);
+  } else {
+    completion->setError(engine::TaskError(response.payload.value_or("")));
+  }
+}
+
+bool NativeBridge::failUnreadableAnswer(const std::string& message, const std::string& why) {
+  AnswerId answer;
+  try {
+    answer = json::read<AnswerId>(message);
+  } catch (const json::ReadError&) {
+    return false;
+  }
+  if (!answer.correlationId) return false;
+  auto completion = takePending(*answer.correlationId);
+  if (!completion) return false;
+  completion->setError(engine::TaskError("The host's answer could not be read: " + why));
+  return true;
+}
+
+std::optional<engine::CompletionSource<NativeResponse>> NativeBridge::takePending(const std::string& correlationId) {
+  auto it = tcsDictionary.find(correlationId);
+  if (it == tcsDictionary.end()) return std::nullopt;
   auto completion = it->second;
   tcsDictionary.erase(it);
-  if (response.status == NativeResponseStatus::SUCCESS || isNfcAnswer(response.type)) {
-    completion.setResult(response);
-  } else {
-    completion.setError(engine::TaskError(response.payload.value_or("")));
+  if (auto e = expiries_.find(correlationId); e != expiries_.end()) {
+    auto wait = std::move(e->second.wait);
+    expiries_.erase(e);
+    wait.stop();
   }
+  return completion;
+}
+
+engine::Task<void> NativeBridge::expireLater(NativeBridge* bridge, std::string correlationId, uint64_t serial,
+                                             std::string type, engine::CompletionSource<NativeResponse> completion) {
+  co_await engine::delay(HOST_REQUEST_TIMEOUT_MS);
+  auto e = bridge->expiries_.find(correlationId);
+  if (e == bridge->expiries_.end() || e->second.serial != serial) co_return;
+  // This very frame is the one waiting: its task is dropped, not stopped.
+  bridge->expiries_.erase(e);
+  bridge->tcsDictionary.erase(correlationId);
+  completion.setError(HostRequestTimeout("The host did not answer " + type + " within " +
+                                         std::to_string(HOST_REQUEST_TIMEOUT_MS / 1000) + " seconds"));
 }
 
 void NativeBridge::sendMessage(std::string_view message) { HostTransport::sendMessage(message); }
@@ -93,6 +154,12 @@ engine::Task<NativeResponse> NativeBridge::sendMessageAsync(GameletMessage messa
   } catch (...) {
     tcsDictionary.erase(id);
     throw;
+  }
+  if (engine::Runtime::exists()) {
+    const uint64_t serial = ++nextSerial_;
+    auto& expiry = expiries_[id];
+    expiry.serial = serial;
+    expiry.wait = expireLater(this, id, serial, message.type.value_or("the request"), completion);
   }
   co_return co_await completion.task();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bridge/messages.h"
+#include "core/bridge/native_bridge.h"
 #include "engine/json/json.h"
 #include "engine/log.h"
 #include "game/controllers/inventory_item_controller.h"
@@ -102,11 +103,17 @@ bool isSuccess(const NativeResponse& response) { return response.status == Nativ
 using NFCOperation = engine::Task<NativeResponse> (*)(std::string);
 
 // The bridge fails the wait on an error answer it cannot match to an NFC result, and sending
-// fails without a host channel: for the screens both are one more failed NFC operation.
+// fails without a host channel: for the screens both are one more failed NFC operation. A request
+// the host never answered is the host's time-out to the player.
 engine::Task<NativeResponse> askHost(NFCOperation operation, std::string request) {
   NativeResponse response;
   try {
     response = co_await operation(std::move(request));
+  } catch (const HostRequestTimeout& e) {
+    engine::log::warning(std::string("The host's NFC service did not answer: ") + e.what());
+    response = NativeResponse{};
+    response.type = NativeMessageType::NFC_TIMEOUT;
+    response.status = NativeResponseStatus::ERROR;
   } catch (const std::exception& e) {
     const std::string reason = e.what();
     engine::log::warning("The host's NFC service failed" + (reason.empty() ? std::string() : ": " + reason));
@@ -214,10 +221,11 @@ engine::Task<ResultPair> PlayerController::scanLoot() {
     }
   }
   if (!read) {
+    // Nothing was read either way: a time-out is a failure too, told apart by its message.
     const bool timedOut = isTimeout(response);
     MainController::considerSendAfterSyncInteractionAnalytic(timedOut ? NativeMessageType::NFC_TIMEOUT
                                                                       : NativeResponseStatus::ERROR);
-    co_return timedOut ? ResultPair::ok() : ResultPair::failed();
+    co_return timedOut ? ResultPair::failed(std::string(NFC_TIMEOUT_MESSAGE)) : ResultPair::failed();
   }
 
   std::vector<std::string> ids = lootIdsOf(read->payloads.value_or(std::vector<std::string>{}));

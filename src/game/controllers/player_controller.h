@@ -81,7 +81,7 @@ class PlayerController {
   static std::vector<KeyValueData> selectedItemsEntries(const PlayerData& player);
 
   // ---- Blaster and loot tags --------------------------------------------------------------
-  // The sync screens react to this message: the host gave up waiting for a tag.
+  // The sync and loot screens react to this message: the host gave up waiting for a tag.
   static constexpr std::string_view NFC_TIMEOUT_MESSAGE = "Timeout";
   // A loot tag's last two characters complete this id to the location's action item.
   static constexpr std::string_view LOOT_LOCATION_PREFIX = "actionLootLocation";
@@ -96,7 +96,7 @@ class PlayerController {
   // ("", true) once written; ("Timeout", false) when the host timed out; ("", false) otherwise.
   static engine::Task<ResultPair> syncBlaster(PlayerData player, std::string blasterData);
   // Grants the location items of the tags read to the active player: the grant's result pair.
-  // A failed or timed-out read carries no message; only a time-out counts as success.
+  // A read that timed out gives ("Timeout", false); any other failed read ("", false).
   static engine::Task<ResultPair> scanLoot();
 };
 

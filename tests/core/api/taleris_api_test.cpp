@@ -107,6 +107,40 @@ TEST_F(TalerisTest, TokenIsRenewedThirtySecondsBeforeItRunsOut) {
   }
 }
 
+TEST_F(TalerisTest, AShortLivedTokenIsUsedForItsLifeInsteadOfFetchedForEveryCall) {
+  struct Case {
+    int expiresIn;
+    int64_t usedForMs;  // from the token answer until it counts as expired
+  };
+  // Tokens longer than the renewal margin give it up; shorter ones keep what they can.
+  const Case cases[] = {{30, 30'000}, {5, 5'000}, {45, 30'000}, {61, 31'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("expires_in " + std::to_string(c.expiresIn));
+    apitest::TestServer server;
+    server.answer("/oidc/connect/token",
+                  apitest::Answer{.status = 200,
+                                  .body = R"({"access_token":"t0k","token_type":"Bearer","expires_in":)" +
+                                          std::to_string(c.expiresIn) + "}"});
+    server.answer("/instances/guest-one/games/7/wearables", apitest::Answer{.status = 200, .body = "[]"});
+    taleris = std::make_shared<TalerisAPI>(config(server.url("/{0}")));
+    auto tokenRequests = [&server] {
+      std::size_t n = 0;
+      for (const auto& r : server.received()) n += r.path == "/oidc/connect/token" ? 1 : 0;
+      return n;
+    };
+
+    for (int call = 0; call < 3; ++call) ASSERT_TRUE(await(taleris->getPlayerIds("guest-one")).value);
+    EXPECT_EQ(tokenRequests(), 1u) << "calls within the token's life share it";
+    clock.advance(c.usedForMs);
+    ASSERT_TRUE(await(taleris->getPlayerIds("guest-one")).value);
+    EXPECT_EQ(tokenRequests(), 1u) << "still in its life";
+    clock.advance(1);
+    ASSERT_TRUE(await(taleris->getPlayerIds("guest-one")).value);
+    EXPECT_EQ(tokenRequests(), 2u) << "renewed once expired";
+    taleris.reset();
+  }
+}
+
 TEST_F(TalerisTest, AssignAndUnassignSendTheGuestTwice) {
   ASSERT_FALSE(await(taleris->getPlayerIds("guest-two")).value->empty());
   await(taleris->addPlayer("guest-two", "art-phone-1"));

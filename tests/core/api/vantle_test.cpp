@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulator.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
 #include "run_until.h"
 
@@ -248,6 +249,22 @@ TEST_F(VantleTest, CatalogAndConfigurationMakeOneHundredAndOneAttempts) {
     }
     emulator->clearFailures();
   }
+}
+
+TEST_F(VantleTest, ABackendThatNeverAnswersIsAskedAtMostFourTimesAndTheFailureIsLoggedOnce) {
+  emulator->fail("/vantle/getGameCatalog", 1000, 0, std::nullopt, true);
+  engine::LogCapture log;
+
+  auto r = await(vantle->getGameCatalog());
+
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->httpCode, 0);
+  EXPECT_EQ(logged().size(), 4u) << "the first attempt and three more, not a hundred";
+  const auto warnings = log.texts(engine::LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string expected = "Request failed: POST " + emulator->base() + "/vantle/getGameCatalog: no answer: ";
+  EXPECT_EQ(warnings[0].rfind(expected, 0), 0u) << warnings[0];
+  EXPECT_EQ(warnings[0].find(apitest::kVantleToken), std::string::npos);
 }
 
 TEST_F(VantleTest, BackendRefusalsArriveAsErrorRecords) {

@@ -174,6 +174,62 @@ TEST_F(BridgeTest, FailedSendLeavesNothingPending) {
   EXPECT_EQ(bridge.pendingCount(), 0u);
 }
 
+TEST_F(BridgeTest, AnAnswerThatCannotBeReadFailsTheRequestItNames) {
+  bridge.setManager(manager);
+  const std::string unreadable[] = {
+      R"({"type":"NFC_READ_RESULT","status":"SUCCESS","payload":{"payloads":["loc01"]},"correlationId":"@"})",
+      R"({"type":"NFC_READ_RESULT","status":7,"payload":"x","correlationId":"@"})",
+      R"({"type":["NFC_WRITE_RESULT"],"CORRELATIONID":"@"})",
+  };
+  for (std::string text : unreadable) {
+    SCOPED_TRACE(text);
+    auto request = bridge.sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, "p"));
+    text.replace(text.find('@'), 1, lastCorrelationId());
+    LogCapture log;
+    bridge.processMessageFromNative(text);
+    ASSERT_TRUE(request.done()) << "the request must not wait for an answer that already came";
+    try {
+      request.result();
+      ADD_FAILURE() << "an unreadable answer completed the request";
+    } catch (const engine::TaskError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("The host's answer could not be read: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(bridge.pendingCount(), 0u);
+    EXPECT_TRUE(log.texts(LogLevel::Error).empty()) << "the waiting caller has the failure";
+  }
+  EXPECT_TRUE(manager->calls.empty());
+}
+
+TEST_F(BridgeTest, ARequestUnansweredForNinetySecondsOfEngineTimeFailsAndIsForgotten) {
+  bridge.setManager(manager);
+  auto unanswered = bridge.sendMessageAsync(GameletMessage(GameletMessageType::NFC_WRITE, "p"));
+  const auto unansweredId = lastCorrelationId();
+  auto answered = bridge.sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, "q"));
+  bridge.processMessageFromNative(hostText("NFC_READ_RESULT", "read", lastCorrelationId(), "SUCCESS"));
+  ASSERT_TRUE(answered.done());
+
+  frames(1, NativeBridge::HOST_REQUEST_TIMEOUT_MS - 1);
+  EXPECT_FALSE(unanswered.done());
+  EXPECT_EQ(bridge.pendingCount(), 1u);
+  LogCapture log;
+  frames(1, 1);
+  ASSERT_TRUE(unanswered.done());
+  EXPECT_EQ(bridge.pendingCount(), 0u);
+  try {
+    unanswered.result();
+    ADD_FAILURE() << "a request the host never answered completed";
+  } catch (const HostRequestTimeout& e) {
+    EXPECT_STREQ(e.what(), "The host did not answer NFC_WRITE within 90 seconds");
+  }
+  EXPECT_EQ(answered.result().payload, "read") << "an answered request is not touched by its time-out";
+
+  // Answered after all: nothing waits for it any more, so it is one more ignored host text.
+  bridge.processMessageFromNative(hostText("NFC_WRITE_RESULT", "", unansweredId, "SUCCESS"));
+  frames(1, NativeBridge::HOST_REQUEST_TIMEOUT_MS);
+  EXPECT_TRUE(manager->calls.empty());
+  EXPECT_TRUE(log.entries().empty());
+}
+
 TEST_F(BridgeTest, NoticesAreIndentedAndCarryNoCorrelationId) {
   GameletMessage quit;
   quit.type = GameletMessageType::QUIT_GAMELET;
