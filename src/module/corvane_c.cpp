@@ -6,6 +6,7 @@
 
 #include "core/bridge/host_transport.h"
 #include "core/bridge/native_bridge.h"
+#include "engine/assets/asset_system.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "game/game_scenes.h"
@@ -16,6 +17,18 @@ namespace {
 std::unique_ptr<corvane::engine::Runtime>& runtime() {
   static std::unique_ptr<corvane::engine::Runtime> r;
   return r;
+}
+
+// Without its art the screens have nothing to show; say so once, plainly, before anything waits.
+void reportMissingArt() {
+  auto& assets = corvane::engine::AssetSystem::instance();
+  if (assets.rootFound()) return;
+  std::string looked;
+  for (const auto& candidate : corvane::engine::AssetSystem::defaultRootCandidates()) {
+    looked += (looked.empty() ? "" : ", ") + candidate.string();
+  }
+  corvane::engine::log::error("No art folder found (looked for manifest.json in " + looked +
+                              "); set CORVANE_ASSETS_DIR to the folder that holds the art");
 }
 
 }  // namespace
@@ -34,6 +47,7 @@ int corvane_start(const corvane_settings* settings) {
   runtime() = std::make_unique<corvane::engine::Runtime>(platform);
   runtime()->loop().setHostTextHandler(
       [](const std::string& text) { corvane::NativeListener::processMessageFromNative(text); });
+  reportMissingArt();
   corvane::game::loadStartScene(runtime()->scenes());
   // The start scene's objects start before the host can say anything, as on a phone, where the
   // host sends "INITIAL_LOAD" only once the module is up.

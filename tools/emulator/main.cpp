@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
     ServerSettings settings{options.vantleToken, options.talerisCredential, options.tokenTtlSeconds,
                             options.backend};
     EmulatorServer server(store, settings);
+    // The port first: a port that is taken must not cost a seeding of the database.
+    const int port = server.bind(options.port);
+    if (port <= 0) {
+      std::cerr << "corvane-emulator: cannot listen on 127.0.0.1:" << options.port << " (is it taken?)" << std::endl;
+      return 1;
+    }
     {
       PlayerBackend seeder(store, options.backend);
       SeedSummary seeded = seedIfEmpty(store, seeder, options.contentDir);
@@ -44,12 +50,6 @@ int main(int argc, char** argv) {
         std::cerr << "corvane-emulator: seeded " << options.dbPath << " with " << seeded.catalogItems
                   << " catalog items, " << seeded.players << " players, " << seeded.guests << " guests"
                   << std::endl;
-    }
-
-    const int port = server.bind(options.port);
-    if (port <= 0) {
-      std::cerr << "corvane-emulator: cannot listen on 127.0.0.1:" << options.port << std::endl;
-      return 1;
     }
     std::printf("corvane-emulator listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);

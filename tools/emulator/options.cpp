@@ -26,11 +26,13 @@ const auto kNonEmpty = CLI::Validator(
 ParseOutcome parseOptions(int argc, char** argv) {
   Options o;
   CLI::App app{"Local stand-in for the player backend and the resort identity service", "corvane-emulator"};
-  app.add_option("--port", o.port, "TCP port on 127.0.0.1; 0 picks a free one")->required()->check(CLI::Range(0, 65535));
-  app.add_option("--db", o.dbPath, "SQLite database file; created and seeded when new")->required()->check(kNonEmpty);
-  app.add_option("--content", o.contentDir, "content folder used to seed a new database")
-      ->required()
-      ->check(CLI::ExistingDirectory);
+  // Required options are checked after parsing, so that a mistyped one (--prot) is named as
+  // unknown rather than reported as the option it was meant to be.
+  auto* port = app.add_option("--port", o.port, "TCP port on 127.0.0.1; 0 picks a free one (required)")
+                   ->check(CLI::Range(0, 65535));
+  auto* db = app.add_option("--db", o.dbPath, "SQLite database file; created and seeded when new (required)")->check(kNonEmpty);
+  auto* content = app.add_option("--content", o.contentDir, "content folder used to seed a new database (required)")
+                      ->check(CLI::ExistingDirectory);
   // The credential defaults are not shown in the help: credentials are never printed.
   app.add_option("--vantle-token", o.vantleToken, "bearer token the player backend accepts (default: the demo token)")
       ->check(kNonEmpty);
@@ -47,6 +49,10 @@ ParseOutcome parseOptions(int argc, char** argv) {
       ->check(kNonEmpty)
       ->capture_default_str();
 
+  if (argc <= 1) {
+    std::cerr << app.help() << std::flush;
+    return {std::nullopt, 2};
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -55,6 +61,12 @@ ParseOutcome parseOptions(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     std::cerr << "corvane-emulator: " << oneLine(error.what()) << std::endl;
     return {std::nullopt, 2};
+  }
+  for (const auto* required : {port, db, content}) {
+    if (required->count() == 0) {
+      std::cerr << "corvane-emulator: " << required->get_name() << " is required (see --help)" << std::endl;
+      return {std::nullopt, 2};
+    }
   }
 
   const auto parent = std::filesystem::absolute(o.dbPath).parent_path();

@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <csignal>
@@ -12,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "corvane/corvane.h"
+#include "tools/host/initial_load.h"
 #include "tools/host/pipe_protocol.h"
 
 namespace {
@@ -48,6 +53,23 @@ std::string deviceIdFor(const std::filesystem::path& dataDir) {
   std::filesystem::create_directories(dataDir, ec);
   std::ofstream(file) << id << '\n';
   return id;
+}
+
+// The data folder must be a folder the module can write to; a mistake here is said at once rather
+// than as a save that fails later. Empty when it is usable.
+std::string dataFolderProblem(const std::filesystem::path& dataDir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) return ec.message();
+  if (!std::filesystem::is_directory(dataDir, ec)) return "not a folder";
+  if (access(dataDir.c_str(), R_OK | W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Reads whatever standard input holds right now, without blocking; false once it has ended.
@@ -86,6 +108,13 @@ int main(int argc, char** argv) {
   app.add_option("--language", language, "the system language (a locale tag)");
   app.add_option("--frame-ms", frameMsText, "period of one main-loop turn, in milliseconds");
   app.add_option("--linger-ms", lingerMsText, "how long the loop runs on after standard input ends");
+  std::optional<std::string> initialLoadFile;
+  std::optional<std::string> emulatorPortText;
+  std::optional<std::string> guest;
+  app.add_option("--initial-load", initialLoadFile,
+                 "a payload file (examples/initial-load.json) sent as \"INITIAL_LOAD\" once the module is up");
+  app.add_option("--emulator-port", emulatorPortText, "fills the payload's @PORT@ marks with the emulator's port");
+  app.add_option("--guest", guest, "replaces the payload's guest (\"talerisId\")");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -107,8 +136,35 @@ int main(int argc, char** argv) {
   else if (dataDir.empty()) badOption = "--data-dir";
   else if (language.empty()) badOption = "--language";
   else if (deviceId && deviceId->empty()) badOption = "--device-id";
+  std::optional<int64_t> emulatorPort;
+  if (!badOption && emulatorPortText) {
+    emulatorPort = corvane::host::parseWholeNumber(*emulatorPortText);
+    if (!emulatorPort) badOption = "--emulator-port";
+  }
+  if (!badOption && !initialLoadFile && (emulatorPortText || guest)) {
+    std::fprintf(stderr, "corvane-host: --emulator-port and --guest go with --initial-load\n");
+    return 2;
+  }
   if (badOption) {
     std::fprintf(stderr, "corvane-host: bad value for %s\n", badOption);
+    return 2;
+  }
+  std::optional<std::string> initialLoadText;
+  if (initialLoadFile) {
+    auto payload = readFile(*initialLoadFile);
+    if (!payload) {
+      std::fprintf(stderr, "corvane-host: --initial-load: cannot read %s: %s\n", initialLoadFile->c_str(), std::strerror(errno));
+      return 2;
+    }
+    try {
+      initialLoadText = corvane::host::initialLoadText(std::move(*payload), emulatorPort, guest);
+    } catch (const corvane::host::InitialLoadError& e) {
+      std::fprintf(stderr, "corvane-host: --initial-load %s: %s\n", initialLoadFile->c_str(), e.what());
+      return 2;
+    }
+  }
+  if (auto problem = dataFolderProblem(dataDir); !problem.empty()) {
+    std::fprintf(stderr, "corvane-host: cannot use the data folder %s: %s\n", dataDir.c_str(), problem.c_str());
     return 2;
   }
 
@@ -123,6 +179,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvane-host: the module did not start\n");
     return 1;
   }
+
+  // Sent after the start scene's first turn, as the phone's host does once the module is up.
+  if (initialLoadText) corvane_process_message_from_native(initialLoadText->c_str());
 
   corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_command(command.c_str())); });
   std::string pending;

@@ -179,8 +179,10 @@ std::optional<std::string> Persistence::readText(std::size_t& start) {
   }
   std::string text;
   if (int cause = store::readWholeFile(path_, text)) {
-    engine::log::warning("error loading data");
-    engine::log::warning("error: cannot read " + path_.string() + ": " + std::strerror(cause));
+    // No file yet is every first launch, not a fault: it is noted, not warned about.
+    auto note = cause == ENOENT ? engine::log::info : engine::log::warning;
+    note("error loading data");
+    note("error: cannot read " + path_.string() + ": " + std::strerror(cause));
     return std::nullopt;
   }
   start = std::string_view(text).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;

@@ -98,7 +98,6 @@ void finish(typename AssetLoad<T>::State& state, AssetStatus status, std::string
   state.status = status;
   state.progress = 1.0f;
   state.error = std::move(error);
-  if (status == AssetStatus::Failed) log::warning(state.error);
   // Completion actions run inside the main loop's poll step; one that fails must not end the turn.
   try {
     state.completion.setResult();
@@ -139,14 +138,18 @@ AssetLoad<P> loadOne(const AssetSystem& system, std::string address, std::string
   std::string ext(extension);
   pollUntilFinished([state, job, sys, ext, build]() {
     const std::string& address = job->address;
+    auto fail = [&](std::string why) {
+      sys->warnOnce(address, why);
+      finish<P>(*state, AssetStatus::Failed, std::move(why));
+    };
     if (!job->reader) {
       auto file = sys->resolve(address);
       if (!file) {
-        finish<P>(*state, AssetStatus::Failed, "Refused asset address \"" + address + "\"");
+        fail("Refused asset address \"" + address + "\"");
         return true;
       }
       if (!endsWith(address, ext)) {
-        finish<P>(*state, AssetStatus::Failed, "Asset address \"" + address + "\" does not end in " + ext);
+        fail("Asset address \"" + address + "\" does not end in " + ext);
         return true;
       }
       job->reader.emplace(*file);
@@ -156,12 +159,12 @@ AssetLoad<P> loadOne(const AssetSystem& system, std::string address, std::string
     state->progress = job->reader->fraction() * 0.99f;
     if (step == FileReader::Step::Reading) return false;
     if (step == FileReader::Step::Failed) {
-      finish<P>(*state, AssetStatus::Failed, "No asset at \"" + address + "\": " + job->reader->error());
+      fail("No asset at \"" + address + "\": " + job->reader->error());
       return true;
     }
     auto built = build(address, job->reader->bytes());
     if (auto* why = std::get_if<std::string>(&built)) {
-      finish<P>(*state, AssetStatus::Failed, "Asset \"" + address + "\" is unreadable: " + *why);
+      fail("Asset \"" + address + "\" is unreadable: " + *why);
       return true;
     }
     state->result = std::get<P>(std::move(built));
@@ -181,9 +184,39 @@ std::string assetNameOf(std::string_view address) {
   return std::string(last);
 }
 
-AssetSystem::AssetSystem() {
+std::vector<std::filesystem::path> AssetSystem::defaultRootCandidates() {
   const char* fromEnvironment = std::getenv("CORVANE_ASSETS_DIR");
-  root_ = fromEnvironment && *fromEnvironment ? std::filesystem::path(fromEnvironment) : std::filesystem::path("assets");
+  // A folder named on purpose is the only one tried: falling back would hide the mistake.
+  if (fromEnvironment && *fromEnvironment) return {std::filesystem::path(fromEnvironment)};
+  std::vector<std::filesystem::path> candidates;
+  std::error_code ec;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) candidates.push_back(program.parent_path() / "assets");
+#ifdef CORVANE_INSTALLED_ASSETS_DIR
+  candidates.emplace_back(CORVANE_INSTALLED_ASSETS_DIR);
+#endif
+#ifdef CORVANE_SOURCE_ASSETS_DIR
+  candidates.emplace_back(CORVANE_SOURCE_ASSETS_DIR);
+#endif
+  candidates.emplace_back("assets");
+  return candidates;
+}
+
+bool AssetSystem::rootFound() const {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(root_ / std::string(MANIFEST_FILE), ec);
+}
+
+AssetSystem::AssetSystem() {
+  auto candidates = defaultRootCandidates();
+  root_ = candidates.front();
+  for (const auto& candidate : candidates) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate / std::string(MANIFEST_FILE), ec)) {
+      root_ = candidate;
+      break;
+    }
+  }
 }
 
 AssetSystem& AssetSystem::instance() {
@@ -194,6 +227,11 @@ AssetSystem& AssetSystem::instance() {
 void AssetSystem::setRoot(std::filesystem::path root) {
   root_ = std::move(root);
   manifest_.reset();
+  warned_.clear();
+}
+
+void AssetSystem::warnOnce(const std::string& address, const std::string& text) const {
+  if (warned_.insert(address).second) log::warning(text);
 }
 
 std::size_t AssetSystem::bytesPerTurn(LoadingPriority priority) {
@@ -261,7 +299,9 @@ SpriteLabelLoad AssetSystem::loadSpritesWithLabel(std::string label, std::functi
   AssetSystem* sys = this;
   pollUntilFinished([state, job, sys, onEach = std::move(onEach)]() {
     if (!job->known) {
-      finish<std::vector<SpritePtr>>(*state, AssetStatus::Failed, "No assets carry the label \"" + job->label + "\"");
+      std::string why = "No assets carry the label \"" + job->label + "\"";
+      sys->warnOnce("label:" + job->label, why);
+      finish<std::vector<SpritePtr>>(*state, AssetStatus::Failed, std::move(why));
       return true;
     }
     std::size_t budget = AssetSystem::bytesPerTurn(sys->loadingPriority());
@@ -270,7 +310,7 @@ SpriteLabelLoad AssetSystem::loadSpritesWithLabel(std::string label, std::functi
       if (!job->reader) {
         auto file = sys->resolve(address);
         if (!file) {
-          log::warning("Label \"" + job->label + "\" lists the refused address \"" + address + "\"");
+          sys->warnOnce(address, "Label \"" + job->label + "\" lists the refused address \"" + address + "\"");
           ++job->next;
           continue;
         }
@@ -279,7 +319,7 @@ SpriteLabelLoad AssetSystem::loadSpritesWithLabel(std::string label, std::functi
       auto step = job->reader->step(budget);
       if (step == FileReader::Step::Reading) break;
       if (step == FileReader::Step::Failed) {
-        log::warning("No asset at \"" + address + "\": " + job->reader->error());
+        sys->warnOnce(address, "No asset at \"" + address + "\": " + job->reader->error());
       } else if (auto built = spriteFrom(address, job->reader->bytes()); std::holds_alternative<SpritePtr>(built)) {
         auto sprite = std::get<SpritePtr>(built);
         state->result.push_back(sprite);
@@ -291,7 +331,7 @@ SpriteLabelLoad AssetSystem::loadSpritesWithLabel(std::string label, std::functi
           }
         }
       } else {
-        log::warning("Asset \"" + address + "\" is unreadable: " + std::get<std::string>(built));
+        sys->warnOnce(address, "Asset \"" + address + "\" is unreadable: " + std::get<std::string>(built));
       }
       job->reader.reset();
       ++job->next;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/asset_types.h"
@@ -89,8 +90,15 @@ class AssetSystem {
   static constexpr std::string_view SPRITE_EXTENSION = ".png";
   static constexpr std::string_view AUDIO_EXTENSION = ".wav";
 
-  // The process's asset system. Its folder starts as $CORVANE_ASSETS_DIR, else "assets".
+  // The process's asset system. Its folder starts as the first of defaultRootCandidates() that
+  // holds a manifest; when none does, as the first candidate, and rootFound() tells.
   static AssetSystem& instance();
+  // Where the art is looked for, in order: $CORVANE_ASSETS_DIR alone when it is set; otherwise
+  // "assets" beside the running program, the installed data folder, the source tree the module was
+  // built from, and "assets" in the current folder.
+  static std::vector<std::filesystem::path> defaultRootCandidates();
+  // Whether the folder holds the asset manifest.
+  bool rootFound() const;
 
   void setRoot(std::filesystem::path root);
   const std::filesystem::path& root() const { return root_; }
@@ -115,6 +123,8 @@ class AssetSystem {
   std::optional<std::string> placeholderAddress() const;
   // Reads manifest.json again (it is otherwise read once, on first use).
   void reloadManifest();
+  // A missing or broken file is worth one warning a run, not one for every screen that shows it.
+  void warnOnce(const std::string& address, const std::string& text) const;
 
  private:
   AssetSystem();
@@ -124,6 +134,7 @@ class AssetSystem {
   std::filesystem::path root_;
   LoadingPriority priority_ = LoadingPriority::Normal;
   mutable std::shared_ptr<Manifest> manifest_;
+  mutable std::unordered_set<std::string> warned_;
 };
 
 // The last path segment without its extension: a sprite's name.

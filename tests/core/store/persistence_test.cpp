@@ -294,12 +294,14 @@ TEST_F(PersistenceTest, FirstLaunchLogsWhatIsMissing) {
   EXPECT_FALSE(nested.load());
   EXPECT_EQ(logs.texts(LogLevel::Warning), std::vector<std::string>{"Save file not found in " + nestedPath});
 
+  // Folder there, file not: every first launch. Noted, never warned about.
   logs.clear();
-  EXPECT_FALSE(store.load());  // folder there, file not
-  auto warnings = logs.texts(LogLevel::Warning);
-  ASSERT_EQ(warnings.size(), 2U);
-  EXPECT_EQ(warnings[0], "error loading data");
-  EXPECT_EQ(warnings[1], "error: cannot read " + dataPath().string() + ": No such file or directory");
+  EXPECT_FALSE(store.load());
+  EXPECT_TRUE(logs.texts(LogLevel::Warning).empty());
+  auto notes = logs.texts(LogLevel::Info);
+  ASSERT_EQ(notes.size(), 2U);
+  EXPECT_EQ(notes[0], "error loading data");
+  EXPECT_EQ(notes[1], "error: cannot read " + dataPath().string() + ": No such file or directory");
 }
 
 TEST_F(PersistenceTest, SaveCreatesMissingFolders) {

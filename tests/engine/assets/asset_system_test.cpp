@@ -171,6 +171,15 @@ TEST_F(AssetSystemTest, FailedLoadsReportWhyAndCarryNoAsset) {
     EXPECT_FALSE(load.result());
   }
   EXPECT_EQ(log.texts(LogLevel::Warning).size(), std::size(cases));
+
+  // Every screen that shows a missing picture asks for it again: the load fails each time, the
+  // warning comes once.
+  for (const auto& c : cases) {
+    auto again = AssetSystem::instance().loadSprite(c.address);
+    ASSERT_TRUE(finish(again));
+    EXPECT_EQ(again.status(), AssetStatus::Failed);
+  }
+  EXPECT_EQ(log.texts(LogLevel::Warning).size(), std::size(cases));
 }
 
 TEST_F(AssetSystemTest, AudioClipLoadReadsTheWavHeader) {

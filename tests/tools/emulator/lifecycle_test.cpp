@@ -103,7 +103,25 @@ TEST(CommandLine, APortInUseIsReported) {
                               "--content", content},
                              std::chrono::seconds(10));
   EXPECT_EQ(second.exitCode, 1) << second.err;
+  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos) << second.err;
+  // Refused before the database is seeded: the next start with a free port still seeds it.
+  EXPECT_EQ(second.err.find("seeded"), std::string::npos) << second.err;
   EXPECT_EQ(first.stop(SIGTERM), 0);
+}
+
+TEST(CommandLine, AMistypedOptionIsNamedAndNoArgumentsShowTheUsage) {
+  TempDir dir;
+  Finished mistyped = runToEnd({"--prot", "0", "--db", (dir.path() / "e.db").string(), "--content", fixtureContent().string()},
+                               std::chrono::seconds(10));
+  EXPECT_EQ(mistyped.exitCode, 2);
+  EXPECT_NE(mistyped.err.find("--prot"), std::string::npos) << mistyped.err;
+
+  Finished bare = runToEnd({}, std::chrono::seconds(10));
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_EQ(bare.out, "");
+  for (const char* option : {"Usage:", "--port", "--db", "--content"}) {
+    EXPECT_NE(bare.err.find(option), std::string::npos) << bare.err;
+  }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class LoadingView : public engine::Component, public LoadingTasks {
   static constexpr const char* DEFAULT_MAIN_MESSAGE_ID = "loading.generalText";
   static constexpr const char* DEFAULT_MAIN_MESSAGE = "Please wait...";
   static constexpr const char* DEFAULT_ALMOST_DONE_MESSAGE_ID = "loading.finalText";
-  static constexpr const char* DEFAULT_ALMOST_DONE_MESSAGE = "Amost Done...";
+  static constexpr const char* DEFAULT_ALMOST_DONE_MESSAGE = "Almost Done...";
   static constexpr const char* RANDOM_MESSAGES_INITIAL_ID = "loading.text.";
   static constexpr const char* SWITCH_MESSAGE_TRANSITION_TRIGGER = "switchToNewMessage";
 

@@ -135,6 +135,13 @@ void HomeView::updatePlayerDataUI() {
   const PlayerState* state = MainController::getActivePlayerState();
   const TitleData* titleData = MainController::getTitleData();
   std::string name = state ? state->displayName.value_or("") : std::string();
+  // A player the module created for a guest has no name until one is chosen; greet it by the
+  // stem that chosen names start from rather than with a gap ("Hi, !").
+  if (state && name.empty() && titleData) {
+    if (const auto* prefixes = titleData->getLocalizedPlayerNamePrefixes("en-US"); prefixes && !prefixes->empty()) {
+      name = prefixes->front();
+    }
+  }
   setText(userName, titleData ? titleData->getAppLocalizedText("home.main.header.hello", {{"playerId", name}}).value_or("")
                               : std::string());
   setText(points, state ? std::to_string(state->getTotalPoints()) : std::string());
