@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,7 +44,13 @@ class GrowingPool final : public httplib::TaskQueue {
   void enqueue(std::function<void()> job) override {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
-    if (jobs_.size() > idle_ && workers_.size() < max_) workers_.emplace_back([this] { work(); });
+    if (jobs_.size() > idle_ && workers_.size() < max_) {
+      try {
+        workers_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        // Out of threads for now: the job waits for one of the running workers.
+      }
+    }
     wake_.notify_one();
   }
 

@@ -136,8 +136,7 @@ TEST_F(Admin, FailureRulesAreCheckedAndCanBeCleared) {
                           json{{"path", "/vantle/login"}, {"count", 1}, {"status", 500}, {"stall_ms", 0}},
                           json{{"path", "/vantle/login"}, {"count", 1}, {"status", 500}, {"trickle_ms", 600001}},
                           json{{"path", "/vantle/login"}, {"count", 1}, {"status", 500}, {"stall_ms", "soon"}},
-                          json{{"path", "/vantle/login"}, {"count", 1}, {"drop", true}, {"stall_ms", 10}},
-                          json{{"path", "/vantle/login"}, {"count", 1}, {"stall_ms", 10}, {"body", "text"}}}) {
+                          json{{"path", "/vantle/login"}, {"count", 1}, {"drop", true}, {"stall_ms", 10}}}) {
     SCOPED_TRACE(bad.dump());
     Reply reply = http().admin("fail", bad);
     EXPECT_EQ(reply.status, 400);

@@ -101,6 +101,12 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
                                  std::string(200000, ']') + "}]}");
             },
             400},
+           {"a number past 64 bits where an integer is expected",
+            [](const std::string&) {
+              return request("POST", "/vantle/setPlayerData", "Authorization: " + kBearer + "\r\n",
+                             R"({"artifactId":"art-bravo","data":[{"key":"k","value":1,"lastUpdated":18446744073709551615}]})");
+            },
+            400},
            {"admin ride whose statistic would pass 64 bits",
             [](const std::string&) {
               return request("POST", "/_admin/ride", "",
@@ -120,7 +126,9 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
   }
   EXPECT_EQ(http().vantle("login", {{"artifactId", "art-publisher"}}).parsed["isNewlyCreated"], true)
       << "the refused login must not have created the player";
-  EXPECT_EQ(stateOf("art-bravo")["statistics"], before["statistics"]) << "the refused ride must not have counted";
+  const json after = stateOf("art-bravo");
+  EXPECT_EQ(after["statistics"], before["statistics"]) << "the refused ride must not have counted";
+  EXPECT_EQ(after["playerData"], before["playerData"]) << "refused player data must not have been stored";
 }
 
 TEST_F(HostileInput, TheRequestLogKeepsWhatIsNotUtf8AsReplacementCharacters) {
