@@ -37,21 +37,28 @@ std::optional<Fault> FaultInjector::take(const std::string& path) {
 }
 
 void RequestLog::add(ordered_json entry) {
+  const auto body = entry.find("body");
+  const std::size_t bytes = body != entry.end() && body->is_string() ? body->get_ref<const std::string&>().size() : 0;
   std::lock_guard lock(mutex_);
-  entries_.push_back(std::move(entry));
-  while (entries_.size() > kCapacity) entries_.pop_front();
+  entries_.push_back({std::move(entry), bytes});
+  bytes_ += bytes;
+  while (entries_.size() > kCapacity || (bytes_ > kCapacityBytes && entries_.size() > 1)) {
+    bytes_ -= entries_.front().bytes;
+    entries_.pop_front();
+  }
 }
 
 ordered_json RequestLog::list() {
   std::lock_guard lock(mutex_);
   ordered_json list = ordered_json::array();
-  for (const auto& entry : entries_) list.push_back(entry);
+  for (const auto& entry : entries_) list.push_back(entry.record);
   return list;
 }
 
 void RequestLog::clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  bytes_ = 0;
 }
 
 bool dropConnection(const httplib::Request& req) {
@@ -91,8 +98,8 @@ namespace {
 constexpr const char* kComponent = "admin";
 
 ordered_json adminBody(const httplib::Request& req) {
-  auto body = ordered_json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) throw malformed("the body must be one JSON object");
+  auto body = requireJsonBody(req.body);
+  if (!body.is_object()) throw malformed("the body must be one JSON object");
   return body;
 }
 
@@ -110,21 +117,34 @@ ordered_json faultFrom(const ordered_json& body, FaultInjector& faults) {
   Fault fault;
   fault.remaining = static_cast<int>(std::min<std::int64_t>(*count, 1'000'000));
   fault.drop = optionalBool(body, "drop").value_or(false);
+  const auto pace = [&](const char* key) {
+    const auto ms = optionalInteger(body, key);
+    if (ms && (*ms < 1 || *ms > kMaxPaceMs)) throw invalidField(key, "milliseconds from 1 to 600000");
+    return static_cast<int>(ms.value_or(0));
+  };
+  fault.stallMs = pace("stall_ms");
+  fault.trickleMs = pace("trickle_ms");
+  const bool paced = fault.stallMs > 0 || fault.trickleMs > 0;
+  if (fault.drop && paced) throw invalidField("drop", "not combined with stall_ms or trickle_ms");
   if (!fault.drop) {
+    // A paced rule answers as usual unless it names a status too.
     const auto status = optionalInteger(body, "status");
-    if (!status || *status < 100 || *status > 599) throw invalidField("status", "an HTTP status from 100 to 599");
-    fault.status = static_cast<int>(*status);
-    if (body.contains("body") && !body["body"].is_null())
-      fault.body = body["body"].is_string() ? body["body"].get<std::string>() : body["body"].dump();
+    if ((!status && !paced) || (status && (*status < 100 || *status > 599)))
+      throw invalidField("status", "an HTTP status from 100 to 599");
+    if (status) fault.status = static_cast<int>(*status);
+    if (body.contains("body") && !body["body"].is_null()) {
+      if (!status) throw invalidField("body", "sent with a status");
+      fault.body = body["body"].is_string() ? body["body"].get<std::string>() : jsonText(body["body"]);
+    }
   }
   faults.set(path, fault);
   ordered_json answer;
   answer["path"] = path;
   answer["count"] = fault.remaining;
-  if (fault.drop)
-    answer["drop"] = true;
-  else
-    answer["status"] = fault.status;
+  if (fault.drop) answer["drop"] = true;
+  if (fault.status) answer["status"] = *fault.status;
+  if (fault.stallMs > 0) answer["stall_ms"] = fault.stallMs;
+  if (fault.trickleMs > 0) answer["trickle_ms"] = fault.trickleMs;
   return answer;
 }
 

@@ -3,6 +3,7 @@
 // Test controls under /_admin/: failure injection, the request log, rides of the attraction.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -21,10 +22,18 @@ inline constexpr const char* kAdminPrefix = "/_admin/";
 struct Fault {
   int remaining = 0;
   bool drop = false;
-  int status = 500;
+  // The injected status; none when the request is answered as usual (a paced rule alone).
+  std::optional<int> status;
   // Served verbatim when set; otherwise a status-only error record.
   std::optional<std::string> body;
+  // Pacing of the answer: held back stallMs before it is written, then its body written one
+  // byte every trickleMs.
+  int stallMs = 0;
+  int trickleMs = 0;
 };
+
+// Longest pause a rule may ask for, so that a typo cannot hold a worker for hours.
+inline constexpr std::int64_t kMaxPaceMs = 600'000;
 
 class FaultInjector {
  public:
@@ -43,14 +52,21 @@ class RequestLog {
  public:
   // Keeps memory bounded over a long demo run; the oldest entries go first.
   static constexpr std::size_t kCapacity = 10000;
+  // Bodies may be megabytes each: past this many bytes of them the oldest entries go as well.
+  static constexpr std::size_t kCapacityBytes = 64 * 1024 * 1024;
 
   void add(ordered_json entry);
   ordered_json list();
   void clear();
 
  private:
+  struct Entry {
+    ordered_json record;
+    std::size_t bytes;
+  };
   std::mutex mutex_;
-  std::deque<ordered_json> entries_;
+  std::deque<Entry> entries_;
+  std::size_t bytes_ = 0;
 };
 
 void addAdminRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,

@@ -1,6 +1,8 @@
 #include "http_support.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "util.hpp"
 
@@ -108,18 +110,70 @@ ordered_json statusOnlyErrorBody(int httpStatus, const std::string& name) {
   return body;
 }
 
+std::string jsonText(const ordered_json& body) {
+  return body.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+namespace {
+
+// Deepest nesting of arrays and objects in `text`, counted without building anything, so that a
+// hostile body is measured before the parser descends into it.
+std::size_t jsonDepth(std::string_view text) {
+  std::size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+ordered_json parseBody(std::string_view text) {
+  if (jsonDepth(text) > kMaxJsonDepth) return ordered_json(ordered_json::value_t::discarded);
+  return ordered_json::parse(text, nullptr, false);
+}
+
+ordered_json requireJsonBody(std::string_view text) {
+  if (text.empty()) throw malformed("a JSON body is required");
+  if (jsonDepth(text) > kMaxJsonDepth)
+    throw malformed("the body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  auto body = ordered_json::parse(text, nullptr, false);
+  if (body.is_discarded()) throw malformed("the body is not valid JSON");
+  return body;
+}
+
 void sendJson(httplib::Response& res, int status, const ordered_json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(jsonText(body), "application/json");
 }
 
 void sendError(httplib::Response& res, const ApiError& error, const std::string& component) {
   sendJson(res, error.status, errorBody(error.status, error.code, error.name, error.what(), component));
 }
 
+std::optional<std::string> headerValue(const httplib::Request& req, const std::string& name) {
+  auto it = req.headers.find(name);
+  if (it == req.headers.end()) return std::nullopt;
+  return it->second;
+}
+
 std::optional<std::string> authorizationCredential(const httplib::Request& req, std::string_view scheme) {
-  if (!req.has_header("Authorization")) return std::nullopt;
-  const std::string value = req.get_header_value("Authorization");
+  const auto header = headerValue(req, "Authorization");
+  if (!header) return std::nullopt;
+  const std::string& value = *header;
   if (value.size() <= scheme.size() || value[scheme.size()] != ' ' ||
       !equalsIgnoreCase(std::string_view(value).substr(0, scheme.size()), scheme))
     return std::nullopt;
@@ -168,7 +222,11 @@ std::optional<std::string> optionalString(const ordered_json& body, const char* 
 std::optional<std::int64_t> optionalInteger(const ordered_json& body, const char* key) {
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number_integer()) throw invalidField(key, "an integer");
+  // An unsigned number past the signed range would wrap around to a negative one.
+  if (!it->is_number_integer() ||
+      (it->is_number_unsigned() &&
+       it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+    throw invalidField(key, "an integer");
   return it->get<std::int64_t>();
 }
 

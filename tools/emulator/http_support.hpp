@@ -52,6 +52,19 @@ ordered_json errorBody(int httpStatus, ErrorCode code, const std::string& name,
 // A status-only error record, as a gateway in front of a service answers.
 ordered_json statusOnlyErrorBody(int httpStatus, const std::string& name);
 
+// JSON text of an answer. Every string in it is UTF-8 whatever a client sent: a byte that is not
+// becomes U+FFFD instead of an exception.
+std::string jsonText(const ordered_json& body);
+
+// Deepest nesting of arrays and objects a request body may have; a deeper one is refused, as
+// copying or writing such a value recurses once per level.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// A request body as JSON: discarded when it is not JSON or is nested deeper than kMaxJsonDepth.
+ordered_json parseBody(std::string_view text);
+// The same, throwing the MalformedBody refusal that names what is wrong.
+ordered_json requireJsonBody(std::string_view text);
+
 void sendJson(httplib::Response& res, int status, const ordered_json& body);
 void sendError(httplib::Response& res, const ApiError& error, const std::string& component);
 
@@ -72,6 +85,10 @@ void answerWith(httplib::Response& res, const std::string& component, const char
 // The credential after `scheme` and one space in the Authorization header; none when the
 // header is missing or uses another scheme (compared case-insensitively, as HTTP does).
 std::optional<std::string> authorizationCredential(const httplib::Request& req, std::string_view scheme);
+
+// The whole value of header `name` as received. The library's own lookup stops at a NUL byte,
+// which would let "Bearer <token>\0junk" pass for the token.
+std::optional<std::string> headerValue(const httplib::Request& req, const std::string& name);
 
 // Headers the client actually sent: the server library adds its own connection details.
 bool isTransportPseudoHeader(const std::string& name);

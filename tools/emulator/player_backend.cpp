@@ -217,13 +217,25 @@ ordered_json PlayerBackend::grant(const std::string& playerId, const ordered_jso
     ordered_json customData;
   };
   // Everything is checked before anything is stored, so a refused grant changes nothing.
+  // Counts are 32-bit for the clients: no grant may take an owned count past that.
+  constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
   std::vector<Grant> grants;
+  std::map<std::string, std::int64_t> added;
   for (const auto& item : items) {
     if (!item.is_object()) throw invalidField("items", "an array of item records");
     Grant g;
     g.id = requireString(item, "id");
     g.count = optionalInteger(item, "count").value_or(1);
-    if (g.count < 1) throw invalidField("items[].count", "at least 1");
+    if (g.count < 1 || g.count > kMaxCount) throw invalidField("items[].count", "from 1 to 2147483647");
+    std::int64_t& total = added[g.id];
+    total += g.count;
+    std::int64_t held = 0;
+    if (auto owned = store_.inventoryItem(playerId, g.id)) {
+      const ordered_json count = owned->item.value("count", ordered_json());
+      held = count.is_number_integer() ? count.get<std::int64_t>() : 0;
+    }
+    if (held > kMaxCount - total)
+      throw invalidField("items[].count", "a count that keeps the owned count of " + g.id + " at most 2147483647");
     g.customData = ordered_json::array();
     if (item.contains("customData") && !item["customData"].is_null()) {
       if (!item["customData"].is_array()) throw invalidField("items[].customData", "an array");
@@ -342,7 +354,8 @@ void PlayerBackend::addToStatistic(const std::string& playerId, const std::strin
   auto stat = store_.statistic(playerId, id);
   StatisticRow row = stat.value_or(StatisticRow{id, 0, std::nullopt, period, now});
   if (row.period != period) row.amount = 0;  // a new day or season starts from nothing
-  row.amount += delta;
+  if (__builtin_add_overflow(row.amount, delta, &row.amount))
+    throw invalidField("points", "an amount that keeps statistic " + id + " within 64 bits");
   row.period = period;
   row.version = row.version.value_or(0) + 1;
   row.updatedMs = now;

@@ -3,6 +3,8 @@
 // The emulator's HTTP server on 127.0.0.1: both services, the admin controls, failure
 // injection in front of every service route, and one log line per request on stderr.
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include <httplib.h>
@@ -21,6 +23,12 @@ struct ServerSettings {
   BackendSettings backend;
 };
 
+// The library's server, with access to its listening socket.
+class HttpServer : public httplib::Server {
+ public:
+  socket_t listeningSocket() const { return svr_sock_; }
+};
+
 class EmulatorServer {
  public:
   EmulatorServer(Store& store, ServerSettings settings);
@@ -36,6 +44,21 @@ class EmulatorServer {
   httplib::Server::HandlerResponse preRoute(const httplib::Request& req, httplib::Response& res);
   void logRequest(const httplib::Request& req, const httplib::Response& res);
   ordered_json logEntry(const httplib::Request& req, std::optional<int> status);
+  // Holds back or trickles an answer as its failure rule asked.
+  void pace(httplib::Response& res);
+
+  // Waits of paced answers; a stop ends them at once.
+  class Pauses {
+   public:
+    // False when the server stops before `ms` have passed.
+    bool wait(int ms);
+    void stopAll();
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+  };
 
   Store& store_;
   ServerSettings settings_;
@@ -43,7 +66,8 @@ class EmulatorServer {
   IdentityService identity_;
   FaultInjector faults_;
   RequestLog log_;
-  httplib::Server http_;
+  Pauses pauses_;
+  HttpServer http_;
 };
 
 }  // namespace corvane::emulator

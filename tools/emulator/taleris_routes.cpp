@@ -24,9 +24,7 @@ ApiError unauthorized(const std::string& message) {
 }
 
 ordered_json jsonBody(const httplib::Request& req) {
-  if (req.body.empty()) throw malformed("a JSON body is required");
-  auto body = ordered_json::parse(req.body, nullptr, false);
-  if (body.is_discarded()) throw malformed("the body is not valid JSON");
+  auto body = requireJsonBody(req.body);
   requireObjectBody(body);
   return body;
 }
@@ -38,12 +36,14 @@ void addIdentityRoutes(httplib::Server& server, Store& store, IdentityService& i
     answer(res, [&] {
       if (!identity.clientCredentialValid(authorizationCredential(req, "Basic")))
         throw unauthorized("a valid Basic client credential is required");
-      if (!startsWith(req.get_header_value("Content-Type"), kFormType))
+      if (!startsWith(headerValue(req, "Content-Type").value_or(""), kFormType))
         throw malformed(std::string("the token request must be sent as ") + kFormType);
       auto form = parseForm(req.body);
       if (form["grant_type"] != "client_credentials")
         throw invalidField("grant_type", "\"client_credentials\"");
       std::string scope = form.count("scope") && !form["scope"].empty() ? form["scope"] : "default";
+      // The scope is echoed in the answer, which must stay UTF-8.
+      if (!isValidUtf8(scope)) throw invalidField("scope", "UTF-8 text");
       return store.transaction([&] { return identity.issueToken(scope); });
     });
   });

@@ -43,7 +43,7 @@ void checkSession(Store& store, const httplib::Request& req, const ordered_json&
   if (!playerId) return;
   auto row = store.player(*playerId);
   if (!row) throw ApiError(404, ErrorCode::PlayerNotFound, "PlayerNotFound", "no player with player id " + *playerId);
-  if (!req.has_header("sessionToken") || req.get_header_value("sessionToken") != row->sessionToken)
+  if (headerValue(req, "sessionToken") != row->sessionToken)
     throw ApiError(403, ErrorCode::InvalidSession, "InvalidSession",
                    "the sessionToken header does not belong to player " + *playerId);
 }
@@ -55,27 +55,27 @@ std::vector<Operation> operations() {
       {"login", true,
        [](const Call& c) {
          std::string artifactId = requireString(c.body, "artifactId");
-         return c.backend.login(artifactId, c.req.get_header_value("publisher")).dump();
+         return jsonText(c.backend.login(artifactId, c.req.get_header_value("publisher")));
        }},
       {"setPlayerName", true,
        [](const Call& c) {
          std::string name = requireString(c.body, "displayName", true);
-         return c.backend.setName(c.artifactPlayer(), name).dump();
+         return jsonText(c.backend.setName(c.artifactPlayer(), name));
        }},
       {"setPlayerAvatar", true,
        [](const Call& c) {
          std::string avatar = requireString(c.body, "URL", true);
-         return c.backend.setAvatar(c.artifactPlayer(), avatar).dump();
+         return jsonText(c.backend.setAvatar(c.artifactPlayer(), avatar));
        }},
       {"setPlayerData", true,
        [](const Call& c) {
          const ordered_json& data = requireArray(c.body, "data");
-         return c.backend.setData(c.artifactPlayer(), data).dump();
+         return jsonText(c.backend.setData(c.artifactPlayer(), data));
        }},
       {"grantPlayerItems", true,
        [](const Call& c) {
          const ordered_json& items = requireArray(c.body, "items");
-         return c.backend.grant(c.artifactPlayer(), items).dump();
+         return jsonText(c.backend.grant(c.artifactPlayer(), items));
        }},
       {"getPlayerState", true,
        [](const Call& c) {
@@ -84,7 +84,7 @@ std::vector<Operation> operations() {
          ordered_json answer;
          answer["fresh"] = true;
          answer["state"] = c.backend.state(player);
-         return answer.dump();
+         return jsonText(answer);
        }},
       {"listPlayers", true,
        [](const Call& c) {
@@ -92,40 +92,39 @@ std::vector<Operation> operations() {
          auto limit = optionalInteger(c.body, "resultLimit").value_or(kListLimit);
          if (limit < 1) throw invalidField("resultLimit", "at least 1");
          bool partial = optionalBool(c.body, "allowPartialMatch").value_or(false);
-         return c.backend.listPlayers(name, static_cast<int>(std::min<std::int64_t>(limit, kListLimit)), partial)
-             .dump();
+         return jsonText(c.backend.listPlayers(name, static_cast<int>(std::min<std::int64_t>(limit, kListLimit)), partial));
        }},
-      {"getPlayerFollowees", true, [](const Call& c) { return c.backend.followees(c.artifactPlayer()).dump(); }},
+      {"getPlayerFollowees", true, [](const Call& c) { return jsonText(c.backend.followees(c.artifactPlayer())); }},
       {"followPlayer", true,
        [](const Call& c) {
          std::string followee = requireString(c.body, "followeePlayerId");
-         return c.backend.follow(c.artifactPlayer(), followee).dump();
+         return jsonText(c.backend.follow(c.artifactPlayer(), followee));
        }},
       {"unfollowPlayer", true,
        [](const Call& c) {
          std::string followee = requireString(c.body, "followeePlayerId");
-         return c.backend.unfollow(c.artifactPlayer(), followee).dump();
+         return jsonText(c.backend.unfollow(c.artifactPlayer(), followee));
        }},
       {"getAllLeaderboards", true,
        [](const Call& c) {
          std::string statistic = c.statistic();
-         return c.backend.allBoards(c.artifactPlayer(), statistic).dump();
+         return jsonText(c.backend.allBoards(c.artifactPlayer(), statistic));
        }},
-      {"getGeneralLeaderboard", true, [](const Call& c) { return c.backend.topBoard(c.statistic()).dump(); }},
+      {"getGeneralLeaderboard", true, [](const Call& c) { return jsonText(c.backend.topBoard(c.statistic())); }},
       {"getGeneralLeaderboardAroundPlayer", true,
        [](const Call& c) {
          std::string statistic = c.statistic();
-         return c.backend.aroundBoard(c.artifactPlayer(), statistic).dump();
+         return jsonText(c.backend.aroundBoard(c.artifactPlayer(), statistic));
        }},
       {"getFolloweesLeaderboard", true,
        [](const Call& c) {
          std::string statistic = c.statistic();
-         return c.backend.followeesBoard(c.artifactPlayer(), statistic).dump();
+         return jsonText(c.backend.followeesBoard(c.artifactPlayer(), statistic));
        }},
       {"analytics", true,
        [](const Call& c) {
          c.backend.recordAnalytic(requireString(c.body, "artifactId"), c.req.body);
-         return ordered_json{{"success", true}}.dump();
+         return jsonText(ordered_json{{"success", true}});
        }},
   };
 }
@@ -133,12 +132,13 @@ std::vector<Operation> operations() {
 }  // namespace
 
 bool sessionTokenValid(Store& store, const httplib::Request& req) {
-  if (!req.has_header("sessionToken")) return false;
-  auto body = ordered_json::parse(req.body, nullptr, false);
+  const auto token = headerValue(req, "sessionToken");
+  if (!token) return false;
+  auto body = parseBody(req.body);
   if (body.is_discarded() || !body.is_object() || !body.contains("playerId") || !body["playerId"].is_string())
     return false;
   auto row = store.transaction([&] { return store.player(body["playerId"].get<std::string>()); });
-  return row && req.get_header_value("sessionToken") == row->sessionToken;
+  return row && *token == row->sessionToken;
 }
 
 void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
@@ -151,9 +151,7 @@ void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend
           throw ApiError(401, ErrorCode::Unauthorized, "Unauthorized", "a valid bearer token is required");
         ordered_json body;
         if (op.takesBody) {
-          if (req.body.empty()) throw malformed("a JSON body is required");
-          body = ordered_json::parse(req.body, nullptr, false);
-          if (body.is_discarded()) throw malformed("the body is not valid JSON");
+          body = requireJsonBody(req.body);
           requireObjectBody(body);
         }
         std::string answer = store.transaction([&] {

@@ -1,4 +1,7 @@
+#include <chrono>
+
 #include "emulator_fixture.hpp"
+#include "raw_socket.hpp"
 
 namespace corvane::emulator::testing {
 namespace {
@@ -55,11 +58,85 @@ TEST_F(Admin, DroppedRequestsGetNoAnswerAtAll) {
   EXPECT_EQ(log.parsed[1]["dropped"], false);
 }
 
+// Paced rules: the answer is held back stall_ms, and its body written one byte every trickle_ms.
+struct PacedCase {
+  std::string name;
+  json rule;  // path and count are added
+  int status;
+  std::string body;
+};
+
+TEST_F(Admin, PacedRulesAnswerLateAndSlowly) {
+  const std::string done = R"({"success":true})";
+  for (const PacedCase& c : std::vector<PacedCase>{
+           {"stall, then the usual answer", {{"stall_ms", 400}}, 200, done},
+           {"stall, then the injected status", {{"stall_ms", 300}, {"status", 503}, {"body", "busy"}}, 503, "busy"},
+           {"the usual answer a byte at a time", {{"trickle_ms", 25}}, 200, done},
+           {"stall and trickle", {{"stall_ms", 200}, {"trickle_ms", 20}}, 200, done},
+       }) {
+    SCOPED_TRACE(c.name);
+    json rule = c.rule;
+    rule["path"] = "/vantle/analytics";
+    rule["count"] = 1;
+    Reply set = http().admin("fail", rule);
+    ASSERT_EQ(set.status, 200) << set.body;
+    const int stall = c.rule.value("stall_ms", 0);
+    const int trickle = c.rule.value("trickle_ms", 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    Reply reply = http().vantle("analytics", {{"artifactId", "art-bravo"}, {"screen", c.name}});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(stall + trickle * static_cast<int>(c.body.size())));
+    // The rule is used up: the next request is answered as usual.
+    EXPECT_EQ(http().vantle("analytics", {{"artifactId", "art-bravo"}}).body, done);
+  }
+  // Only the paced rules without a status carried the request out: they were answered as usual.
+  EXPECT_EQ(http().get("/_admin/analytics").parsed.size(), 3u + 4u);
+}
+
+TEST_F(Admin, ATrickledAnswerSendsItsHeadAtOnceAndItsBodyByteByByte) {
+  const std::string catalog = http().vantle("getGameCatalog", nullptr).body;
+  ASSERT_EQ(http().admin("fail", {{"path", "/vantle/getGameCatalog"}, {"count", 1}, {"trickle_ms", 30}}).status, 200);
+
+  RawConnection connection(emulator_->port());
+  ASSERT_TRUE(connection.send(std::string("POST /vantle/getGameCatalog HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
+                              "Authorization: Bearer " + kVantleToken + "\r\nContent-Length: 0\r\n\r\n"));
+  auto head = connection.readHead(std::chrono::seconds(10));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(contentLength(head->head), static_cast<long>(catalog.size()));
+  // Ten bytes take at least ten pauses; the rest of the body is not waited for.
+  const auto start = std::chrono::steady_clock::now();
+  while (head->body.size() < 10) ASSERT_TRUE(connection.readSome(*head, std::chrono::seconds(10)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30 * (10 - 1)));
+  EXPECT_EQ(head->body, catalog.substr(0, head->body.size()));
+  EXPECT_LT(head->body.size(), catalog.size());
+}
+
+TEST_F(Admin, AStopEndsAStalledAnswer) {
+  ASSERT_EQ(http().admin("fail", {{"path", "/vantle/getGameCatalog"}, {"count", 1}, {"stall_ms", 600000}}).status, 200);
+  RawConnection connection(emulator_->port());
+  ASSERT_TRUE(connection.send(std::string("POST /vantle/getGameCatalog HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
+                              "Authorization: Bearer " + kVantleToken + "\r\nContent-Length: 0\r\n\r\n"));
+  // The request is logged before its answer is held back.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (http().get("/_admin/requests").parsed.empty()) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(stop(), 0) << stderrText_;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+}
+
 TEST_F(Admin, FailureRulesAreCheckedAndCanBeCleared) {
   for (const json& bad : {json{{"count", 1}, {"status", 500}}, json{{"path", "/vantle/login"}, {"count", 1}},
                           json{{"path", "/vantle/login"}, {"count", 1}, {"status", 42}},
                           json{{"path", "/_admin/health"}, {"count", 1}, {"status", 500}},
-                          json{{"path", "vantle/login"}, {"count", 1}, {"status", 500}}}) {
+                          json{{"path", "vantle/login"}, {"count", 1}, {"status", 500}},
+                          json{{"path", "/vantle/login"}, {"count", 1}, {"status", 500}, {"stall_ms", 0}},
+                          json{{"path", "/vantle/login"}, {"count", 1}, {"status", 500}, {"trickle_ms", 600001}},
+                          json{{"path", "/vantle/login"}, {"count", 1}, {"status", 500}, {"stall_ms", "soon"}},
+                          json{{"path", "/vantle/login"}, {"count", 1}, {"drop", true}, {"stall_ms", 10}}}) {
     SCOPED_TRACE(bad.dump());
     Reply reply = http().admin("fail", bad);
     EXPECT_EQ(reply.status, 400);
