@@ -66,7 +66,16 @@ void notifyHost(const char* type, const std::optional<std::string>& artifactId) 
 }
 
 std::string describe(const ErrorResponse& error) {
-  std::string text = error.httpCode ? "HTTP " + std::to_string(error.httpCode) : std::string("no HTTP answer");
+  if (!error.httpCode) {
+    // Refused, unreachable, cut off or never sent: what the request layer or the token step said.
+    std::string text = "no HTTP answer";
+    if (error.error && (error.error->name || error.error->message)) {
+      text += " (" + error.error->name.value_or("") + (error.error->name && error.error->message ? ": " : "") +
+              error.error->message.value_or("") + ")";
+    }
+    return text;
+  }
+  std::string text = "HTTP " + std::to_string(error.httpCode);
   if (error.error) {
     if (error.error->name) text += " " + *error.error->name;
     if (error.error->message) text += ": " + *error.error->message;
@@ -215,8 +224,7 @@ engine::Task<ApiResult<PlayerState>> createAndGetPlayerStateFlow(std::shared_ptr
   co_return ApiResult<PlayerState>::success(current && current->state ? *current->state : initial);
 }
 
-// Players the rebuild knew only by an artifact get their backend state now: a guest coming back to
-// the device would otherwise see players without names or points until the next start-up.
+// Players the rebuild knew only by an artifact get their backend state now.
 engine::Task<void> refreshArtifactOnlyPlayers(std::shared_ptr<Corvane> self, std::vector<std::string> artifactIds) {
   bool refreshed = false;
   for (const auto& artifactId : artifactIds) {
@@ -243,7 +251,7 @@ engine::Task<void> refreshArtifactOnlyPlayers(std::shared_ptr<Corvane> self, std
 }
 
 engine::Task<void> setLocalPlayersFlow(std::shared_ptr<Corvane> self, std::string guestId,
-                                       std::vector<std::string> artifactIds) {
+                                       std::vector<std::string> artifactIds, bool refreshNewPlayers) {
   facade::requireBackend(*self, "setLocalPlayersByArtifactIds");
   // Every save writes the whole record, so the one in memory is never older than the file; starting
   // from it keeps changes not yet saved.
@@ -285,7 +293,7 @@ engine::Task<void> setLocalPlayersFlow(std::shared_ptr<Corvane> self, std::strin
   if (!rebuilt.empty()) {
     data.players = std::move(rebuilt);
     self->save();
-    co_await refreshArtifactOnlyPlayers(self, std::move(artifactOnly));
+    if (refreshNewPlayers) co_await refreshArtifactOnlyPlayers(self, std::move(artifactOnly));
     co_return;
   }
 
@@ -308,6 +316,9 @@ std::string wearablesLookupFailed(const std::string& guestId, const ErrorRespons
 
 engine::Task<void> initializePlayersFlow(std::shared_ptr<Corvane> self, std::string guestId) {
   facade::requireBackend(*self, "initializePlayers");
+  // At start-up the game refreshes every player itself; after a switch of guests nothing else
+  // would, and the players coming (back) onto the device would show no names or points.
+  const bool guestSwitched = !self->talerisGuestId.empty() && self->talerisGuestId != guestId;
   self->talerisGuestId = guestId;
   co_await retryPendingWearables(self);
   auto listed = co_await self->talerisApi->getPlayerIds(guestId);
@@ -318,7 +329,7 @@ engine::Task<void> initializePlayersFlow(std::shared_ptr<Corvane> self, std::str
       if (wearable.wearable_id) artifactIds.push_back(*wearable.wearable_id);
     }
   }
-  co_await setLocalPlayersFlow(self, guestId, std::move(artifactIds));
+  co_await setLocalPlayersFlow(self, guestId, std::move(artifactIds), guestSwitched);
   auto& players = roster(*self);
   if (!self->getActivePlayer() && !players.empty()) self->setActivePlayer(players.front());
 }
@@ -415,7 +426,7 @@ engine::Task<void> Corvane::initializePlayers(std::string guestId) {
 engine::Task<void> Corvane::setLocalPlayersByArtifactIds(std::vector<std::string> artifactIds) {
   auto self = shared_from_this();
   auto held = co_await rosterMutex.lock();
-  co_await setLocalPlayersFlow(self, talerisGuestId, std::move(artifactIds));
+  co_await setLocalPlayersFlow(self, talerisGuestId, std::move(artifactIds), false);
 }
 
 // ---- Backend identity --------------------------------------------------------------------------
