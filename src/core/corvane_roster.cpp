@@ -67,13 +67,12 @@ void notifyHost(const char* type, const std::optional<std::string>& artifactId) 
 
 std::string describe(const ErrorResponse& error) {
   if (!error.httpCode) {
-    // Refused, unreachable, cut off or never sent: what the request layer or the token step said.
-    std::string text = "no HTTP answer";
-    if (error.error && (error.error->name || error.error->message)) {
-      text += " (" + error.error->name.value_or("") + (error.error->name && error.error->message ? ": " : "") +
-              error.error->message.value_or("") + ")";
-    }
-    return text;
+    // Made on this side: refused, unreachable or cut off, or a request that could not be sent.
+    const std::string name = error.error ? error.error->name.value_or("") : "";
+    const std::string message = error.error ? error.error->message.value_or("") : "";
+    const std::string detail = name + (!name.empty() && !message.empty() ? ": " : "") + message;
+    if (name.empty() || name == "ConnectionError") return "no HTTP answer" + (detail.empty() ? "" : " (" + detail + ")");
+    return detail;
   }
   std::string text = "HTTP " + std::to_string(error.httpCode);
   if (error.error) {
@@ -236,7 +235,7 @@ engine::Task<void> refreshArtifactOnlyPlayers(std::shared_ptr<Corvane> self, std
       auto fetched = co_await self->syncPlayerStateByIndex(index, false);
       if (!fetched.value) continue;
     } catch (const std::exception& e) {
-      engine::log::warning(std::string("the state of a returning player was not refreshed: ") + e.what());
+      engine::log::warning(std::string("the state of a player new on the device was not refreshed: ") + e.what());
       continue;
     }
     refreshed = true;
