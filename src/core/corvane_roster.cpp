@@ -276,7 +276,8 @@ engine::Task<void> setLocalPlayersFlow(std::shared_ptr<Corvane> self, std::strin
     }
   }
   // A player whose assignment has not reached the service yet is the guest's all the same; it
-  // stays, after the listed ones, where the service will list it once the assignment lands.
+  // stays, after the listed ones, where the service will list it once the assignment lands. One
+  // that another guest's roster pushed off the device comes back as any listed artifact would.
   if (data.pendingAssignments) {
     for (const auto& pending : *data.pendingAssignments) {
       if (pending.talerisGuestId != guestId || !pending.artifactId) continue;
@@ -284,9 +285,10 @@ engine::Task<void> setLocalPlayersFlow(std::shared_ptr<Corvane> self, std::strin
       auto carries = [&](const PlayerData& p) { return p.containsArtifactID(artifactId); };
       if (std::any_of(rebuilt.begin(), rebuilt.end(), carries)) continue;
       auto found = std::find_if(stored.begin(), stored.end(), carries);
-      if (found == stored.end()) continue;
-      if (!data.activePlayerId) data.activePlayerId = found->state->playerId;
-      rebuilt.push_back(*found);
+      PlayerData player = found != stored.end() ? *found : artifactOnlyPlayer(artifactId, stored, rebuilt);
+      if (found == stored.end()) artifactOnly.push_back(artifactId);
+      if (!data.activePlayerId) data.activePlayerId = player.state->playerId;
+      rebuilt.push_back(std::move(player));
     }
   }
   if (!rebuilt.empty()) {

@@ -211,6 +211,33 @@ TEST_F(RosterFaultsTest, AFailedUnassignmentKeepsTheRemovedPlayerAwayAtTheNextLa
   }
 }
 
+TEST_F(RosterFaultsTest, APlayerStillWaitingForItsAssignmentComesBackWithItsGuest) {
+  const std::string assignPath = wearablePath(kGuestWithNone, "assign-wearable");
+  emulator.fail(assignPath, 1, 503);
+  finish(facade->receiveTalerisId(kGuestWithNone));
+  ASSERT_EQ(players().size(), 1u);
+  const auto artifactId = players()[0].getArtifactId().value();
+  const auto playerId = players()[0].state->playerId;
+
+  // Another guest's roster takes the device: the player is not theirs.
+  emulator.fail(assignPath, 1, 503);
+  finish(facade->receiveTalerisId(kGuestWithOne));
+  EXPECT_EQ(artifactsOfRoster(), std::vector<std::string>{kMayaWearable});
+
+  // Back to the first guest while the service still refuses the assignment.
+  emulator.fail(assignPath, 1, 503);
+  emulator.clearRequests();
+  sent.clear();
+  finish(facade->receiveTalerisId(kGuestWithNone));
+
+  EXPECT_EQ(artifactsOfRoster(), std::vector<std::string>{artifactId});
+  EXPECT_EQ(players()[0].state->playerId, playerId);
+  EXPECT_EQ(count("login"), 0u);
+  EXPECT_TRUE(sent.empty());
+  ASSERT_TRUE(reloaded().pendingAssignments);
+  EXPECT_EQ(reloaded().pendingAssignments->at(0).artifactId, artifactId);
+}
+
 // ---- Guest ids close together ---------------------------------------------------------------
 
 TEST_F(RosterFaultsTest, TwoGuestIdsAtOnceAreHandledOneAfterTheOtherEachForItsOwnGuest) {
