@@ -25,7 +25,7 @@ class AsyncMutex {
 
  public:
   // Ownership of the mutex; movable, released on destruction.
-  class Lock {
+  class [[nodiscard]] Lock {
    public:
     Lock() = default;
     Lock(const Lock&) = delete;
@@ -74,7 +74,7 @@ class AsyncMutex {
   AsyncMutex& operator=(const AsyncMutex&) = delete;
 
   // To be awaited at once: the mutex is taken when the wait starts, not when this is called.
-  Acquire lock() { return Acquire(state_); }
+  [[nodiscard]] Acquire lock() { return Acquire(state_); }
   bool locked() const { return state_->locked; }
   // Operations waiting for the mutex (frames destroyed while waiting may still be counted).
   std::size_t waiting() const { return state_->waiters.size(); }
