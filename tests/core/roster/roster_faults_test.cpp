@@ -142,7 +142,7 @@ TEST_F(RosterFaultsTest, AFailedAssignmentKeepsThePlayerAtTheNextLaunch) {
       const PlayerData* player = facade->getPlayerByArtifactId(artifactId);
       ASSERT_TRUE(player);
       EXPECT_EQ(player->state->playerId, playerId);
-      EXPECT_EQ(count("/vantle/login"), 0u);
+      EXPECT_EQ(count("login"), 0u);
       EXPECT_TRUE(sent.empty());
       // The assignment is sent again before the wearables are listed.
       auto assigns = requestsTo("/assign-wearable");
