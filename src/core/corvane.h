@@ -13,6 +13,7 @@
 #include "core/bridge/native_bridge.h"
 #include "core/corvane_config.h"
 #include "core/observer.h"
+#include "engine/async_mutex.h"
 #include "engine/task.h"
 
 namespace corvane {
@@ -285,6 +286,11 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   WatcherList<std::vector<CatalogItem>> updatedCatalogWatchers;
   WatcherList<PlayerData> updatedPlayerWatchers;
   WatcherList<LeaderboardTypeSet> updatedLeaderboardsWatchers;
+  // Held by each roster operation that changes and saves the roster (rebuilds, adding, removing,
+  // logging in), so that they run one after the other in the order they were called.
+  engine::AsyncMutex rosterMutex;
+  // Guest ids received whose rebuild has not started yet.
+  int guestIdsWaiting = 0;
 
  private:
   explicit Corvane(const CorvaneConfig& config);

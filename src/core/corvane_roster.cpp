@@ -66,6 +66,14 @@ void notifyHost(const char* type, const std::optional<std::string>& artifactId) 
 }
 
 std::string describe(const ErrorResponse& error) {
+  if (!error.httpCode) {
+    // Made on this side: refused, unreachable or cut off, or a request that could not be sent.
+    const std::string name = error.error ? error.error->name.value_or("") : "";
+    const std::string message = error.error ? error.error->message.value_or("") : "";
+    const std::string detail = name + (!name.empty() && !message.empty() ? ": " : "") + message;
+    if (name.empty() || name == "ConnectionError") return "no HTTP answer" + (detail.empty() ? "" : " (" + detail + ")");
+    return detail;
+  }
   std::string text = "HTTP " + std::to_string(error.httpCode);
   if (error.error) {
     if (error.error->name) text += " " + *error.error->name;
@@ -103,16 +111,242 @@ ApiResult<PlayerStateResponse> stateMissing() {
       ErrorResponse::local(200, "UnreadableResponse", "the player state answer has no state"));
 }
 
+// ---- Wearable changes at the identity service ----
+// A change is recorded as pending before it is sent and forgotten once the service accepts it, so
+// one that fails (or is cut off) is sent again at the next rebuild, and until then the roster is
+// not judged by a wearable list that does not show it yet.
+
+enum class WearableChange { Assign, Unassign };
+
+std::optional<std::vector<PendingWearable>>& pendingOf(CorvaneData& data, WearableChange change) {
+  return change == WearableChange::Assign ? data.pendingAssignments : data.pendingUnassignments;
+}
+
+bool samePending(const PendingWearable& entry, const std::string& guestId, const std::string& artifactId) {
+  return entry.talerisGuestId == guestId && entry.artifactId == artifactId;
+}
+
+bool isPending(const CorvaneData& data, WearableChange change, const std::string& guestId,
+               const std::string& artifactId) {
+  const auto& list = change == WearableChange::Assign ? data.pendingAssignments : data.pendingUnassignments;
+  return list && std::any_of(list->begin(), list->end(),
+                             [&](const PendingWearable& e) { return samePending(e, guestId, artifactId); });
+}
+
+void forgetPending(CorvaneData& data, WearableChange change, const std::string& guestId, const std::string& artifactId) {
+  auto& list = pendingOf(data, change);
+  if (!list) return;
+  std::erase_if(*list, [&](const PendingWearable& e) { return samePending(e, guestId, artifactId); });
+  // An empty list is left out of the file, as in files written before there were any.
+  if (list->empty()) list.reset();
+}
+
+// The latest wish for an artifact wins: assigning it again cancels a pending removal and back.
+void recordPending(CorvaneData& data, WearableChange change, const std::string& guestId, const std::string& artifactId) {
+  forgetPending(data, change == WearableChange::Assign ? WearableChange::Unassign : WearableChange::Assign, guestId,
+                artifactId);
+  if (isPending(data, change, guestId, artifactId)) return;
+  auto& list = pendingOf(data, change);
+  if (!list) list = std::vector<PendingWearable>{};
+  list->push_back(PendingWearable{guestId, artifactId});
+}
+
+// Sends a recorded change; true once the service holds it. An unassignment the service refuses
+// because the guest does not hold the wearable has nothing left to do.
+engine::Task<bool> sendWearableChange(std::shared_ptr<Corvane> self, WearableChange change, std::string guestId,
+                                      std::string artifactId) {
+  const bool assign = change == WearableChange::Assign;
+  auto exchange = assign ? self->talerisApi->addPlayer(guestId, artifactId)
+                         : self->talerisApi->removePlayer(guestId, artifactId);
+  auto outcome = co_await exchange;
+  const bool landed = outcome.succeeded() || (!assign && outcome.error->httpCode == 404);
+  // The record may have been reloaded during the wait: look it up again.
+  auto& data = self->getCorvaneData();
+  if (landed) {
+    forgetPending(data, change, guestId, artifactId);
+  } else {
+    const bool again = isPending(data, change, guestId, artifactId);
+    engine::log::error(std::string(assign ? "Could not assign wearable " : "Could not unassign wearable ") + artifactId +
+                       (assign ? " to" : " from") + " Taleris ID " + guestId + ": " + facade::describe(*outcome.error) +
+                       (again ? "; it is sent again at the next roster rebuild" : ""));
+  }
+  co_return landed;
+}
+
+engine::Task<bool> changeWearable(std::shared_ptr<Corvane> self, WearableChange change, std::string guestId,
+                                  std::optional<std::string> artifactId) {
+  if (!artifactId) co_return false;
+  recordPending(self->getCorvaneData(), change, guestId, *artifactId);
+  co_return co_await sendWearableChange(self, change, std::move(guestId), std::move(*artifactId));
+}
+
+// Removals first: an artifact that left one guest and joined another ends up with the second.
+engine::Task<void> retryPendingWearables(std::shared_ptr<Corvane> self) {
+  for (WearableChange change : {WearableChange::Unassign, WearableChange::Assign}) {
+    const auto pending = pendingOf(self->getCorvaneData(), change).value_or(std::vector<PendingWearable>{});
+    for (const auto& entry : pending) {
+      if (!entry.talerisGuestId || !entry.artifactId) {
+        forgetPending(self->getCorvaneData(), change, entry.talerisGuestId.value_or(""), entry.artifactId.value_or(""));
+        continue;
+      }
+      if (!isPending(self->getCorvaneData(), change, *entry.talerisGuestId, *entry.artifactId)) continue;
+      co_await sendWearableChange(self, change, *entry.talerisGuestId, *entry.artifactId);
+    }
+  }
+}
+
+// ---- Roster operations, run while the caller holds the facade's roster mutex ----
+
+engine::Task<ApiResult<PlayerState>> createAndGetPlayerStateFlow(std::shared_ptr<Corvane> self, bool forceSave,
+                                                                 std::optional<std::string> assignTo) {
+  auto created = co_await self->createPlayer();
+  if (!created.value) co_return ApiResult<PlayerState>::failure(*created.error);
+  if (!created.value->playerId) {
+    co_return ApiResult<PlayerState>::failure(
+        ErrorResponse::local(200, "UnreadableResponse", "the login answer has no playerId"));
+  }
+  PlayerData player(*created.value->playerId, created.value->sessionToken, created.value->artifactId);
+  const std::string artifactId = *created.value->artifactId;
+  PlayerState initial = *player.state;
+  roster(*self).push_back(std::move(player));
+  // Saved together with the player: should the assignment never be answered, the next launch
+  // still knows the player is the guest's.
+  if (assignTo) recordPending(self->getCorvaneData(), WearableChange::Assign, *assignTo, artifactId);
+  if (forceSave) self->save();
+  try {
+    co_await self->syncPlayerStateByArtifactId(artifactId, true);
+  } catch (const std::exception& e) {
+    // The player exists on the device either way; a later refresh brings its full state.
+    engine::log::warning(std::string("the new player's state was not refreshed: ") + e.what());
+  }
+  const PlayerData* current = self->getPlayerByArtifactId(artifactId);
+  co_return ApiResult<PlayerState>::success(current && current->state ? *current->state : initial);
+}
+
+// Players the rebuild knew only by an artifact get their backend state now.
+engine::Task<void> refreshArtifactOnlyPlayers(std::shared_ptr<Corvane> self, std::vector<std::string> artifactIds) {
+  bool refreshed = false;
+  for (const auto& artifactId : artifactIds) {
+    const int index = self->getPlayerIndexByArtifactId(artifactId);
+    const PlayerData* entry = facade::entryAt(*self, index);
+    if (!entry || !entry->state) continue;
+    const auto temporaryId = entry->state->playerId;
+    try {
+      auto fetched = co_await self->syncPlayerStateByIndex(index, false);
+      if (!fetched.value) continue;
+    } catch (const std::exception& e) {
+      engine::log::warning(std::string("the state of a player new on the device was not refreshed: ") + e.what());
+      continue;
+    }
+    refreshed = true;
+    // The temporary id made active by the rebuild now stands for the backend's id.
+    auto& data = self->getCorvaneData();
+    const PlayerData* now = facade::entryCarrying(*self, index, artifactId);
+    if (now && now->state && data.activePlayerId && data.activePlayerId == temporaryId) {
+      data.activePlayerId = now->state->playerId;
+    }
+  }
+  if (refreshed) self->save();
+}
+
+engine::Task<void> setLocalPlayersFlow(std::shared_ptr<Corvane> self, std::string guestId,
+                                       std::vector<std::string> artifactIds, bool refreshNewPlayers) {
+  facade::requireBackend(*self, "setLocalPlayersByArtifactIds");
+  // Every save writes the whole record, so the one in memory is never older than the file; starting
+  // from it keeps changes not yet saved.
+  if (!self->corvaneData) self->reloadFromFile();
+  auto& data = *self->corvaneData;
+  // A removed player's wearable that the service still lists only because its unassignment has
+  // not gone through yet does not bring the player back.
+  std::erase_if(artifactIds,
+                [&](const std::string& id) { return isPending(data, WearableChange::Unassign, guestId, id); });
+  const std::vector<PlayerData> stored = data.players.value_or(std::vector<PlayerData>{});
+  std::vector<PlayerData> rebuilt;
+  std::vector<std::string> artifactOnly;
+  for (const auto& artifactId : artifactIds) {
+    try {
+      auto found = std::find_if(stored.begin(), stored.end(),
+                                [&](const PlayerData& p) { return p.containsArtifactID(artifactId); });
+      PlayerData player = found != stored.end() ? *found : artifactOnlyPlayer(artifactId, stored, rebuilt);
+      if (found == stored.end()) artifactOnly.push_back(artifactId);
+      if (!data.activePlayerId) data.activePlayerId = player.state->playerId;
+      rebuilt.push_back(std::move(player));
+    } catch (const std::exception&) {
+      engine::log::error(facade::PLAYER_UPDATE_FAILED);
+    }
+  }
+  // A player whose assignment has not reached the service yet is the guest's all the same; it
+  // stays, after the listed ones, where the service will list it once the assignment lands. One
+  // that another guest's roster pushed off the device comes back as any listed artifact would.
+  if (data.pendingAssignments) {
+    for (const auto& pending : *data.pendingAssignments) {
+      if (pending.talerisGuestId != guestId || !pending.artifactId) continue;
+      const std::string& artifactId = *pending.artifactId;
+      auto carries = [&](const PlayerData& p) { return p.containsArtifactID(artifactId); };
+      if (std::any_of(rebuilt.begin(), rebuilt.end(), carries)) continue;
+      auto found = std::find_if(stored.begin(), stored.end(), carries);
+      PlayerData player = found != stored.end() ? *found : artifactOnlyPlayer(artifactId, stored, rebuilt);
+      if (found == stored.end()) artifactOnly.push_back(artifactId);
+      if (!data.activePlayerId) data.activePlayerId = player.state->playerId;
+      rebuilt.push_back(std::move(player));
+    }
+  }
+  if (!rebuilt.empty()) {
+    data.players = std::move(rebuilt);
+    self->save();
+    if (refreshNewPlayers) co_await refreshArtifactOnlyPlayers(self, std::move(artifactOnly));
+    co_return;
+  }
+
+  data.players = std::vector<PlayerData>{};
+  data.activePlayerId.reset();
+  data.firstLaunchMark = false;
+  auto created = co_await createAndGetPlayerStateFlow(self, true, guestId);
+  if (!created.value) throw engine::TaskError("Could not create a first player: " + facade::describe(*created.error));
+  const auto artifactId = created.value->getLastArtifactId();
+  facade::notifyHost(GameletMessageType::ADD_PLAYER, artifactId);
+  co_await changeWearable(self, WearableChange::Assign, guestId, artifactId);
+  self->save();
+}
+
+std::string wearablesLookupFailed(const std::string& guestId, const ErrorResponse& error) {
+  // A success without a readable list is the service answering nothing; anything else says why.
+  if (error.httpCode >= 200 && error.httpCode < 300) return facade::NO_ARTIFACT_IDS_FOR_GUEST + guestId;
+  return "Could not list the wearables of Taleris ID " + guestId + ": " + facade::describe(error);
+}
+
+engine::Task<void> initializePlayersFlow(std::shared_ptr<Corvane> self, std::string guestId) {
+  facade::requireBackend(*self, "initializePlayers");
+  // At start-up the game refreshes every player itself; after a switch of guests nothing else
+  // would, and the players coming (back) onto the device would show no names or points.
+  const bool guestSwitched = !self->talerisGuestId.empty() && self->talerisGuestId != guestId;
+  self->talerisGuestId = guestId;
+  co_await retryPendingWearables(self);
+  auto listed = co_await self->talerisApi->getPlayerIds(guestId);
+  if (!listed.value) throw engine::TaskError(wearablesLookupFailed(guestId, *listed.error));
+  std::vector<std::string> artifactIds;
+  if (!listed.value->empty() && listed.value->front().wearables) {
+    for (const auto& wearable : *listed.value->front().wearables) {
+      if (wearable.wearable_id) artifactIds.push_back(*wearable.wearable_id);
+    }
+  }
+  co_await setLocalPlayersFlow(self, guestId, std::move(artifactIds), guestSwitched);
+  auto& players = roster(*self);
+  if (!self->getActivePlayer() && !players.empty()) self->setActivePlayer(players.front());
+}
+
 engine::Task<ApiResult<PlayerStateResponse>> addExistingPlayerFlow(std::shared_ptr<Corvane> self, PlayerData player) {
+  auto held = co_await self->rosterMutex.lock();
   facade::requireBackend(*self, "addExistingPlayer");
   const auto artifactId = player.getArtifactId();
   if (!artifactId) throw engine::TaskError(facade::NO_ARTIFACT_ID);
+  const std::string guestId = self->talerisGuestId;
   // The lookup comes first: assigning an artifact the backend does not know would leave the guest
   // with a wearable that no player on the device stands for.
   auto fetched = co_await self->vantle->getPlayerStateByArtifactId(artifactId);
   if (!fetched.value) co_return fetched;
   if (!fetched.value->state) co_return stateMissing();
-  co_await self->talerisApi->addPlayer(self->talerisGuestId, artifactId);
+  co_await changeWearable(self, WearableChange::Assign, guestId, artifactId);
 
   player.state = *fetched.value->state;
   auto& data = self->getCorvaneData();
@@ -125,7 +359,9 @@ engine::Task<ApiResult<PlayerStateResponse>> addExistingPlayerFlow(std::shared_p
 
 engine::Task<void> removePlayerFlow(std::shared_ptr<Corvane> self, std::optional<std::string> artifactId,
                                     std::optional<std::string> playerId) {
+  auto held = co_await self->rosterMutex.lock();
   facade::requireBackend(*self, "removePlayer");
+  const std::string guestId = self->talerisGuestId;
   if (!artifactId) throw engine::TaskError(facade::NO_ARTIFACT_ID);
   const std::string artifact = *artifactId;
   auto leaves = [&](const PlayerData& p) { return p.containsArtifactID(artifact); };
@@ -152,8 +388,11 @@ engine::Task<void> removePlayerFlow(std::shared_ptr<Corvane> self, std::optional
   };
 
   chooseSuccessor();
-  co_await self->talerisApi->removePlayer(self->talerisGuestId, artifactId);
-  // The roster may have been rebuilt during the unassign: the choice is made again on what is there now.
+  // The player leaves whatever the service answers; a failed unassignment is sent again later and
+  // keeps the next rebuilds from bringing the player back.
+  co_await changeWearable(self, WearableChange::Unassign, guestId, artifactId);
+  // Other roster operations wait, but a refresh may have changed the roster during the unassign:
+  // the choice is made again on what is there now.
   chooseSuccessor();
   std::erase_if(roster(*self), leaves);
   facade::notifyHost(GameletMessageType::REMOVE_PLAYER, artifactId);
@@ -163,67 +402,32 @@ engine::Task<void> removePlayerFlow(std::shared_ptr<Corvane> self, std::optional
 }  // namespace
 
 // ---- Guest and roster rebuild ------------------------------------------------------------------
+// Operations that change and save the roster hold the roster mutex from start to end: one that
+// arrives meanwhile waits and then works on the roster the first one left.
 
 engine::Task<void> Corvane::receiveTalerisId(std::string guestId) {
   auto self = shared_from_this();
-  talerisGuestId = guestId;
   requireFull("receiveTalerisId");
-  co_await initializePlayers(guestId);
-  co_await syncAllLeaderboards(false);
+  ++guestIdsWaiting;
+  auto held = co_await rosterMutex.lock();
+  --guestIdsWaiting;
+  co_await initializePlayersFlow(self, guestId);
+  // A guest id that came in meanwhile rebuilds the roster again at once; the leaderboards are
+  // fetched for the roster it leaves, not for this one too.
+  if (guestIdsWaiting == 0) co_await syncAllLeaderboards(false);
   save();
 }
 
 engine::Task<void> Corvane::initializePlayers(std::string guestId) {
   auto self = shared_from_this();
-  requireFull("initializePlayers");
-  talerisGuestId = guestId;
-  auto listed = co_await talerisApi->getPlayerIds(guestId);
-  if (!listed.value) throw engine::TaskError(facade::NO_ARTIFACT_IDS_FOR_GUEST + guestId);
-  std::vector<std::string> artifactIds;
-  if (!listed.value->empty() && listed.value->front().wearables) {
-    for (const auto& wearable : *listed.value->front().wearables) {
-      if (wearable.wearable_id) artifactIds.push_back(*wearable.wearable_id);
-    }
-  }
-  co_await setLocalPlayersByArtifactIds(std::move(artifactIds));
-  auto& players = roster(*this);
-  if (!getActivePlayer() && !players.empty()) setActivePlayer(players.front());
+  auto held = co_await rosterMutex.lock();
+  co_await initializePlayersFlow(self, std::move(guestId));
 }
 
 engine::Task<void> Corvane::setLocalPlayersByArtifactIds(std::vector<std::string> artifactIds) {
   auto self = shared_from_this();
-  requireFull("setLocalPlayersByArtifactIds");
-  // Every save writes the whole record, so the one in memory is never older than the file; starting
-  // from it keeps changes not yet saved.
-  if (!corvaneData) reloadFromFile();
-  auto& data = *corvaneData;
-  const std::vector<PlayerData> stored = data.players.value_or(std::vector<PlayerData>{});
-  std::vector<PlayerData> rebuilt;
-  for (const auto& artifactId : artifactIds) {
-    try {
-      auto found = std::find_if(stored.begin(), stored.end(),
-                                [&](const PlayerData& p) { return p.containsArtifactID(artifactId); });
-      PlayerData player = found != stored.end() ? *found : artifactOnlyPlayer(artifactId, stored, rebuilt);
-      if (!data.activePlayerId) data.activePlayerId = player.state->playerId;
-      rebuilt.push_back(std::move(player));
-    } catch (const std::exception&) {
-      engine::log::error(facade::PLAYER_UPDATE_FAILED);
-    }
-  }
-  if (!rebuilt.empty()) {
-    data.players = std::move(rebuilt);
-    save();
-    co_return;
-  }
-
-  data.players = std::vector<PlayerData>{};
-  data.activePlayerId.reset();
-  data.firstLaunchMark = false;
-  auto created = co_await createAndGetPlayerState(true);
-  if (!created.value) throw engine::TaskError("Could not create a first player: " + facade::describe(*created.error));
-  const auto artifactId = created.value->getLastArtifactId();
-  facade::notifyHost(GameletMessageType::ADD_PLAYER, artifactId);
-  co_await talerisApi->addPlayer(talerisGuestId, artifactId);
+  auto held = co_await rosterMutex.lock();
+  co_await setLocalPlayersFlow(self, talerisGuestId, std::move(artifactIds), false);
 }
 
 // ---- Backend identity --------------------------------------------------------------------------
@@ -240,29 +444,13 @@ engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer() { return 
 
 engine::Task<ApiResult<PlayerState>> Corvane::createAndGetPlayerState(bool forceSave) {
   auto self = shared_from_this();
-  auto created = co_await createPlayer();
-  if (!created.value) co_return ApiResult<PlayerState>::failure(*created.error);
-  if (!created.value->playerId) {
-    co_return ApiResult<PlayerState>::failure(
-        ErrorResponse::local(200, "UnreadableResponse", "the login answer has no playerId"));
-  }
-  PlayerData player(*created.value->playerId, created.value->sessionToken, created.value->artifactId);
-  const std::string artifactId = *created.value->artifactId;
-  PlayerState initial = *player.state;
-  roster(*this).push_back(std::move(player));
-  if (forceSave) save();
-  try {
-    co_await syncPlayerStateByArtifactId(artifactId, true);
-  } catch (const std::exception& e) {
-    // The player exists on the device either way; a later refresh brings its full state.
-    engine::log::warning(std::string("the new player's state was not refreshed: ") + e.what());
-  }
-  const PlayerData* current = getPlayerByArtifactId(artifactId);
-  co_return ApiResult<PlayerState>::success(current && current->state ? *current->state : initial);
+  auto held = co_await rosterMutex.lock();
+  co_return co_await createAndGetPlayerStateFlow(self, forceSave, std::nullopt);
 }
 
 engine::Task<void> Corvane::login(std::string artifactId, bool forceSave) {
   auto self = shared_from_this();
+  auto held = co_await rosterMutex.lock();
   auto loggedIn = co_await createPlayer(artifactId);
   if (loggedIn.value && loggedIn.value->sessionToken) {
     if (PlayerData* player = getPlayerByArtifactId(artifactId)) player->sessionToken = loggedIn.value->sessionToken;
@@ -307,22 +495,34 @@ engine::Task<ApiResult<PlayerStateResponse>> Corvane::getPlayerStateByPlayerId(c
 
 // ---- Roster changes ----------------------------------------------------------------------------
 
-engine::Task<ApiResult<PlayerData>> Corvane::addNewPlayer() {
-  auto self = shared_from_this();
-  auto created = co_await createAndGetPlayerState(true);
+namespace {
+
+engine::Task<ApiResult<PlayerData>> addNewPlayerFlow(std::shared_ptr<Corvane> self) {
+  const std::string guestId = self->talerisGuestId;
+  auto created = co_await createAndGetPlayerStateFlow(self, true, guestId);
   if (!created.value) co_return ApiResult<PlayerData>::failure(*created.error);
   const auto artifactId = created.value->getLastArtifactId();
   facade::notifyHost(GameletMessageType::ADD_PLAYER, artifactId);
-  co_await talerisApi->addPlayer(talerisGuestId, artifactId);
-  // The roster may have been rebuilt while the identity service answered.
-  const PlayerData* player = created.value->playerId ? getPlayerByPlayerId(*created.value->playerId) : nullptr;
+  co_await changeWearable(self, WearableChange::Assign, guestId, artifactId);
+  self->save();
+  // A refresh may have changed the roster while the identity service answered.
+  const PlayerData* player = created.value->playerId ? self->getPlayerByPlayerId(*created.value->playerId) : nullptr;
   if (!player) co_return ApiResult<PlayerData>::failure(ErrorResponse::local(0, "PlayerNotFound", facade::PLAYER_NOT_FOUND));
   co_return ApiResult<PlayerData>::success(*player);
 }
 
+}  // namespace
+
+engine::Task<ApiResult<PlayerData>> Corvane::addNewPlayer() {
+  auto self = shared_from_this();
+  auto held = co_await rosterMutex.lock();
+  co_return co_await addNewPlayerFlow(self);
+}
+
 engine::Task<ApiResult<PlayerData>> Corvane::addNewPlayer(std::string playerName) {
   auto self = shared_from_this();
-  auto added = co_await addNewPlayer();
+  auto held = co_await rosterMutex.lock();
+  auto added = co_await addNewPlayerFlow(self);
   if (added.value) {
     try {
       co_await syncPlayerNameToRemote(*added.value, playerName, false);

@@ -12,6 +12,10 @@ std::size_t& liveCount() {
   static std::size_t n = 0;
   return n;
 }
+bool& destroyingFlag() {
+  static bool flag = false;
+  return flag;
+}
 }  // namespace
 
 void FrameRegistry::add(Node* node) {
@@ -34,6 +38,8 @@ void FrameRegistry::remove(Node* node) {
 std::size_t FrameRegistry::destroyAll() {
   std::size_t destroyed = 0;
   Node& h = head();
+  const bool outer = !destroyingFlag();
+  destroyingFlag() = true;
   // Destroying a frame can destroy others it owns (routines it awaits), so restart from the head.
   while (h.next != &h) {
     auto handle = h.next->handle;
@@ -41,10 +47,13 @@ std::size_t FrameRegistry::destroyAll() {
     handle.destroy();
     ++destroyed;
   }
+  if (outer) destroyingFlag() = false;
   return destroyed;
 }
 
 std::size_t FrameRegistry::count() { return liveCount(); }
+
+bool FrameRegistry::destroying() { return destroyingFlag(); }
 
 std::string describe(const std::exception_ptr& error) {
   try {

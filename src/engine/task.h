@@ -52,6 +52,8 @@ class FrameRegistry {
   // Destroys every suspended frame; returns how many were destroyed.
   static std::size_t destroyAll();
   static std::size_t count();
+  // True while destroyAll runs: code run by a frame's destruction must not resume other frames.
+  static bool destroying();
 };
 
 struct PromiseBase {

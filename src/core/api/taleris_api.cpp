@@ -129,32 +129,36 @@ engine::Task<ApiResult<std::vector<TalerisWearablesResponseItem>>> TalerisAPI::g
       });
 }
 
-engine::Task<void> TalerisAPI::affectPlayerFlow(std::shared_ptr<TalerisAPI> self, std::string url, HTTPParams body) {
-  // Without a token nothing is sent: the caller continues as after any other failed assignment.
+engine::Task<ApiResult<json::Raw>> TalerisAPI::affectPlayerFlow(std::shared_ptr<TalerisAPI> self, std::string url,
+                                                                HTTPParams body) {
+  using Result = ApiResult<json::Raw>;
+  // Without a token nothing is sent; the caller learns why.
   std::optional<ErrorResponse> missing = co_await ensureToken(self);
-  if (missing) co_return;
-  co_await self->post(url, body, self->authorizedHeaders("application/json"), 0, 0);
+  if (missing) co_return Result::failure(std::move(*missing));
+  co_return co_await self->post<json::Raw>(url, body, self->authorizedHeaders("application/json"), 0, 0);
 }
 
-engine::Task<void> TalerisAPI::affectPlayer(std::string_view apiServiceString, const std::string& talerisGuestId,
-                                            const std::optional<std::string>& artifactId) {
+engine::Task<ApiResult<json::Raw>> TalerisAPI::affectPlayer(std::string_view apiServiceString,
+                                                            const std::string& talerisGuestId,
+                                                            const std::optional<std::string>& artifactId) {
   HTTPParams body;
   body.insert("wearable_type", "phone_device");
   body.insert("wearable_id", artifactId);
   body.insert("travel_party_guest_id", talerisGuestId);
   body.insert("player_id", talerisGuestId);
   std::string url = serviceURL(apiServiceString, talerisGuestId);
-  return withOwner<void>([&url, &body](std::shared_ptr<TalerisAPI> owner) {
+  return withOwner<ApiResult<json::Raw>>([&url, &body](std::shared_ptr<TalerisAPI> owner) {
     return affectPlayerFlow(std::move(owner), std::move(url), std::move(body));
   });
 }
 
-engine::Task<void> TalerisAPI::addPlayer(const std::string& talerisGuestId, const std::optional<std::string>& artifactId) {
+engine::Task<ApiResult<json::Raw>> TalerisAPI::addPlayer(const std::string& talerisGuestId,
+                                                         const std::optional<std::string>& artifactId) {
   return affectPlayer(TalerisAPIServices::ADD_PLAYER, talerisGuestId, artifactId);
 }
 
-engine::Task<void> TalerisAPI::removePlayer(const std::string& talerisGuestId,
-                                            const std::optional<std::string>& artifactId) {
+engine::Task<ApiResult<json::Raw>> TalerisAPI::removePlayer(const std::string& talerisGuestId,
+                                                            const std::optional<std::string>& artifactId) {
   return affectPlayer(TalerisAPIServices::DELETE_PLAYER, talerisGuestId, artifactId);
 }
 

@@ -79,11 +79,15 @@ class TalerisAPI : public API {
   bool hasToken() const { return token_.has_value(); }
 
   engine::Task<ApiResult<std::vector<TalerisWearablesResponseItem>>> getPlayerIds(const std::string& talerisGuestId);
-  // Fire and confirm: complete when the exchange is over, whatever the service answered.
-  engine::Task<void> addPlayer(const std::string& talerisGuestId, const std::optional<std::string>& artifactId);
-  engine::Task<void> removePlayer(const std::string& talerisGuestId, const std::optional<std::string>& artifactId);
-  engine::Task<void> affectPlayer(std::string_view apiServiceString, const std::string& talerisGuestId,
-                                  const std::optional<std::string>& artifactId);
+  // Complete when the exchange is over, with its outcome: the answer is not read (any body of a
+  // success is accepted); a failure carries the HTTP status or why no answer came, and a missing
+  // token sends nothing and fails with the token request's error.
+  engine::Task<ApiResult<json::Raw>> addPlayer(const std::string& talerisGuestId,
+                                               const std::optional<std::string>& artifactId);
+  engine::Task<ApiResult<json::Raw>> removePlayer(const std::string& talerisGuestId,
+                                                  const std::optional<std::string>& artifactId);
+  engine::Task<ApiResult<json::Raw>> affectPlayer(std::string_view apiServiceString, const std::string& talerisGuestId,
+                                                  const std::optional<std::string>& artifactId);
 
   TalerisAPIConfig config;
 
@@ -101,7 +105,8 @@ class TalerisAPI : public API {
   static engine::Task<std::optional<ErrorResponse>> ensureToken(std::shared_ptr<TalerisAPI> self);
   static engine::Task<ApiResult<std::vector<TalerisWearablesResponseItem>>> getPlayerIdsFlow(
       std::shared_ptr<TalerisAPI> self, std::string talerisGuestId);
-  static engine::Task<void> affectPlayerFlow(std::shared_ptr<TalerisAPI> self, std::string url, HTTPParams body);
+  static engine::Task<ApiResult<json::Raw>> affectPlayerFlow(std::shared_ptr<TalerisAPI> self, std::string url,
+                                                             HTTPParams body);
 
   std::optional<TalerisToken> token_;
   int64_t tokenExpiresAtMs_ = std::numeric_limits<int64_t>::min();

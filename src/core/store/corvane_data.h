@@ -137,6 +137,18 @@ struct PlayerData {
   std::optional<std::string> getArtifactId() const;
 };
 
+// A wearable change at the identity service that has not been confirmed yet: sent again at the
+// next roster rebuild until the service accepts it.
+struct PendingWearable {
+  std::optional<std::string> talerisGuestId;
+  std::optional<std::string> artifactId;
+
+  static constexpr auto jsonFields() {
+    return std::make_tuple(json::field("talerisGuestId", &PendingWearable::talerisGuestId),
+                           json::field("artifactId", &PendingWearable::artifactId));
+  }
+};
+
 struct CorvaneData {
   // Roster order; the first is the default active player.
   std::optional<std::vector<PlayerData>> players;
@@ -146,6 +158,10 @@ struct CorvaneData {
   bool firstLaunchMark = false;
   std::optional<LeaderboardTypeSet> leaderboards;
   std::optional<HardwareSyncUpdates> lastHardwareSyncTime;
+  // Artifacts of players on the device not yet assigned to their guest, and artifacts of removed
+  // players not yet unassigned; absent when there are none (and in files of earlier versions).
+  std::optional<std::vector<PendingWearable>> pendingAssignments;
+  std::optional<std::vector<PendingWearable>> pendingUnassignments;
 
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("players", &CorvaneData::players),
@@ -153,7 +169,9 @@ struct CorvaneData {
                            json::field("titleData", &CorvaneData::titleData), json::field("catalog", &CorvaneData::catalog),
                            json::field("firstLaunchMark", &CorvaneData::firstLaunchMark),
                            json::field("leaderboards", &CorvaneData::leaderboards),
-                           json::field("lastHardwareSyncTime", &CorvaneData::lastHardwareSyncTime));
+                           json::field("lastHardwareSyncTime", &CorvaneData::lastHardwareSyncTime),
+                           json::field("pendingAssignments", &CorvaneData::pendingAssignments),
+                           json::field("pendingUnassignments", &CorvaneData::pendingUnassignments));
   }
 };
 

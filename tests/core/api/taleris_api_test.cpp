@@ -143,16 +143,19 @@ TEST_F(TalerisTest, AShortLivedTokenIsUsedForItsLifeInsteadOfFetchedForEveryCall
 
 TEST_F(TalerisTest, AssignAndUnassignSendTheGuestTwice) {
   ASSERT_FALSE(await(taleris->getPlayerIds("guest-two")).value->empty());
-  await(taleris->addPlayer("guest-two", "art-phone-1"));
+  EXPECT_TRUE(await(taleris->addPlayer("guest-two", "art-phone-1")).succeeded());
   EXPECT_EQ(wearableIds(await(taleris->getPlayerIds("guest-two"))),
             (std::vector<std::string>{"art-charlie", "art-phone-1"}));
-  await(taleris->removePlayer("guest-two", "art-phone-1"));
+  EXPECT_TRUE(await(taleris->removePlayer("guest-two", "art-phone-1")).succeeded());
   EXPECT_EQ(wearableIds(await(taleris->getPlayerIds("guest-two"))), (std::vector<std::string>{"art-charlie"}));
 
-  // Fire and confirm: a refused unassignment still just completes.
+  // A refused unassignment completes without raising and hands back the service's answer.
   auto refused = taleris->removePlayer("guest-two", "art-never-assigned");
   ASSERT_TRUE(apitest::runUntilDone(runtime, refused, *taleris));
   EXPECT_FALSE(refused.failed());
+  ASSERT_TRUE(refused.result().error);
+  EXPECT_EQ(refused.result().error->httpCode, 404);
+  EXPECT_FALSE(refused.result().value);
 
   const std::string body =
       R"({"wearable_type":"phone_device","wearable_id":"art-phone-1","travel_party_guest_id":"guest-two","player_id":"guest-two"})";
@@ -191,7 +194,10 @@ TEST_F(TalerisTest, WithoutATokenNoServiceCallIsSent) {
     ASSERT_TRUE(lookup.error);
     EXPECT_EQ(lookup.error->httpCode, c.httpCode);
     EXPECT_FALSE(taleris->hasToken());
-    await(taleris->addPlayer("guest-one", "art-phone-2"));
+    // Nothing is sent, and the caller learns why.
+    auto assigned = await(taleris->addPlayer("guest-one", "art-phone-2"));
+    ASSERT_TRUE(assigned.error);
+    EXPECT_EQ(assigned.error->httpCode, c.httpCode);
     EXPECT_EQ(pathsOf(logged()), (std::vector<std::string>{kTokenPath, kTokenPath}));
     emulator->clearFailures();
   }

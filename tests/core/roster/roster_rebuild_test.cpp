@@ -139,10 +139,21 @@ TEST_F(RosterRebuildTest, FailuresEndTheRebuildWithTheirErrorAndSaveNothing) {
     const char* guest;
     std::string expected;
     std::vector<std::string> rosterAfter;
+    int status = 500;
+    std::optional<std::string> body = std::nullopt;
+    // Nothing listens where the identity service is looked for.
+    bool unreachable = false;
   };
+  const std::string wearables = "/taleris/instances/" + std::string(kGuestWithThree) + "/games/blaster-demo/wearables";
+  const std::string listFailed = std::string("Could not list the wearables of Taleris ID ") + kGuestWithThree + ": ";
   const Case cases[] = {
-      {"identity service", "/taleris/instances/" + std::string(kGuestWithThree) + "/games/blaster-demo/wearables",
-       kGuestWithThree, std::string("No artifactIds defined for Taleris ID ") + kGuestWithThree, {"RB-ELSEWHERE"}},
+      {"identity service", wearables, kGuestWithThree, listFailed + "HTTP 500", {"RB-ELSEWHERE"}},
+      {"identity service unavailable", wearables, kGuestWithThree, listFailed + "HTTP 503", {"RB-ELSEWHERE"}, 503},
+      {"identity service unreachable", wearables, kGuestWithThree, listFailed + "no HTTP answer", {"RB-ELSEWHERE"},
+       0, std::nullopt, true},
+      // A success that holds no list at all: the service has nothing to say about the guest.
+      {"identity service answers nothing", wearables, kGuestWithThree,
+       std::string("No artifactIds defined for Taleris ID ") + kGuestWithThree, {"RB-ELSEWHERE"}, 200, "null"},
       // The guest really has no wearables: the old player is gone, and no new one could be made.
       {"first player login", "/vantle/login", kGuestWithNone, "Could not create a first player", {}},
   };
@@ -152,10 +163,16 @@ TEST_F(RosterRebuildTest, FailuresEndTheRebuildWithTheirErrorAndSaveNothing) {
     data().activePlayerId = kLeoId;
     facade->save();
     const std::string before = fileText();
-    emulator.fail(c.failingPath, 1);
+    const auto baseURL = facade->talerisApi->config.baseURL;
+    if (c.unreachable) {
+      facade->talerisApi->config.baseURL = "http://127.0.0.1:9/taleris/{0}";
+    } else {
+      emulator.fail(c.failingPath, 1, c.status, c.body);
+    }
     sent.clear();
 
     auto message = failureOf(facade->initializePlayers(c.guest));
+    facade->talerisApi->config.baseURL = baseURL;
 
     EXPECT_EQ(message.rfind(c.expected, 0), 0u) << message;
     EXPECT_EQ(artifactsOfRoster(), c.rosterAfter);

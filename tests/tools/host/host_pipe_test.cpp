@@ -131,7 +131,8 @@ TEST(HostPipe, InitialLoadAsTheVeryFirstLineIsHandled) {
   host.writeLine(R"({"cmd":"wait","ms":300})");
   host.writeLine(R"({"cmd":"quit"})");
   EXPECT_EQ(host.wait(std::chrono::seconds(20)), 0) << host.stderrText();
-  EXPECT_NE(host.stderrText().find("No artifactIds defined for Taleris ID G"), std::string::npos) << host.stderrText();
+  EXPECT_NE(host.stderrText().find("Could not list the wearables of Taleris ID G: no HTTP answer"), std::string::npos)
+      << host.stderrText();
 }
 
 }  // namespace

@@ -239,9 +239,10 @@ TEST_F(InitialLoadE2ETest, ReturningDeviceKeepsItsPlayersAndARestartWithoutNetwo
   const int port = emulator->port();
   emulator.reset();
   auto offline = launch(port, testing::kGuestWithThree, [](ChildProcess& host) {
-    return host.stderrText().find("No artifactIds defined for Taleris ID") != std::string::npos;
+    return host.stderrText().find("Could not list the wearables of Taleris ID") != std::string::npos;
   });
-  EXPECT_NE(offline.stderrText.find(std::string("No artifactIds defined for Taleris ID ") + testing::kGuestWithThree),
+  EXPECT_NE(offline.stderrText.find(std::string("Could not list the wearables of Taleris ID ") +
+                                    testing::kGuestWithThree + ": no HTTP answer"),
             std::string::npos);
   EXPECT_EQ(readText(dataFile), before);
   EXPECT_EQ(artifactsOf(savedData()), artifactsOf(second));
