@@ -140,7 +140,9 @@ void HomeView::updatePlayerDataUI() {
   setText(points, state ? std::to_string(state->getTotalPoints()) : std::string());
   showActivePlayerAvatar(avatarForeground, avatarBackground);
   setText(playerLevel, std::to_string(PlayerController::getActivePlayerLevelID()));
-  setText(pointsCounter, PlayerController::getCurrentPointsProgress());
+  // Past the last level there is no threshold to reach: "N / 0" would read as a goal of zero.
+  const auto [pointsNow, nextThreshold] = PlayerController::getPointsCounter();
+  setText(pointsCounter, nextThreshold > 0 ? PlayerController::getCurrentPointsProgress() : std::to_string(pointsNow));
   if (levelProgressImage) levelProgressImage->fillAmount = PlayerController::getActivePlayerLevelProgress();
   updateInventoryData();
 }
