@@ -112,12 +112,17 @@ TEST_F(AssetLookupTest, PreloadReadinessCountsOnlyTheLoadsAddedForStartUp) {
   ASSERT_TRUE(settled(counted));
   ASSERT_TRUE(settled(background));
   EXPECT_TRUE(AssetAddressHelper::ArePreloadedAssetsReady());
+  EXPECT_TRUE(AssetAddressHelper::FailedPreloads().empty());
   EXPECT_EQ(AssetAddressHelper::preloadedSprites().size(), 3u) << "loads started together all fill the cache";
 
   engine::LogCapture quiet;
   auto missing = AssetAddressHelper::PreloadSpritesWithLabel("NoSuchLabel", true);
+  EXPECT_FALSE(AssetAddressHelper::ArePreloadedAssetsReady()) << "a counted preload under way";
   ASSERT_TRUE(settled(missing));
-  EXPECT_FALSE(AssetAddressHelper::ArePreloadedAssetsReady()) << "a failed start-up preload is never ready";
+  EXPECT_TRUE(AssetAddressHelper::ArePreloadedAssetsReady()) << "a failed start-up preload is over, not waited for";
+  const auto failures = AssetAddressHelper::FailedPreloads();
+  ASSERT_EQ(failures.size(), 1u) << "and it is reported";
+  EXPECT_NE(failures[0].find("NoSuchLabel"), std::string::npos) << failures[0];
   EXPECT_TRUE(AssetAddressHelper::preloadedSprites().empty()) << "each preload empties the cache first";
 }
 

@@ -356,6 +356,41 @@ TEST_F(BackendTest, StateRefreshDetectsNotificationsForTheActivePlayerOnly) {
   EXPECT_EQ(failed, ResultPair::failed("The game server had a problem. Please try again later."));
 }
 
+TEST_F(BackendTest, OverlappingRefreshesOfAllPlayersStoreEachNewsOnce) {
+  startFacade(testing::kFamilyGuest);
+  await(MainController::syncTitleDataFromRemote());
+  await(MainController::syncAllPlayersStateFromRemote());
+  drain();
+  auto& players = facade->getCorvaneData().players.value();
+  ASSERT_EQ(MainController::getActivePlayer(), &players[0]);
+  // Locally the active player has not reached its level nor earned one of its trophies yet.
+  PlayerState& leo = *players[0].state;
+  leo.statistics = std::vector<StatisticKeyValue>{};
+  auto trophy = std::find_if(leo.inventoryItems->begin(), leo.inventoryItems->end(),
+                             [](const InventoryItem& i) { return i.itemClass == "achievement"; });
+  ASSERT_NE(trophy, leo.inventoryItems->end());
+  const std::string trophyId = *trophy->id;
+  leo.inventoryItems->erase(trophy);
+  players[0].notificationsData.reset();
+
+  // The start-up's refresh and another one, both under way before either answer arrives.
+  auto first = MainController::syncAllPlayersStateFromRemote();
+  auto second = MainController::syncAllPlayersStateFromRemote();
+  EXPECT_EQ(await(first), ResultPair::ok());
+  EXPECT_EQ(await(second), ResultPair::ok());
+  drain();
+
+  const auto& stored = facade->getCorvaneData().players->front();
+  ASSERT_TRUE(stored.notificationsData && stored.notificationsData->notifications);
+  std::multiset<std::string> types;
+  for (const auto& e : *stored.notificationsData->notifications) {
+    types.insert(e.type.value_or("") + (e.type == "trophy_earned" ? ":" + e.description.value_or("") : ""));
+  }
+  EXPECT_EQ(types.count("level_up"), 1u);
+  EXPECT_EQ(types.count("new_score"), 1u);
+  EXPECT_EQ(types.count("trophy_earned:" + trophyId), 1u);
+}
+
 // ---- Grants -------------------------------------------------------------------------------
 
 class RecordingLoadingScreen : public LoadingTasks {

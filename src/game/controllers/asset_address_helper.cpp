@@ -89,24 +89,60 @@ engine::AudioClipLoad AssetAddressHelper::AssignAudioClipFromAddressable(std::st
   return load;
 }
 
+namespace {
+// Sprites the manifest lists per counted preload (by load id): a finished label load only leaves
+// out the ones it could not read.
+std::map<int64_t, std::size_t>& listedSprites() {
+  static std::map<int64_t, std::size_t> listed;
+  return listed;
+}
+}  // namespace
+
 engine::SpriteLabelLoad AssetAddressHelper::PreloadSpritesWithLabel(std::string assetLabelReference,
                                                                      bool addToPreloadTasks) {
   preloadedSprites().clear();
-  auto load = engine::AssetSystem::instance().loadSpritesWithLabel(
+  auto& assets = engine::AssetSystem::instance();
+  std::size_t listed = 0;
+  for (const auto& address : assets.addressesWithLabel(assetLabelReference)) {
+    if (address.ends_with(engine::AssetSystem::SPRITE_EXTENSION)) ++listed;
+  }
+  auto load = assets.loadSpritesWithLabel(
       std::move(assetLabelReference), [](const engine::SpritePtr& sprite) {
         // The first sprite of a name wins.
         preloadedSprites().emplace(sprite ? sprite->name : std::string(), sprite);
       });
-  if (addToPreloadTasks) preLoadingTasks().push_back(load);
+  if (addToPreloadTasks) {
+    preLoadingTasks().push_back(load);
+    listedSprites()[load.id()] = listed;
+  }
   PreloadTaskHashCode() = load.id();
   return load;
 }
 
+// A failed preload is over too: waiting for it to succeed would wait for good.
 bool AssetAddressHelper::ArePreloadedAssetsReady() {
   for (const auto& task : preLoadingTasks()) {
-    if (!task.succeeded()) return false;
+    if (!task.isDone()) return false;
   }
   return true;
+}
+
+std::vector<std::string> AssetAddressHelper::FailedPreloads() {
+  std::vector<std::string> failures;
+  for (const auto& task : preLoadingTasks()) {
+    if (!task.isDone()) continue;
+    if (!task.succeeded()) {
+      failures.push_back(task.error());
+      continue;
+    }
+    auto listed = listedSprites().find(task.id());
+    const std::size_t loaded = task.result().size();
+    if (listed != listedSprites().end() && loaded < listed->second) {
+      failures.push_back(std::to_string(listed->second - loaded) + " of " + std::to_string(listed->second) +
+                         " preloaded sprites could not be read");
+    }
+  }
+  return failures;
 }
 
 void AssetAddressHelper::AssignPlaceholderSprite(engine::SpritePtr placeholderSprite) {

@@ -93,6 +93,15 @@ TEST_F(HomeScreenTest, AtTheTopLevelThePointsCounterShowsThePointsAlone) {
   EXPECT_TRUE(settle([&] { return read("HomeView.pointsCounter") == expected; })) << read("HomeView.pointsCounter");
 }
 
+TEST_F(HomeScreenTest, AFailedStartUpDownloadShowsTheGeneralErrorOnceTheLoadingHasClosed) {
+  // The start-up's requests leave at the next frame: the catalog fails past all its retries.
+  failNext("getGameCatalog", 1000, 503);
+  ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainError"; })) << node();
+  EXPECT_EQ(read("ErrorView.error"), game::MainController::getLocalizedText("loading.generalError"));
+  EXPECT_FALSE(read("ErrorView.error").empty());
+  EXPECT_TRUE(game::MainController::isFirstLaunch()) << "the first visit is offered once loading has worked";
+}
+
 TEST_F(HomeScreenTest, ATapOpensItsPopupAndReportsTheButtonToTheBackend) {
   ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainFirstTime"; }));
   command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
