@@ -94,6 +94,33 @@ TEST_F(AssetLookupTest, FailedLoadsShowThePlaceholder) {
   }
 }
 
+TEST_F(AssetLookupTest, ALoadFinishingAfterANewerAssignmentToItsImageIsDropped) {
+  // Read over several turns: it finishes after anything small started later.
+  writeFile(root / "Art/Sprites/Avatars/slow.png", pngBytes(8, 8, 1024 * 1024));
+  auto preload = AssetAddressHelper::PreloadSpritesWithLabel("Items", false);
+  ASSERT_TRUE(settled(preload));
+  const auto cached = AssetAddressHelper::preloadedSprites().at("launcherGeneral");
+  struct Case {
+    const char* name;
+    const char* newer;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a newer load that finished first", "Skins/skinCoralReef", "Art/Sprites/Skins/skinCoralReef.png"},
+      {"a newer sprite from the preloaded ones", "Launchers/launcherGeneral", cached->address},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& image = newImage();
+    auto older = AssetAddressHelper::AssignSpriteFromAddressable("Avatars/slow", image);
+    auto newer = AssetAddressHelper::AssignSpriteFromAddressable(c.newer, image);
+    ASSERT_TRUE(runUntil([&] { return older.isDone() && (!newer.valid() || newer.isDone()); }, 200));
+    ASSERT_TRUE(older.succeeded());
+    ASSERT_TRUE(image.sprite);
+    EXPECT_EQ(image.sprite->address, c.shown);
+  }
+}
+
 TEST_F(AssetLookupTest, ALoadFinishingAfterItsImageIsGoneTouchesNothing) {
   auto& object = runtime.scenes().createObject("short-lived");
   auto& image = object.addComponent<engine::Image>();

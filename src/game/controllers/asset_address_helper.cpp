@@ -55,17 +55,43 @@ std::string AssetAddressHelper::audioClipAddress(std::string_view addressableKey
   return std::string(AUDIO_CLIPS_PATH) + "/" + std::string(addressableKey) + std::string(engine::AssetSystem::AUDIO_EXTENSION);
 }
 
+namespace {
+// The latest assignment per image. An image shows what it was last given: a load that finishes
+// after a newer assignment to the same image (a list cell reused for another player) is dropped.
+std::map<const engine::Image*, uint64_t>& latestAssignments() {
+  static std::map<const engine::Image*, uint64_t> latest;
+  return latest;
+}
+
+uint64_t newAssignment(const engine::Image& image) {
+  static uint64_t last = 0;
+  return latestAssignments()[&image] = ++last;
+}
+
+// True when the assignment is still the image's latest; it is then forgotten, being over.
+bool takeIfLatest(const engine::Image* image, uint64_t assignment) {
+  auto& latest = latestAssignments();
+  auto at = latest.find(image);
+  if (at == latest.end() || at->second != assignment) return false;
+  latest.erase(at);
+  return true;
+}
+}  // namespace
+
 engine::SpriteLoad AssetAddressHelper::AssignSpriteFromAddressable(std::string_view addressableKey, engine::Image& image) {
   auto& cache = preloadedSprites();
   if (auto hit = cache.find(std::string(lastSegment(addressableKey))); hit != cache.end()) {
+    latestAssignments().erase(&image);
     image.setSprite(hit->second);
     return {};
   }
   auto load = engine::AssetSystem::instance().loadSprite(spriteAddress(addressableKey));
   std::weak_ptr<const void> alive = image.lifetime();
   engine::Image* target = &image;
-  load.then([alive, target](const engine::SpriteLoad& finished) {
-    if (alive.expired()) return;
+  const uint64_t assignment = newAssignment(image);
+  load.then([alive, target, assignment](const engine::SpriteLoad& finished) {
+    // Checked first: the entry of an image that is gone is dropped as well.
+    if (!takeIfLatest(target, assignment) || alive.expired()) return;
     target->setSprite(finished.succeeded() ? finished.result() : PlaceholderSprite());
   });
   return load;
