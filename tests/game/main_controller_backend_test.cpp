@@ -391,6 +391,48 @@ TEST_F(BackendTest, OverlappingRefreshesOfAllPlayersStoreEachNewsOnce) {
   EXPECT_EQ(types.count("trophy_earned:" + trophyId), 1u);
 }
 
+TEST_F(BackendTest, AnUnknownValueInADownloadCostsOnlyItsEntry) {
+  startFacade(testing::kMayaGuest);
+  // What the server would send once it knows a category and an avatar type this build does not.
+  std::string catalogText = testing::demoFile("catalog.json");
+  const std::size_t firstCategories = catalogText.find(R"("categories": [])");
+  ASSERT_NE(firstCategories, std::string::npos);
+  catalogText.replace(firstCategories, 16, R"("categories": ["neon"])");
+  const auto demoCatalog = json::read<std::vector<CatalogItem>>(testing::demoFile("catalog.json"));
+  const std::string skippedItem = *demoCatalog.front().id;
+  std::string titleText = testing::demoFile("title-data.json");
+  const std::size_t firstAvatar = titleText.find(R"("type": "foreground")");
+  ASSERT_NE(firstAvatar, std::string::npos);
+  titleText.replace(firstAvatar, 20, R"("type": 9)");
+  const auto demoTitle = json::read<TitleData>(testing::demoFile("title-data.json"));
+
+  failNext("getGameCatalog", 1, 200, catalogText);
+  failNext("getGameConfiguration", 1, 200, titleText);
+  engine::LogCapture log;
+  EXPECT_EQ(await(MainController::syncGameCatalogDataFromRemote()), ResultPair::ok());
+  EXPECT_EQ(await(MainController::syncTitleDataFromRemote()), ResultPair::ok());
+
+  const auto& catalog = MainController::getCatalog();
+  EXPECT_EQ(catalog.size(), demoCatalog.size() - 1);
+  EXPECT_TRUE(std::none_of(catalog.begin(), catalog.end(), [&](const CatalogItem& i) { return i.id == skippedItem; }));
+  ASSERT_TRUE(MainController::getTitleData());
+  EXPECT_EQ(MainController::getTitleData()->avatars->size(), demoTitle.avatars->size() - 1);
+  EXPECT_EQ(MainController::getTitleData()->levels->size(), demoTitle.levels->size()) << "the rest is kept";
+  const auto warnings = log.texts(engine::LogLevel::Warning);
+  auto warned = [&](const std::string& part) {
+    return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(warned("\"" + skippedItem + "\"")) << "the catalog warning names the item";
+  EXPECT_TRUE(warned("\"neon\""));
+  EXPECT_TRUE(warned("$.images.avatars[0]"));
+
+  // The local file holds what was kept and reads back the same.
+  const std::size_t kept = catalog.size();
+  const CorvaneData stored = facade->load(true);
+  EXPECT_EQ(stored.catalog->size(), kept);
+  EXPECT_EQ(stored.titleData->avatars->size(), demoTitle.avatars->size() - 1);
+}
+
 // ---- Grants -------------------------------------------------------------------------------
 
 class RecordingLoadingScreen : public LoadingTasks {
