@@ -39,11 +39,12 @@ class LoadingScreenProbe : public LoadingTasks {
     if (onRemove) onRemove(taskId);
   }
   bool wasRemoved(int64_t taskId) const { return std::count(removed.begin(), removed.end(), taskId) > 0; }
-  // True once every id of every opening has been removed.
+  // True once every id of every opening has been removed (removing an id it does not hold does
+  // nothing on the screen).
   bool closed() const {
     std::multiset<int64_t> wanted, gone(removed.begin(), removed.end());
     for (const auto& ids : opened) wanted.insert(ids.begin(), ids.end());
-    return !opened.empty() && wanted == gone;
+    return !opened.empty() && std::includes(gone.begin(), gone.end(), wanted.begin(), wanted.end());
   }
 
   std::vector<std::vector<int64_t>> opened;
@@ -343,6 +344,24 @@ TEST_F(InitializerOfflineTest, TheArtIsWaitedForOnlyWhenAPreloadIsRegistered) {
     ASSERT_TRUE(runUntil([&] { return loading.wasRemoved(preloadId); }, 20));
     EXPECT_EQ(AssetSystem::instance().loadingPriority(), LoadingPriority::High);
   }
+}
+
+TEST_F(InitializerOfflineTest, APreloadStartedAfterTheScreenOpenedStillLetsItClose) {
+  const auto root = dataDir.path() / "assets";
+  testing::writeFile(root / "Art/Sprites/Avatars/avatar01.png", testing::pngBytes(32, 32));
+  testing::writeFile(root / "manifest.json", R"({"labels": {"Avatars": ["Art/Sprites/Avatars/avatar01.png"]}})");
+  const AssetsFolder assets(root);
+  Corvane::initialize(CorvaneConfig{});
+  // The first preload is under way when the run starts; the next one (the asset bundle address
+  // arrived late) starts after the screen has opened.
+  auto first = AssetAddressHelper::PreloadSpritesWithLabel("Avatars", true);
+  LoadingScreenProbe loading;
+  Initializer::reinit();
+  ASSERT_EQ(loading.opened.size(), 1u);
+  EXPECT_EQ(loading.opened[0][3], first.id());
+  auto later = AssetAddressHelper::PreloadSpritesWithLabel("Avatars", true);
+  ASSERT_TRUE(runUntil([&] { return first.isDone() && later.isDone(); }, 100));
+  EXPECT_TRUE(runUntil([&] { return loading.closed(); }, 20)) << "the id the screen was given is removed";
 }
 
 TEST_F(InitializerOfflineTest, AFailingStepEndsTheRunAndIsLoggedAsAnError) {

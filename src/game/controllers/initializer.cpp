@@ -115,7 +115,8 @@ engine::Task<void> Initializer::initialDataLoading() {
   const int64_t catalogTaskId = LoadingTasks::nextTaskId();
   const int64_t titleDataTaskId = LoadingTasks::nextTaskId();
   const int64_t playersStateTaskId = LoadingTasks::nextTaskId();
-  openLoadingScreen({catalogTaskId, titleDataTaskId, playersStateTaskId, AssetAddressHelper::PreloadTaskHashCode()});
+  const int64_t preloadTaskId = AssetAddressHelper::PreloadTaskHashCode();
+  openLoadingScreen({catalogTaskId, titleDataTaskId, playersStateTaskId, preloadTaskId});
 
   // A failed refresh leaves the local data as it is; the loading goes on with what there is.
   std::vector<engine::Task<void>> refreshes;
@@ -139,7 +140,10 @@ engine::Task<void> Initializer::initialDataLoading() {
   for (auto& failure : AssetAddressHelper::FailedPreloads()) failures->add("the art preload", std::move(failure));
   // Nothing on screen waits for the preload any more: the rest of the art may take the bandwidth.
   engine::AssetSystem::instance().setLoadingPriority(engine::LoadingPriority::High);
-  reportDone(AssetAddressHelper::PreloadTaskHashCode());
+  // The id handed to the screen goes, also when a preload started since has taken the latest id
+  // (the asset bundle address can arrive after the home screen started): else it stays open.
+  reportDone(preloadTaskId);
+  if (AssetAddressHelper::PreloadTaskHashCode() != preloadTaskId) reportDone(AssetAddressHelper::PreloadTaskHashCode());
 
   subscribeSaveWatchers();
   if (!failures->causes.empty()) reportLoadingFailure();

@@ -77,7 +77,7 @@ std::optional<std::string> activeArtifactId() {
 // entry of a player (by artifact id) lives while one of its exchanges is under way.
 class StateExchange {
  public:
-  StateExchange(const PlayerData& player) : key_(player.getArtifactId().value_or("")) {
+  explicit StateExchange(const PlayerData& player) : key_(player.getArtifactId().value_or("")) {
     auto [at, fresh] = exchanges().try_emplace(key_);
     if (fresh) {
       const PlayerData* local = MainController::findLocalPlayer(player);
