@@ -203,6 +203,8 @@ TEST(JsonDirectRead, AgreesWithTheDocumentOnEveryRule) {
       R"({"tone":{"x":1},"maybeTone":[1],"plainTone":1})",
       R"({"tone":true,"maybeTone":1.0})",
       R"({"plainTone":"nope"})",
+      R"({"plainTone":7})",
+      R"({"plainTone":-1})",
       R"({"plainTone":7.5})",
       // Strings.
       R"({"text":"\"\\\/\b\f\n\r\t\u0000\u001f\u00e9\u20ac\ud83d\ude80"})",

@@ -188,6 +188,8 @@ TEST(JsonRead, WrongKindsAreErrorsNamingThePlace) {
       {R"({"tags":["a",1]})", "$.tags[1]"},
       {R"({"inners":[{"count":"x"}]})", "$.inners[0].count"},
       {R"({"element":"Water"})", "$.element"},
+      {R"({"element":3})", "$.element"},
+      {R"({"element":-1})", "$.element"},
       {R"([1,2])", "$"},
   };
   for (const auto& c : cases) {

@@ -94,6 +94,33 @@ TEST_F(AssetLookupTest, FailedLoadsShowThePlaceholder) {
   }
 }
 
+TEST_F(AssetLookupTest, ALoadFinishingAfterANewerAssignmentToItsImageIsDropped) {
+  // Read over several turns: it finishes after anything small started later.
+  writeFile(root / "Art/Sprites/Avatars/slow.png", pngBytes(8, 8, 1024 * 1024));
+  auto preload = AssetAddressHelper::PreloadSpritesWithLabel("Items", false);
+  ASSERT_TRUE(settled(preload));
+  const auto cached = AssetAddressHelper::preloadedSprites().at("launcherGeneral");
+  struct Case {
+    const char* name;
+    const char* newer;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a newer load that finished first", "Skins/skinCoralReef", "Art/Sprites/Skins/skinCoralReef.png"},
+      {"a newer sprite from the preloaded ones", "Launchers/launcherGeneral", cached->address},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& image = newImage();
+    auto older = AssetAddressHelper::AssignSpriteFromAddressable("Avatars/slow", image);
+    auto newer = AssetAddressHelper::AssignSpriteFromAddressable(c.newer, image);
+    ASSERT_TRUE(runUntil([&] { return older.isDone() && (!newer.valid() || newer.isDone()); }, 200));
+    ASSERT_TRUE(older.succeeded());
+    ASSERT_TRUE(image.sprite);
+    EXPECT_EQ(image.sprite->address, c.shown);
+  }
+}
+
 TEST_F(AssetLookupTest, ALoadFinishingAfterItsImageIsGoneTouchesNothing) {
   auto& object = runtime.scenes().createObject("short-lived");
   auto& image = object.addComponent<engine::Image>();
@@ -112,12 +139,17 @@ TEST_F(AssetLookupTest, PreloadReadinessCountsOnlyTheLoadsAddedForStartUp) {
   ASSERT_TRUE(settled(counted));
   ASSERT_TRUE(settled(background));
   EXPECT_TRUE(AssetAddressHelper::ArePreloadedAssetsReady());
+  EXPECT_TRUE(AssetAddressHelper::FailedPreloads().empty());
   EXPECT_EQ(AssetAddressHelper::preloadedSprites().size(), 3u) << "loads started together all fill the cache";
 
   engine::LogCapture quiet;
   auto missing = AssetAddressHelper::PreloadSpritesWithLabel("NoSuchLabel", true);
+  EXPECT_FALSE(AssetAddressHelper::ArePreloadedAssetsReady()) << "a counted preload under way";
   ASSERT_TRUE(settled(missing));
-  EXPECT_FALSE(AssetAddressHelper::ArePreloadedAssetsReady()) << "a failed start-up preload is never ready";
+  EXPECT_TRUE(AssetAddressHelper::ArePreloadedAssetsReady()) << "a failed start-up preload is over, not waited for";
+  const auto failures = AssetAddressHelper::FailedPreloads();
+  ASSERT_EQ(failures.size(), 1u) << "and it is reported";
+  EXPECT_NE(failures[0].find("NoSuchLabel"), std::string::npos) << failures[0];
   EXPECT_TRUE(AssetAddressHelper::preloadedSprites().empty()) << "each preload empties the cache first";
 }
 

@@ -34,6 +34,13 @@ StringComponents& component(TitleData& titleData, std::string_view name) {
   throw std::logic_error("no component " + std::string(name));
 }
 
+json::Raw& codeOf(TitleData& titleData, std::string_view name, std::string_view value) {
+  for (auto& v : *component(titleData, name).values) {
+    if (v.value == value) return *v.id;
+  }
+  throw std::logic_error("no value " + std::string(value) + " in " + std::string(name));
+}
+
 // ---- The blaster data string --------------------------------------------------------------
 
 class BlasterStringTest : public testing::LocalGameTest {
@@ -92,6 +99,26 @@ TEST_F(BlasterStringTest, SegmentsFollowTheSelectionInComponentOrder) {
                        [](const ComponentValue& v) { return v.value == "launcherComet"; });
        },
        "10" + pid + "00000000006"},
+      {"a code given as an empty text gives 0: the later slots keep their places",
+       {"elementalFire", "launcherFalcon"},
+       "mission03",
+       [](TitleData& t, BlasterStringTest&) { codeOf(t, "elemental", "elementalFire") = json::Raw{R"("")"}; },
+       "10" + pid + "04000000003"},
+      {"a code that is no number gives 0",
+       {"elementalFire", "launcherFalcon"},
+       "mission03",
+       [](TitleData& t, BlasterStringTest&) { codeOf(t, "launcher", "launcherFalcon") = json::Raw{R"("abc")"}; },
+       "10" + pid + "20000000003"},
+      {"a code given as a number text is written as it is",
+       {"elementalFire", "launcherFalcon"},
+       "mission03",
+       [](TitleData& t, BlasterStringTest&) { codeOf(t, "launcher", "launcherFalcon") = json::Raw{R"("7")"}; },
+       "10" + pid + "27000000003"},
+      {"a system code that is no number gives 0",
+       {},
+       std::nullopt,
+       [](TitleData& t, BlasterStringTest&) { codeOf(t, "system", "hexadecimal") = json::Raw{"null"}; },
+       "00" + pid + "00000000000"},
       {"a mission the catalog does not hold gives 0", {}, "missionGone", {}, "10" + pid + "00000000000"},
       {"a filled slot without its component adds nothing, an empty one still 0",
        {"ultimateVortex"},

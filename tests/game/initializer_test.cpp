@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -38,11 +39,12 @@ class LoadingScreenProbe : public LoadingTasks {
     if (onRemove) onRemove(taskId);
   }
   bool wasRemoved(int64_t taskId) const { return std::count(removed.begin(), removed.end(), taskId) > 0; }
-  // True once every id of every opening has been removed.
+  // True once every id of every opening has been removed (removing an id it does not hold does
+  // nothing on the screen).
   bool closed() const {
     std::multiset<int64_t> wanted, gone(removed.begin(), removed.end());
     for (const auto& ids : opened) wanted.insert(ids.begin(), ids.end());
-    return !opened.empty() && wanted == gone;
+    return !opened.empty() && std::includes(gone.begin(), gone.end(), wanted.begin(), wanted.end());
   }
 
   std::vector<std::vector<int64_t>> opened;
@@ -50,9 +52,34 @@ class LoadingScreenProbe : public LoadingTasks {
   std::function<void(int64_t)> onRemove;
 };
 
+// What the start-up hands to the screen that shows its error pop-up.
+class FailurePopupProbe {
+ public:
+  FailurePopupProbe() {
+    Initializer::onLoadingFailed = [this](const std::string& message) { shown.push_back(message); };
+  }
+  ~FailurePopupProbe() { Initializer::onLoadingFailed = nullptr; }
+  std::vector<std::string> shown;
+};
+
+struct AssetsFolder {
+  std::filesystem::path previous = AssetSystem::instance().root();
+  explicit AssetsFolder(const std::filesystem::path& root) {
+    AssetSystem::instance().setRoot(root);
+    AssetSystem::instance().reloadManifest();
+  }
+  ~AssetsFolder() {
+    AssetSystem::instance().setRoot(previous);
+    AssetSystem::instance().reloadManifest();
+  }
+};
+
+constexpr const char* kDemoGeneralError = "We could not load the game. Please try again later.";
+
 // Process-wide state the loading touches; each test starts as a fresh process would.
 void resetLoadingState() {
   Initializer::initialized = false;
+  Initializer::onLoadingFailed = nullptr;
   MainController::clearWatchers();
   AssetAddressHelper::preLoadingTasks().clear();
   AssetAddressHelper::preloadedSprites().clear();
@@ -72,6 +99,9 @@ class InitializerBackendTest : public testing::EmulatorGameTest {
     EmulatorGameTest::TearDown();
     resetLoadingState();
   }
+
+ public:
+  void failNextFor(const std::string& operation, int count, int status) { failNext(operation, count, status); }
 };
 
 TEST_F(InitializerBackendTest, RefreshesEverythingBehindTheLoadingScreenAndSavesOnASwitch) {
@@ -95,6 +125,7 @@ TEST_F(InitializerBackendTest, RefreshesEverythingBehindTheLoadingScreenAndSaves
   };
   std::map<int64_t, Seen> seenAtRemoval;
   LoadingScreenProbe loading;
+  FailurePopupProbe popup;
   loading.onRemove = [&](int64_t taskId) {
     const auto& players = MainController::getPlayers();
     seenAtRemoval[taskId] = {!MainController::getCatalog().empty(), MainController::getTitleData() != nullptr,
@@ -127,6 +158,7 @@ TEST_F(InitializerBackendTest, RefreshesEverythingBehindTheLoadingScreenAndSaves
   EXPECT_EQ(MainController::getActivePlayerId(), players[0].state->playerId);
   EXPECT_EQ(AssetSystem::instance().loadingPriority(), LoadingPriority::High);
   EXPECT_TRUE(facade->getCorvaneData().firstLaunchMark) << "the record in memory was not replaced by the file";
+  EXPECT_TRUE(popup.shown.empty()) << "nothing failed";
 
   drain();
   EXPECT_FALSE(requestsTo("getPlayerFollowees").empty()) << "the followees were refreshed after the states";
@@ -137,6 +169,72 @@ TEST_F(InitializerBackendTest, RefreshesEverythingBehindTheLoadingScreenAndSaves
   MainController::switchPlayerById(second);
   EXPECT_EQ(facade->load(false).activePlayerId, second.state->playerId);
 }
+
+// Whatever fails during the start-up, the run gets past the loading screen, installs the save
+// watchers and hands the general error text to the error pop-up.
+struct StartUpFault {
+  const char* name;
+  std::function<void(InitializerBackendTest&)> inject;
+  bool configurationArrives;
+};
+
+void PrintTo(const StartUpFault& fault, std::ostream* os) { *os << fault.name; }
+
+class InitializerFaultTest : public InitializerBackendTest, public ::testing::WithParamInterface<StartUpFault> {
+ protected:
+  std::filesystem::path assetsRoot() const { return dataDir.path() / "assets"; }
+};
+
+TEST_P(InitializerFaultTest, TheLoadingEndsWithTheSaveWatchersInAndTheGeneralErrorShown) {
+  startFacade(testing::kFamilyGuest);
+  drain();
+  // Art of the start-up: one sprite present, one listed under a second label but missing.
+  testing::writeFile(assetsRoot() / "Art/Sprites/Avatars/avatar01.png", testing::pngBytes(32, 32));
+  testing::writeFile(assetsRoot() / "manifest.json",
+                     R"({"labels": {"Avatars": ["Art/Sprites/Avatars/avatar01.png"],
+                                    "Broken": ["Art/Sprites/Avatars/avatar01.png", "Art/Sprites/Avatars/gone.png"]}})");
+  const AssetsFolder assets(assetsRoot());
+  engine::LogCapture log;
+  GetParam().inject(*this);
+
+  LoadingScreenProbe loading;
+  FailurePopupProbe popup;
+  Initializer::initialize();
+  ASSERT_TRUE(settle([&] { return loading.closed(); }, std::chrono::seconds(30))) << "the loading screen stays open";
+  ASSERT_EQ(loading.opened.size(), 1u);
+  EXPECT_EQ(popup.shown, std::vector<std::string>{GetParam().configurationArrives ? kDemoGeneralError
+                                                                                   : Initializer::GENERAL_ERROR_MESSAGE});
+  EXPECT_FALSE(log.texts(engine::LogLevel::Error).empty()) << "what failed is logged";
+
+  // The save watchers are in: a switch writes the file.
+  ASSERT_TRUE(settle([&] { return MainController::getActivePlayer() != nullptr; }));
+  const std::vector<PlayerData> players = MainController::getPlayers();
+  ASSERT_GE(players.size(), 2u);
+  MainController::switchPlayerById(players[1]);
+  EXPECT_EQ(facade->load(false).activePlayerId, players[1].state->playerId);
+}
+
+void failing(InitializerBackendTest& test, const char* operation);
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, InitializerFaultTest,
+    ::testing::Values(
+        StartUpFault{"CatalogDownloadFails", [](InitializerBackendTest& t) { failing(t, "getGameCatalog"); }, true},
+        StartUpFault{"ConfigurationDownloadFails",
+                     [](InitializerBackendTest& t) { failing(t, "getGameConfiguration"); }, false},
+        StartUpFault{"PlayerStatesFail", [](InitializerBackendTest& t) { failing(t, "getPlayerState"); }, true},
+        StartUpFault{"ACatalogWatcherThrows",
+                     [](InitializerBackendTest&) {
+                       Corvane::getInstance()->subscribeToUpdatedCatalog(
+                           [](const std::vector<CatalogItem>&) { throw std::runtime_error("catalog watcher broke"); });
+                     },
+                     true},
+        StartUpFault{"ASpriteIsMissing",
+                     [](InitializerBackendTest&) { AssetAddressHelper::PreloadSpritesWithLabel("Broken", true); }, true},
+        StartUpFault{"APreloadLabelIsUnknown",
+                     [](InitializerBackendTest&) { AssetAddressHelper::PreloadSpritesWithLabel("NoSuchLabel", true); },
+                     true}),
+    [](const ::testing::TestParamInfo<StartUpFault>& info) { return std::string(info.param.name); });
 
 // ---- Without a backend --------------------------------------------------------------------
 
@@ -173,6 +271,25 @@ TEST_F(InitializerOfflineTest, WithoutNetworkOrDataTheScreenClosesAndTheRunWaits
   EXPECT_EQ(facade->load(false).activePlayerId, maya.state->playerId) << "the switch was saved";
 }
 
+TEST_F(InitializerOfflineTest, WithTheBackendDownTheLoadingEndsAndTheGeneralErrorIsShown) {
+  // Nothing listens on the backend's port: every request is refused.
+  auto facade = Corvane::initialize(testing::offlineConfig());
+  const PlayerData maya = testing::demoPlayer("MayaBlaze");
+  const PlayerData zoe = testing::demoPlayer("ZoeZap");
+  facade->getCorvaneData().players = std::vector<PlayerData>{maya, zoe};
+  facade->getCorvaneData().activePlayerId = maya.state->playerId;
+  engine::LogCapture log;
+  LoadingScreenProbe loading;
+  FailurePopupProbe popup;
+  auto run = Initializer::initialDataLoading();
+  ASSERT_TRUE(runUntil([&] { return loading.closed() && !popup.shown.empty(); }, 3000));
+  EXPECT_EQ(popup.shown, std::vector<std::string>{Initializer::GENERAL_ERROR_MESSAGE}) << "no configuration, no text";
+  ASSERT_TRUE(runUntil([&] { return run.done(); }, 50));
+  run.result();
+  MainController::switchPlayerById(zoe);
+  EXPECT_EQ(facade->load(false).activePlayerId, zoe.state->playerId) << "the save watchers are in";
+}
+
 TEST_F(InitializerOfflineTest, InitializingAgainOnlyReloads) {
   LoadingScreenProbe loading;
   Initializer::initialize();
@@ -195,11 +312,6 @@ TEST_F(InitializerOfflineTest, InitializingAgainOnlyReloads) {
 }
 
 TEST_F(InitializerOfflineTest, TheArtIsWaitedForOnlyWhenAPreloadIsRegistered) {
-  struct AssetsFolder {
-    std::filesystem::path previous = AssetSystem::instance().root();
-    explicit AssetsFolder(const std::filesystem::path& root) { AssetSystem::instance().setRoot(root); }
-    ~AssetsFolder() { AssetSystem::instance().setRoot(previous); }
-  };
   const auto root = dataDir.path() / "assets";
   testing::writeFile(root / "Art/Sprites/Avatars/avatar01.png", testing::pngBytes(32, 32));
   testing::writeFile(root / "manifest.json", R"({"labels": {"Avatars": ["Art/Sprites/Avatars/avatar01.png"]}})");
@@ -234,6 +346,24 @@ TEST_F(InitializerOfflineTest, TheArtIsWaitedForOnlyWhenAPreloadIsRegistered) {
   }
 }
 
+TEST_F(InitializerOfflineTest, APreloadStartedAfterTheScreenOpenedStillLetsItClose) {
+  const auto root = dataDir.path() / "assets";
+  testing::writeFile(root / "Art/Sprites/Avatars/avatar01.png", testing::pngBytes(32, 32));
+  testing::writeFile(root / "manifest.json", R"({"labels": {"Avatars": ["Art/Sprites/Avatars/avatar01.png"]}})");
+  const AssetsFolder assets(root);
+  Corvane::initialize(CorvaneConfig{});
+  // The first preload is under way when the run starts; the next one (the asset bundle address
+  // arrived late) starts after the screen has opened.
+  auto first = AssetAddressHelper::PreloadSpritesWithLabel("Avatars", true);
+  LoadingScreenProbe loading;
+  Initializer::reinit();
+  ASSERT_EQ(loading.opened.size(), 1u);
+  EXPECT_EQ(loading.opened[0][3], first.id());
+  auto later = AssetAddressHelper::PreloadSpritesWithLabel("Avatars", true);
+  ASSERT_TRUE(runUntil([&] { return first.isDone() && later.isDone(); }, 100));
+  EXPECT_TRUE(runUntil([&] { return loading.closed(); }, 20)) << "the id the screen was given is removed";
+}
+
 TEST_F(InitializerOfflineTest, AFailingStepEndsTheRunAndIsLoggedAsAnError) {
   engine::LogCapture log;
   MainController::subscribeToSwitchActivePlayer([](const std::string&) { throw std::runtime_error("switch refused"); });
@@ -246,6 +376,11 @@ TEST_F(InitializerOfflineTest, AFailingStepEndsTheRunAndIsLoggedAsAnError) {
                        [](const std::string& text) { return text.find("switch refused") != std::string::npos; });
   };
   EXPECT_TRUE(runUntil(loggedAsError, 50));
+}
+
+void failing(InitializerBackendTest& test, const char* operation) {
+  // More than the catalog's and the configuration's retries.
+  test.failNextFor(operation, 1000, 503);
 }
 
 }  // namespace

@@ -356,6 +356,83 @@ TEST_F(BackendTest, StateRefreshDetectsNotificationsForTheActivePlayerOnly) {
   EXPECT_EQ(failed, ResultPair::failed("The game server had a problem. Please try again later."));
 }
 
+TEST_F(BackendTest, OverlappingRefreshesOfAllPlayersStoreEachNewsOnce) {
+  startFacade(testing::kFamilyGuest);
+  await(MainController::syncTitleDataFromRemote());
+  await(MainController::syncAllPlayersStateFromRemote());
+  drain();
+  auto& players = facade->getCorvaneData().players.value();
+  ASSERT_EQ(MainController::getActivePlayer(), &players[0]);
+  // Locally the active player has not reached its level nor earned one of its trophies yet.
+  PlayerState& leo = *players[0].state;
+  leo.statistics = std::vector<StatisticKeyValue>{};
+  auto trophy = std::find_if(leo.inventoryItems->begin(), leo.inventoryItems->end(),
+                             [](const InventoryItem& i) { return i.itemClass == "achievement"; });
+  ASSERT_NE(trophy, leo.inventoryItems->end());
+  const std::string trophyId = *trophy->id;
+  leo.inventoryItems->erase(trophy);
+  players[0].notificationsData.reset();
+
+  // The start-up's refresh and another one, both under way before either answer arrives.
+  auto first = MainController::syncAllPlayersStateFromRemote();
+  auto second = MainController::syncAllPlayersStateFromRemote();
+  EXPECT_EQ(await(first), ResultPair::ok());
+  EXPECT_EQ(await(second), ResultPair::ok());
+  drain();
+
+  const auto& stored = facade->getCorvaneData().players->front();
+  ASSERT_TRUE(stored.notificationsData && stored.notificationsData->notifications);
+  std::multiset<std::string> types;
+  for (const auto& e : *stored.notificationsData->notifications) {
+    types.insert(e.type.value_or("") + (e.type == "trophy_earned" ? ":" + e.description.value_or("") : ""));
+  }
+  EXPECT_EQ(types.count("level_up"), 1u);
+  EXPECT_EQ(types.count("new_score"), 1u);
+  EXPECT_EQ(types.count("trophy_earned:" + trophyId), 1u);
+}
+
+TEST_F(BackendTest, AnUnknownValueInADownloadCostsOnlyItsEntry) {
+  startFacade(testing::kMayaGuest);
+  // What the server would send once it knows a category and an avatar type this build does not.
+  std::string catalogText = testing::demoFile("catalog.json");
+  const std::size_t firstCategories = catalogText.find(R"("categories": [])");
+  ASSERT_NE(firstCategories, std::string::npos);
+  catalogText.replace(firstCategories, 16, R"("categories": ["neon"])");
+  const auto demoCatalog = json::read<std::vector<CatalogItem>>(testing::demoFile("catalog.json"));
+  const std::string skippedItem = *demoCatalog.front().id;
+  std::string titleText = testing::demoFile("title-data.json");
+  const std::size_t firstAvatar = titleText.find(R"("type": "foreground")");
+  ASSERT_NE(firstAvatar, std::string::npos);
+  titleText.replace(firstAvatar, 20, R"("type": 9)");
+  const auto demoTitle = json::read<TitleData>(testing::demoFile("title-data.json"));
+
+  failNext("getGameCatalog", 1, 200, catalogText);
+  failNext("getGameConfiguration", 1, 200, titleText);
+  engine::LogCapture log;
+  EXPECT_EQ(await(MainController::syncGameCatalogDataFromRemote()), ResultPair::ok());
+  EXPECT_EQ(await(MainController::syncTitleDataFromRemote()), ResultPair::ok());
+
+  const auto& catalog = MainController::getCatalog();
+  EXPECT_EQ(catalog.size(), demoCatalog.size() - 1);
+  EXPECT_TRUE(std::none_of(catalog.begin(), catalog.end(), [&](const CatalogItem& i) { return i.id == skippedItem; }));
+  ASSERT_TRUE(MainController::getTitleData());
+  EXPECT_EQ(MainController::getTitleData()->avatars->size(), demoTitle.avatars->size() - 1);
+  EXPECT_EQ(MainController::getTitleData()->levels->size(), demoTitle.levels->size()) << "the rest is kept";
+  const auto warnings = log.texts(engine::LogLevel::Warning);
+  auto warned = [&](const std::string& part) {
+    return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(warned("\"" + skippedItem + "\"")) << "the catalog warning names the item";
+  EXPECT_TRUE(warned("\"neon\""));
+  EXPECT_TRUE(warned("$.images.avatars[0]"));
+
+  // The local file holds what was kept and reads back the same.
+  const std::size_t kept = catalog.size();
+  const CorvaneData stored = facade->load(true);
+  EXPECT_EQ(stored.catalog->size(), kept);
+  EXPECT_EQ(stored.titleData->avatars->size(), demoTitle.avatars->size() - 1);
+}
+
 // ---- Grants -------------------------------------------------------------------------------
 
 class RecordingLoadingScreen : public LoadingTasks {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/local_fixture.h"
 
 namespace corvane::game {
@@ -111,6 +113,39 @@ TEST_F(NotificationTest, ThePlayedActiveMissionIsClearedAndReported) {
   NotificationController::detectNotificationsOnPlayerState(played, before);
   EXPECT_FALSE(maya().activeMissionId);
   EXPECT_EQ(storedTypes().front(), "mission_completed");
+}
+
+TEST_F(NotificationTest, AnActiveMissionFirstSeenAfterItWasPlayedIsACompletionNotAnUnlock) {
+  PlayerState before = *maya().state;
+  std::erase_if(*before.inventoryItems, [](const InventoryItem& i) { return i.id == "mission03"; });
+  ASSERT_FALSE(before.inventoryItems->empty()) << "an inventory that was not the first";
+  PlayerState after = *maya().state;
+  ASSERT_TRUE(std::any_of(after.inventoryItems->begin(), after.inventoryItems->end(),
+                          [](const InventoryItem& i) { return i.id == "mission03"; }));
+  struct Case {
+    const char* name;
+    std::optional<std::string> active;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"the active mission: completed", "mission03", {"mission_completed"}},
+      {"another mission: only an unlock", "mission01", {"mission_unlocked"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    maya().notificationsData.reset();
+    NotificationController::getActivePlayerNotifications();
+    maya().activeMissionId = c.active;
+    NotificationController::detectNotificationsOnPlayerState(after, before);
+    EXPECT_EQ(storedTypes(), c.stored);
+    EXPECT_EQ(maya().activeMissionId.has_value(), c.active != "mission03");
+  }
+
+  // One that vanished was not played.
+  maya().notificationsData.reset();
+  maya().activeMissionId = "mission03";
+  NotificationController::detectNotificationsOnPlayerState(before, after);
+  EXPECT_EQ(maya().activeMissionId, "mission03");
 }
 
 }  // namespace

@@ -326,10 +326,8 @@ bool readScalar(TextCursor& c, T& out, unsigned flags, const Scalar& v) {
       if (flags & kEnumByName) return enumTolerant(v, out, false);
       if (v.kind == Scalar::Str) return enumNamed(v.text, out);
     }
-    std::underlying_type_t<T> n{};
-    if (v.kind != Scalar::Num || !numberFits(v.number, n)) return false;
-    out = static_cast<T>(n);
-    return true;
+    // An unknown value is left to the document reading, which skips the list entry holding it.
+    return v.kind == Scalar::Num && enumNumbered(v.number, out);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (v.kind != Scalar::Str) return false;
     out.assign(v.text.data(), v.text.size());

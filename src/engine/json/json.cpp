@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/log.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -49,6 +51,26 @@ void fail(const Path& path, std::string_view expected, const Value& got) {
   message += ", expected ";
   message += expected;
   throw ReadError(message);
+}
+
+void failUnknownEnum(const Path& path, const Value& got) {
+  std::string message = "JSON value at ";
+  message += path.str();
+  message += " is ";
+  message += got.IsString() ? "\"" + std::string(got.GetString(), got.GetStringLength()) + "\"" : rawText(got);
+  message += ", not a known name or number";
+  throw UnknownEnumValue(message);
+}
+
+void warnSkipped(const Path& entry, const Value& element, const UnknownEnumValue& why) {
+  std::string text = "Skipped the entry at " + entry.str();
+  if (element.IsObject()) {
+    auto id = element.FindMember("id");
+    if (id != element.MemberEnd() && (id->value.IsString() || id->value.IsNumber())) text += " (id " + rawText(id->value) + ")";
+  }
+  text += ": ";
+  text += why.what();
+  engine::log::warning(text);
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {

@@ -40,6 +40,14 @@ class ReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A name or number that the enumeration does not list (a value added on the server after this
+// build). Inside a list of records it costs only the entry that holds it: that entry is skipped
+// with a warning and the rest of the list is kept. Elsewhere it fails the reading.
+class UnknownEnumValue : public ReadError {
+ public:
+  using ReadError::ReadError;
+};
+
 using Value = rapidjson::Value;
 
 // Writing leaves no field out unless told: a filter's constexpr leavesOut(&Record::member) says
@@ -62,6 +70,14 @@ struct Path {
 };
 
 [[noreturn]] void fail(const Path& path, std::string_view expected, const Value& got);
+[[noreturn]] void failUnknownEnum(const Path& path, const Value& got);
+// Logs the skipping of a list entry that holds an unknown enumeration value.
+void warnSkipped(const Path& entry, const Value& element, const UnknownEnumValue& why);
+
+template <class T>
+struct IsRecordEntry : std::bool_constant<Record<T>> {};
+template <class T>
+struct IsRecordEntry<std::optional<T>> : std::bool_constant<Record<T>> {};
 std::string_view kindName(const Value& v);
 const Value* findMember(const Value& object, std::string_view key, rapidjson::SizeType& cursor);
 std::string rawText(const Value& v);
@@ -119,13 +135,13 @@ void readEnum(const Value& v, E& out, unsigned flags, const Path& path) {
       return;
     }
     if (v.IsString()) {
-      if (!enumNamed(std::string_view(v.GetString(), v.GetStringLength()), out)) fail(path, "a known name", v);
+      if (!enumNamed(std::string_view(v.GetString(), v.GetStringLength()), out)) failUnknownEnum(path, v);
       return;
     }
   }
   U n{};
   if (!readNumber(v, n, flags & ~kLenient, path)) fail(path, "an enumeration value", v);
-  out = static_cast<E>(n);
+  if (!enumNumbered(scalarOf(v).number, out)) failUnknownEnum(path, v);
 }
 
 template <class R>
@@ -204,7 +220,16 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
     for (const auto& item : v.GetArray()) {
       Path here{&path, {}, i++};
       typename T::value_type element{};
-      if (!item.IsNull() || IsOptional<typename T::value_type>::value) readValue(item, element, flags, here);
+      if constexpr (IsRecordEntry<typename T::value_type>::value) {
+        try {
+          if (!item.IsNull() || IsOptional<typename T::value_type>::value) readValue(item, element, flags, here);
+        } catch (const UnknownEnumValue& unknown) {
+          warnSkipped(here, item, unknown);
+          continue;
+        }
+      } else {
+        if (!item.IsNull() || IsOptional<typename T::value_type>::value) readValue(item, element, flags, here);
+      }
       out.push_back(std::move(element));
     }
   } else if constexpr (IsMap<T>::value) {

@@ -118,6 +118,25 @@ bool enumNamed(std::string_view text, E& out) {
   return false;
 }
 
+// A number names a value only when the enumeration lists it; a cast would make up a value.
+template <class E>
+bool enumNumbered(const Number& n, E& out) {
+  std::underlying_type_t<E> raw{};
+  if (!numberFits(n, raw)) return false;
+  if constexpr (NamedEnum<E>) {
+    for (const auto& [name, value] : EnumNames<E>::names) {
+      if (static_cast<std::underlying_type_t<E>>(value) == raw) {
+        out = value;
+        return true;
+      }
+    }
+    return false;
+  } else {
+    out = static_cast<E>(raw);
+    return true;
+  }
+}
+
 // CustomEnumConverter's reading; returns false when an optional target should be absent.
 template <class E>
 bool enumTolerant(const Scalar& v, E& out, bool optionalTarget) {

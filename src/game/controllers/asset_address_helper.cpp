@@ -55,17 +55,43 @@ std::string AssetAddressHelper::audioClipAddress(std::string_view addressableKey
   return std::string(AUDIO_CLIPS_PATH) + "/" + std::string(addressableKey) + std::string(engine::AssetSystem::AUDIO_EXTENSION);
 }
 
+namespace {
+// The latest assignment per image. An image shows what it was last given: a load that finishes
+// after a newer assignment to the same image (a list cell reused for another player) is dropped.
+std::map<const engine::Image*, uint64_t>& latestAssignments() {
+  static std::map<const engine::Image*, uint64_t> latest;
+  return latest;
+}
+
+uint64_t newAssignment(const engine::Image& image) {
+  static uint64_t last = 0;
+  return latestAssignments()[&image] = ++last;
+}
+
+// True when the assignment is still the image's latest; it is then forgotten, being over.
+bool takeIfLatest(const engine::Image* image, uint64_t assignment) {
+  auto& latest = latestAssignments();
+  auto at = latest.find(image);
+  if (at == latest.end() || at->second != assignment) return false;
+  latest.erase(at);
+  return true;
+}
+}  // namespace
+
 engine::SpriteLoad AssetAddressHelper::AssignSpriteFromAddressable(std::string_view addressableKey, engine::Image& image) {
   auto& cache = preloadedSprites();
   if (auto hit = cache.find(std::string(lastSegment(addressableKey))); hit != cache.end()) {
+    latestAssignments().erase(&image);
     image.setSprite(hit->second);
     return {};
   }
   auto load = engine::AssetSystem::instance().loadSprite(spriteAddress(addressableKey));
   std::weak_ptr<const void> alive = image.lifetime();
   engine::Image* target = &image;
-  load.then([alive, target](const engine::SpriteLoad& finished) {
-    if (alive.expired()) return;
+  const uint64_t assignment = newAssignment(image);
+  load.then([alive, target, assignment](const engine::SpriteLoad& finished) {
+    // Checked first: the entry of an image that is gone is dropped as well.
+    if (!takeIfLatest(target, assignment) || alive.expired()) return;
     target->setSprite(finished.succeeded() ? finished.result() : PlaceholderSprite());
   });
   return load;
@@ -89,24 +115,60 @@ engine::AudioClipLoad AssetAddressHelper::AssignAudioClipFromAddressable(std::st
   return load;
 }
 
+namespace {
+// Sprites the manifest lists per counted preload (by load id): a finished label load only leaves
+// out the ones it could not read.
+std::map<int64_t, std::size_t>& listedSprites() {
+  static std::map<int64_t, std::size_t> listed;
+  return listed;
+}
+}  // namespace
+
 engine::SpriteLabelLoad AssetAddressHelper::PreloadSpritesWithLabel(std::string assetLabelReference,
                                                                      bool addToPreloadTasks) {
   preloadedSprites().clear();
-  auto load = engine::AssetSystem::instance().loadSpritesWithLabel(
+  auto& assets = engine::AssetSystem::instance();
+  std::size_t listed = 0;
+  for (const auto& address : assets.addressesWithLabel(assetLabelReference)) {
+    if (address.ends_with(engine::AssetSystem::SPRITE_EXTENSION)) ++listed;
+  }
+  auto load = assets.loadSpritesWithLabel(
       std::move(assetLabelReference), [](const engine::SpritePtr& sprite) {
         // The first sprite of a name wins.
         preloadedSprites().emplace(sprite ? sprite->name : std::string(), sprite);
       });
-  if (addToPreloadTasks) preLoadingTasks().push_back(load);
+  if (addToPreloadTasks) {
+    preLoadingTasks().push_back(load);
+    listedSprites()[load.id()] = listed;
+  }
   PreloadTaskHashCode() = load.id();
   return load;
 }
 
+// A failed preload is over too: waiting for it to succeed would wait for good.
 bool AssetAddressHelper::ArePreloadedAssetsReady() {
   for (const auto& task : preLoadingTasks()) {
-    if (!task.succeeded()) return false;
+    if (!task.isDone()) return false;
   }
   return true;
+}
+
+std::vector<std::string> AssetAddressHelper::FailedPreloads() {
+  std::vector<std::string> failures;
+  for (const auto& task : preLoadingTasks()) {
+    if (!task.isDone()) continue;
+    if (!task.succeeded()) {
+      failures.push_back(task.error());
+      continue;
+    }
+    auto listed = listedSprites().find(task.id());
+    const std::size_t loaded = task.result().size();
+    if (listed != listedSprites().end() && loaded < listed->second) {
+      failures.push_back(std::to_string(listed->second - loaded) + " of " + std::to_string(listed->second) +
+                         " preloaded sprites could not be read");
+    }
+  }
+  return failures;
 }
 
 void AssetAddressHelper::AssignPlaceholderSprite(engine::SpritePtr placeholderSprite) {

@@ -34,7 +34,11 @@ class AssetAddressHelper {
   static engine::AudioClipLoad AssignAudioClipFromAddressable(std::string_view addressableKey,
                                                               engine::AudioSource& audioSource, bool playAfterLoading);
   static engine::SpriteLabelLoad PreloadSpritesWithLabel(std::string assetLabelReference, bool addToPreloadTasks);
+  // True once every counted preload has finished, whether or not it succeeded.
   static bool ArePreloadedAssetsReady();
+  // What went wrong in the finished counted preloads: a failed load, or sprites it listed but
+  // could not read (each of those shows the placeholder). Empty when all arrived.
+  static std::vector<std::string> FailedPreloads();
   static void AssignPlaceholderSprite(engine::SpritePtr placeholderSprite);
 
   static std::string spriteAddress(std::string_view addressableKey);

@@ -43,20 +43,28 @@ const TitleData& requireTitleData() {
   return *titleData;
 }
 
+// The blaster reads digits only: an empty code would drop its segment and shift every later slot,
+// and anything else is no code it knows. Both are written as "0", the code of nothing.
+std::string codeFor(const StringComponents& codes, std::string_view value) {
+  std::string code = codes.getIDByValue(value);
+  const bool digits = !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return digits ? code : std::string("0");
+}
+
 // An empty slot keeps its "0" even when the configuration lacks the component, so the blaster
 // still reads it as empty; a filled slot without a component has no code to write.
 std::string slotCode(const TitleData& titleData, std::string_view component, const CompleteItemPtr& item) {
   if (!item) return "0";
   const StringComponents* codes = titleData.getStringByComponent(component);
-  return codes ? codes->getIDByValue(item->getId()) : std::string();
+  return codes ? codeFor(*codes, item->getId()) : std::string();
 }
 
 std::string blasterString(const TitleData& titleData, const Loadout& loadout) {
   std::string data;
   if (const StringComponents* system = titleData.getStringByComponent("system")) {
-    data += system->getIDByValue("hexadecimal");
+    data += codeFor(*system, "hexadecimal");
   }
-  if (const StringComponents* mode = titleData.getStringByComponent("runDebugMode")) data += mode->getIDByValue("run");
+  if (const StringComponents* mode = titleData.getStringByComponent("runDebugMode")) data += codeFor(*mode, "run");
 
   const StringComponents* playerId = titleData.getStringByComponent("playerId");
   // Without it every later segment would shift: the blaster would read another loadout.

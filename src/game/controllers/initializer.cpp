@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "core/observer.h"
 #include "core/store/corvane_data.h"
 #include "engine/assets/asset_system.h"
+#include "engine/log.h"
 #include "engine/main_loop.h"
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/inventory_item_controller.h"
@@ -31,18 +34,28 @@ void reportDone(int64_t taskId) {
   if (LoadingTasks* loading = LoadingTasks::current()) loading->RemoveCompletedTask(taskId);
 }
 
+// What went wrong during one run; the run goes on regardless and says so at its end.
+struct LoadingFailures {
+  std::vector<std::string> causes;
+  void add(std::string what, std::string why) {
+    engine::log::error("Start-up: " + what + " failed" + (why.empty() ? std::string() : ": " + why));
+    causes.push_back(std::move(what));
+  }
+};
+
 // Finishes after the loading screen has been told, so whoever waits on it (the routine) never gets
-// ahead of the screen. The operation's failure is passed on unchanged.
-template <class T>
-engine::Task<void> reportedToLoadingScreen(engine::Task<T> operation, int64_t taskId) {
-  std::exception_ptr failure;
+// ahead of the screen. Never fails: a failed result or an exception is noted in failures.
+engine::Task<void> reportedToLoadingScreen(engine::Task<ResultPair> operation, int64_t taskId, std::string what,
+                                           std::shared_ptr<LoadingFailures> failures) {
   try {
-    (void)co_await operation;
+    ResultPair result = co_await operation;
+    if (!result.success) failures->add(std::move(what), result.message);
+  } catch (const std::exception& e) {
+    failures->add(std::move(what), e.what());
   } catch (...) {
-    failure = std::current_exception();
+    failures->add(std::move(what), {});
   }
   reportDone(taskId);
-  if (failure) std::rethrow_exception(failure);
 }
 
 // Made once: every run hands the same callbacks to the freshly cleared watcher lists.
@@ -87,41 +100,70 @@ void Initializer::load() { MainController::load(); }
 void Initializer::save() { MainController::save(); }
 
 engine::Task<void> Initializer::initialDataLoading() {
-  load();
+  auto failures = std::make_shared<LoadingFailures>();
+  try {
+    load();
+  } catch (const std::exception& e) {
+    failures->add("loading the local data", e.what());
+  }
 
   // Started back to back so that their requests are outstanding together.
   engine::Task<ResultPair> catalog = MainController::syncGameCatalogDataFromRemote();
   engine::Task<ResultPair> titleData = MainController::syncTitleDataFromRemote();
-  engine::Task<void> playersState = MainController::syncAllPlayersStateFromRemote();
+  engine::Task<ResultPair> playersState = MainController::syncAllPlayersStateFromRemote();
 
   const int64_t catalogTaskId = LoadingTasks::nextTaskId();
   const int64_t titleDataTaskId = LoadingTasks::nextTaskId();
   const int64_t playersStateTaskId = LoadingTasks::nextTaskId();
-  openLoadingScreen({catalogTaskId, titleDataTaskId, playersStateTaskId, AssetAddressHelper::PreloadTaskHashCode()});
+  const int64_t preloadTaskId = AssetAddressHelper::PreloadTaskHashCode();
+  openLoadingScreen({catalogTaskId, titleDataTaskId, playersStateTaskId, preloadTaskId});
 
-  // The result pairs are the operations' own business; a failed refresh leaves the local data.
+  // A failed refresh leaves the local data as it is; the loading goes on with what there is.
   std::vector<engine::Task<void>> refreshes;
-  refreshes.push_back(reportedToLoadingScreen(std::move(catalog), catalogTaskId));
-  refreshes.push_back(reportedToLoadingScreen(std::move(titleData), titleDataTaskId));
-  refreshes.push_back(reportedToLoadingScreen(std::move(playersState), playersStateTaskId));
+  refreshes.push_back(reportedToLoadingScreen(std::move(catalog), catalogTaskId, "the catalog refresh", failures));
+  refreshes.push_back(
+      reportedToLoadingScreen(std::move(titleData), titleDataTaskId, "the game configuration refresh", failures));
+  refreshes.push_back(
+      reportedToLoadingScreen(std::move(playersState), playersStateTaskId, "the player state refresh", failures));
   engine::Task<void> allRefreshed = engine::whenAll(std::move(refreshes));
   co_await allRefreshed;
 
   // Not awaited; the handle is dropped at once so that a failure is logged when it happens.
-  MainController::syncAllPlayersFolloweesFromRemote();
+  try {
+    MainController::syncAllPlayersFolloweesFromRemote();
+  } catch (const std::exception& e) {
+    engine::log::warning(std::string("Start-up: the followee refresh did not start: ") + e.what());
+  }
 
+  // Every preload finishes, failed or not; a failure only costs pictures (they show the placeholder).
   while (!AssetAddressHelper::ArePreloadedAssetsReady()) co_await engine::delay(POLL_INTERVAL_MS);
+  for (auto& failure : AssetAddressHelper::FailedPreloads()) failures->add("the art preload", std::move(failure));
   // Nothing on screen waits for the preload any more: the rest of the art may take the bandwidth.
   engine::AssetSystem::instance().setLoadingPriority(engine::LoadingPriority::High);
-  reportDone(AssetAddressHelper::PreloadTaskHashCode());
+  // The id handed to the screen goes, also when a preload started since has taken the latest id
+  // (the asset bundle address can arrive after the home screen started): else it stays open.
+  reportDone(preloadTaskId);
+  if (AssetAddressHelper::PreloadTaskHashCode() != preloadTaskId) reportDone(AssetAddressHelper::PreloadTaskHashCode());
 
   subscribeSaveWatchers();
+  if (!failures->causes.empty()) reportLoadingFailure();
 
   // Players come from the roster once the host names the guest, or from the home screen.
   while (MainController::getPlayers().empty()) co_await engine::delay(POLL_INTERVAL_MS);
   if (!MainController::getActivePlayer()) {
     const PlayerData first = MainController::getPlayers().front();
     MainController::switchPlayerById(first);
+  }
+}
+
+void Initializer::reportLoadingFailure() {
+  std::string message = MainController::getTitleData() ? MainController::getLocalizedText(GENERAL_ERROR_TEXT_ID) : "";
+  if (message.empty()) message = GENERAL_ERROR_MESSAGE;
+  if (!onLoadingFailed) return;
+  try {
+    onLoadingFailed(message);
+  } catch (const std::exception& e) {
+    engine::log::error(std::string("Start-up: the failure could not be shown: ") + e.what());
   }
 }
 

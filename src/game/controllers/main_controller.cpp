@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "core/corvane.h"
 #include "core/models/model_context.h"
@@ -67,6 +70,48 @@ std::optional<std::string> activeArtifactId() {
   const PlayerData* active = MainController::getActivePlayer();
   return active ? active->getArtifactId() : std::nullopt;
 }
+
+// Refreshes and grants of one player may overlap (the start-up's refresh of all players and the
+// home screen's periodic one). Each answer is compared with the state it replaces, not with the one
+// its request started from: the first answer takes the news, a later one finds them known. The
+// entry of a player (by artifact id) lives while one of its exchanges is under way.
+class StateExchange {
+ public:
+  explicit StateExchange(const PlayerData& player) : key_(player.getArtifactId().value_or("")) {
+    auto [at, fresh] = exchanges().try_emplace(key_);
+    if (fresh) {
+      const PlayerData* local = MainController::findLocalPlayer(player);
+      at->second.stored = local ? local->state : player.state;
+    }
+    ++at->second.running;
+  }
+  ~StateExchange() {
+    auto at = exchanges().find(key_);
+    if (at != exchanges().end() && --at->second.running == 0) exchanges().erase(at);
+  }
+  StateExchange(const StateExchange&) = delete;
+  StateExchange& operator=(const StateExchange&) = delete;
+
+  // The state an answer replaces, remembering the one that replaced it for the next answer.
+  std::optional<PlayerState> replace(const PlayerData& player, const PlayerState& answered) {
+    auto& entry = exchanges()[key_];
+    std::optional<PlayerState> replaced = std::move(entry.stored);
+    const PlayerData* local = MainController::findLocalPlayer(player);
+    entry.stored = local && local->state ? *local->state : answered;
+    return replaced;
+  }
+
+ private:
+  struct Entry {
+    int running = 0;
+    std::optional<PlayerState> stored;
+  };
+  static std::map<std::string, Entry>& exchanges() {
+    static std::map<std::string, Entry> running;
+    return running;
+  }
+  std::string key_;
+};
 
 // Fire and forget: the task runs on its own; a failure is logged by the engine as unhandled.
 template <class T>
@@ -488,22 +533,40 @@ engine::Task<ResultPair> MainController::syncGameCatalogDataFromRemote() {
   co_return ResultPair::ok();
 }
 
-engine::Task<ResultPair> MainController::syncPlayerStateFromRemote(PlayerData player, bool detectNotifications) {
+namespace {
+
+struct StateRefresh {
+  ResultPair result;
+  // The backend has no player for the artifact (a wearable whose player is not made yet).
+  bool unknownToBackend = false;
+};
+
+engine::Task<StateRefresh> refreshPlayerState(PlayerData player, bool detectNotifications) {
   auto facade = remote();
-  if (!facade) co_return ResultPair::ok();
-  const std::optional<PlayerState> oldState = player.state;
+  if (!facade) co_return StateRefresh{ResultPair::ok()};
+  StateExchange exchange(player);
   auto [response, error] = co_await facade->syncPlayerState(player, true);
-  if (!response || !response->state) co_return ResultPair::failed(handleError(error));
-  PlayerData* local = findLocalPlayer(player);
-  if (!getActivePlayer() && local) switchPlayerById(*local);
-  auto activeId = getActivePlayerId();
+  if (!response || !response->state) {
+    co_return StateRefresh{ResultPair::failed(MainController::handleError(error)), error && error->httpCode == 404};
+  }
+  const std::optional<PlayerState> oldState = exchange.replace(player, *response->state);
+  PlayerData* local = MainController::findLocalPlayer(player);
+  if (!MainController::getActivePlayer() && local) MainController::switchPlayerById(*local);
+  auto activeId = MainController::getActivePlayerId();
   if (detectNotifications && oldState && oldState->playerId && oldState->playerId == activeId) {
     NotificationController::detectNotificationsOnPlayerState(*response->state, oldState);
   }
-  local = findLocalPlayer(player);
+  local = MainController::findLocalPlayer(player);
   if (local) PlayerController::syncSelectedItemsIfNeeded(*local);
   notify(state().playerStateSyncWatchers, player.id);
-  co_return ResultPair::ok();
+  co_return StateRefresh{ResultPair::ok()};
+}
+
+}  // namespace
+
+engine::Task<ResultPair> MainController::syncPlayerStateFromRemote(PlayerData player, bool detectNotifications) {
+  StateRefresh refreshed = co_await refreshPlayerState(std::move(player), detectNotifications);
+  co_return std::move(refreshed.result);
 }
 
 void MainController::syncPlayerStateFromRemote(std::string playerId) {
@@ -514,13 +577,18 @@ void MainController::syncActivePlayerStateFromRemote() {
   if (PlayerData* active = getActivePlayer()) detach(syncPlayerStateFromRemote(*active, true));
 }
 
-engine::Task<void> MainController::syncAllPlayersStateFromRemote() {
+engine::Task<ResultPair> MainController::syncAllPlayersStateFromRemote() {
   std::vector<PlayerData> players = getPlayers();
+  // One player's failure does not keep the others from their refresh; the first one is reported.
+  // A wearable whose player the backend has not made yet has nothing to refresh: that is no failure.
+  std::optional<ResultPair> failure;
   for (auto& player : players) {
     try {
-      co_await syncPlayerStateFromRemote(player, true);
+      StateRefresh refreshed = co_await refreshPlayerState(player, true);
+      if (!refreshed.result.success && !refreshed.unknownToBackend && !failure) failure = std::move(refreshed.result);
     } catch (const std::exception& e) {
       engine::log::warning(std::string("Refreshing a player failed: ") + e.what());
+      if (!failure) failure = ResultPair::failed();
     }
     GameletMessage notice;
     notice.type = GameletMessageType::ADD_PLAYER;
@@ -531,17 +599,22 @@ engine::Task<void> MainController::syncAllPlayersStateFromRemote() {
       engine::log::warning(std::string("The host was not told about a player: ") + e.what());
     }
   }
+  co_return failure.value_or(ResultPair::ok());
 }
 
 engine::Task<ResultPair> MainController::grantItems(std::vector<ItemData> items, PlayerData player) {
   auto facade = remote();
   if (!facade || !player.state) co_return ResultPair::failed();
-  const std::optional<PlayerState> oldState = player.state;
+  // The grant's own items are those its answer adds to the state it was asked for; the news are
+  // what the answer adds to the state it replaces.
+  const std::optional<PlayerState> askedFor = player.state;
+  StateExchange exchange(player);
   auto [newState, error] = co_await facade->grantItemsToPlayerByArtifactId(player, items);
   if (!newState) co_return ResultPair::failed(handleError(error));
+  const std::optional<PlayerState> oldState = exchange.replace(player, *newState);
   NotificationController::detectNotificationsOnPlayerState(*newState, oldState);
   std::string ids;
-  for (const auto& item : NotificationController::getNewInventoryItems(oldState, *newState, true)) {
+  for (const auto& item : NotificationController::getNewInventoryItems(askedFor, *newState, true)) {
     if (!ids.empty()) ids += ",";
     ids += textOf(item.id);
   }

@@ -94,7 +94,8 @@ class MainController {
   static engine::Task<ResultPair> syncPlayerStateFromRemote(PlayerData player, bool detectNotifications);
   static void syncPlayerStateFromRemote(std::string playerId);
   static void syncActivePlayerStateFromRemote();
-  static engine::Task<void> syncAllPlayersStateFromRemote();
+  // Every local player in turn; fails with the first failure when any refresh failed.
+  static engine::Task<ResultPair> syncAllPlayersStateFromRemote();
   static engine::Task<ResultPair> grantItems(std::vector<ItemData> items, PlayerData player);
   static engine::Task<ResultPair> grantItemsToPlayer(PlayerData player, std::vector<ItemData> itemIDs);
   // Fire and forget; the task is handed back for callers that want to know when it is over.

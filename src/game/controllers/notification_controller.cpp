@@ -148,10 +148,15 @@ void NotificationController::detectNotificationsOnPlayerState(const PlayerState&
   if (!oldState || oldState->getLastPointsVersion() != playerState.getLastPointsVersion()) {
     append(NotificationEntryType::NEW_SCORE, std::to_string(playerState.getLastPoints()));
   }
+  // A mission completed here reports its completion only, even when it is new in the inventory.
+  std::optional<std::string> completedMission;
   if (oldState && MainController::getActivePlayerId() == playerState.playerId) {
+    const auto missionBefore = MainController::getActivePlayerActiveMissionId();
     detectMissionCompletion(*oldState, playerState);
+    if (missionBefore && !MainController::getActivePlayerActiveMissionId()) completedMission = missionBefore;
   }
   for (const auto& item : getNewInventoryItems(oldState, playerState)) {
+    if (completedMission && item.id == completedMission) continue;
     const std::string cls = item.itemClass.value_or("");
     auto parsed = itemClassFromString(cls);
     if (!parsed || *parsed == PVuxCatalogItemClass::action) continue;
@@ -177,9 +182,10 @@ void NotificationController::detectMissionCompletion(const PlayerState& oldState
   if (!missionId) return;
   const InventoryItem* before = findItem(oldState, *missionId);
   const InventoryItem* after = findItem(newState, *missionId);
-  // Without both records there is nothing to compare: a mission that vanished was not played.
-  if (!before || !after) return;
-  if (before->getTimesSucceeded() == after->getTimesSucceeded() &&
+  // A mission that vanished was not played; one that first appears in the inventory after it was
+  // chosen has been played for the first time (the backend records a mission once it is played).
+  if (!after) return;
+  if (before && before->getTimesSucceeded() == after->getTimesSucceeded() &&
       before->getCurrentStateId() == after->getCurrentStateId()) {
     return;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
+
 using namespace corvane;
 
 namespace {
@@ -51,7 +53,7 @@ TEST(CatalogJson, BadInputs) {
   const std::vector<Case> cases{
       {R"({"id": "x"})", true},                                      // not an array
       {R"([{"id": 5}])", true},                                      // id must be text
-      {R"([{"customData": {"categories": ["lava"]}}])", true},       // unknown category
+      {R"([{"customData": {"categories": ["lava"]}}])", false},      // unknown category: the item is skipped
       {R"([{"customData": {"states": {}}}])", true},                 // states must be a list
       {R"([{"isStackable": "yes"}])", true},                         // not a boolean
       {R"([{"customData": {"mobileApp": {"order": "3"}}}])", false},  // number as text reads as absent
@@ -69,6 +71,56 @@ TEST(CatalogJson, BadInputs) {
   EXPECT_FALSE(lenient[0].customData->mobileApp->order);
   EXPECT_FALSE(lenient[0].customData->states->at(0).id);
   EXPECT_EQ(lenient[0].getOrder(), 0);
+}
+
+// A value the server has added since this build costs the one list entry that holds it.
+TEST(CatalogJson, AnUnknownEnumerationValueSkipsTheEntryHoldingItWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* second;  // the middle one of three items
+    std::vector<std::string> ids;
+    std::string warned;  // what the warning names; empty: none
+  };
+  const std::string ok = R"({"id": "keptBefore", "customData": {"categories": ["fire"]}})";
+  const std::string after = R"({"id": "keptAfter", "customData": {"categories": ["general"]}})";
+  const Case cases[] = {
+      {"a new category", R"({"id": "skinNeon", "customData": {"categories": ["general", "neon"]}})",
+       {"keptBefore", "keptAfter"}, "\"skinNeon\""},
+      {"a category number past the last",
+       R"({"id": "skinNeon", "customData": {"categories": [42]}})", {"keptBefore", "keptAfter"}, "42"},
+      {"a new state type: only that state goes",
+       R"({"id": "perkOdd", "customData": {"states": [{"id": 1, "type": "archived"}, {"id": 2, "type": "unlocked"}]}})",
+       {"keptBefore", "perkOdd", "keptAfter"}, "\"archived\""},
+      {"a new rarity: only that text goes",
+       R"({"id": "perkOdd", "customData": {"states": [{"id": 1, "texts": [{"locale": "en-US", "rarity": "mythic"}]}]}})",
+       {"keptBefore", "perkOdd", "keptAfter"}, "\"mythic\""},
+      {"a rarity number past the last",
+       R"({"id": "perkOdd", "customData": {"states": [{"id": 1, "texts": [{"rarity": -1}]}]}})",
+       {"keptBefore", "perkOdd", "keptAfter"}, "-1"},
+      {"known values", R"({"id": "perkFine", "customData": {"categories": [8], "states": [{"type": 5}]}})",
+       {"keptBefore", "perkFine", "keptAfter"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    const Catalog catalog = json::read<Catalog>("[" + ok + ", " + c.second + ", " + after + "]");
+    std::vector<std::string> ids;
+    for (const auto& item : catalog) ids.push_back(item.id.value_or(""));
+    EXPECT_EQ(ids, c.ids);
+    const auto warnings = log.texts(engine::LogLevel::Warning);
+    if (c.warned.empty()) {
+      EXPECT_TRUE(warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(c.warned), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("$[1]"), std::string::npos) << warnings[0];
+  }
+  // The state of the second case's item that is known stays.
+  const Catalog kept = json::read<Catalog>(
+      R"([{"id": "perkOdd", "customData": {"states": [{"id": 1, "type": "archived"}, {"id": 2, "type": "unlocked"}]}}])");
+  ASSERT_EQ(kept[0].customData->states->size(), 1u);
+  EXPECT_EQ(kept[0].customData->states->at(0).type, StateType::unlocked);
 }
 
 TEST(ItemNames, HiddenActionItemIds) {

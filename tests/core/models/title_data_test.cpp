@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
+
 using namespace corvane;
 
 namespace {
@@ -86,13 +88,48 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"TopLevelArray", "[]", "expected an object"},
                     BadInput{"LocaleNumber", R"({"locale": 5})", "$.locale"},
                     BadInput{"TextsAsObject", R"({"texts.mobileApp": {}})", "$.texts.mobileApp"},
-                    BadInput{"UnknownEnumName", R"({"images.avatars": [{"type": "sideways"}]})", "$.images.avatars[0].type"},
+                    BadInput{"UnknownEnumNameInAList", R"({"images.avatars": [{"type": "sideways"}]})", nullptr},
                     BadInput{"NestedStringAsNumber", R"({"activeSeason": {"id": 3}})", "$.activeSeason.id"},
                     BadInput{"NumberAsText", R"({"levels.total_points": [{"id": "1", "minAmount": "100"}]})", nullptr},
                     BadInput{"NumberOutOfRange", R"({"limits": [{"playersPerMobileDevice": 1e30}]})", nullptr},
                     BadInput{"NullsAndUnknownKeys", R"({"locale": null, "levels.total_points": null, "extra": {"x": 1}})",
                              nullptr}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+// A value the server has added since this build costs the one list entry that holds it.
+TEST(TitleDataJson, AnUnknownEnumerationValueSkipsTheEntryHoldingItWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* avatarType;
+    const char* warned;
+  };
+  const Case cases[] = {
+      {"a new avatar type", R"("sideways")", R"("sideways")"},
+      {"an avatar type number past the last", "7", "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    const TitleData title = readTitle(std::string(R"({"locale": "en-US", "images.avatars": [
+        {"id": "01", "type": "foreground"}, {"id": "02", "type": )") + c.avatarType + R"(},
+        {"id": "03", "type": "background"}],
+        "activeSeason": {"id": "s1", "dates": [{"type": "begin", "month": 1}, {"type": "end", "month": 2}]}})");
+    EXPECT_EQ(title.locale, "en-US") << "the rest of the configuration is kept";
+    ASSERT_TRUE(title.avatars);
+    ASSERT_EQ(title.avatars->size(), 2u);
+    EXPECT_EQ(title.avatars->at(0).id, "01");
+    EXPECT_EQ(title.avatars->at(1).id, "03");
+    ASSERT_TRUE(title.activeSeason && title.activeSeason->dates);
+    ASSERT_EQ(title.activeSeason->dates->size(), 1u) << "\"begin\" is no date type";
+    EXPECT_EQ(title.activeSeason->dates->at(0).type, DateType::end);
+    const auto warnings = log.texts(engine::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 2u);
+    // In the order the fields are read: the season comes before the avatars.
+    EXPECT_NE(warnings[0].find("$.activeSeason.dates[0]"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find(R"($.images.avatars[1] (id "02"))"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[1].find(c.warned), std::string::npos) << warnings[1];
+  }
+}
 
 TEST(TitleDataJson, LenientNumbersBecomeAbsent) {
   TitleData title = readTitle(R"({"levels.total_points": [{"id": "1", "minAmount": 1e30}],

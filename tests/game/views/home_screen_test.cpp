@@ -1,6 +1,7 @@
 // The main scene end to end in one process: the emulator on 127.0.0.1 with the demo content, a
 // full facade for the family guest, and the screens driven the way the host pipe drives them.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <rapidjson/document.h>
 
 #include "core/bridge/messages.h"
@@ -11,6 +12,7 @@
 #include "engine/json/json.h"
 #include "engine/ui/flow.h"
 #include "game/controllers/main_controller.h"
+#include "game/controllers/player_controller.h"
 #include "game/game_scenes.h"
 #include "game/views/framework/loading_view.h"
 #include "game/views/screen_probe.h"
@@ -68,6 +70,36 @@ TEST_F(HomeScreenTest, AfterTheStartUpLoadingTheHomeShowsTheActivePlayerAndTheFi
   ASSERT_TRUE(settle([&] { return node() == "Main" && read("HomeView.points") != "" && read("HomeView.points") != "<no text>"; }));
   frames(30);
   EXPECT_EQ(node(), "Main");
+}
+
+TEST_F(HomeScreenTest, AtTheTopLevelThePointsCounterShowsThePointsAlone) {
+  reachHome();
+  const PlayerState* state = game::MainController::getActivePlayerState();
+  ASSERT_NE(state, nullptr);
+  const std::string points = std::to_string(state->getTotalPoints());
+  auto& levels = *game::MainController::getLocalData()->titleData->levels;
+  const int64_t level = game::PlayerController::getActivePlayerLevelID();
+  ASSERT_TRUE(std::none_of(levels.begin(), levels.end(), [&](const Level& l) { return l.id == level + 1; }))
+      << "the demo family's first player has passed the last level";
+  EXPECT_EQ(read("HomeView.pointsCounter"), points);
+
+  // A level above the player's brings the threshold back.
+  Level next;
+  next.id = level + 1;
+  next.minAmount = state->getTotalPoints() + 1000;
+  levels.push_back(next);
+  game::MainController::syncActivePlayerStateFromRemote();
+  const std::string expected = points + " / " + std::to_string(*next.minAmount);
+  EXPECT_TRUE(settle([&] { return read("HomeView.pointsCounter") == expected; })) << read("HomeView.pointsCounter");
+}
+
+TEST_F(HomeScreenTest, AFailedStartUpDownloadShowsTheGeneralErrorOnceTheLoadingHasClosed) {
+  // The start-up's requests leave at the next frame: the catalog fails past all its retries.
+  failNext("getGameCatalog", 1000, 503);
+  ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainError"; })) << node();
+  EXPECT_EQ(read("ErrorView.error"), game::MainController::getLocalizedText("loading.generalError"));
+  EXPECT_FALSE(read("ErrorView.error").empty());
+  EXPECT_TRUE(game::MainController::isFirstLaunch()) << "the first visit is offered once loading has worked";
 }
 
 TEST_F(HomeScreenTest, ATapOpensItsPopupAndReportsTheButtonToTheBackend) {

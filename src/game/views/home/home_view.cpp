@@ -45,6 +45,7 @@ void HomeView::screenStart() {
   declareFields();
   engine::Runtime::current().platform().targetFrameMs = 1000 / TARGET_FRAME_RATE;
   onGameLoaded();
+  Initializer::onLoadingFailed = whileAlive([this](const std::string& message) { showLoadingFailure(message); });
   Initializer::initialize();
   activeTab = TabOption::home;
   // The visibility handler is onVisibility(), subscribed by the base.
@@ -120,7 +121,22 @@ engine::Task<void> HomeView::showWelcome() {
   // The loading screen opens on the start's first waits; give it the turn to do so.
   co_await engine::nextFrame();
   while (loadingScreenActive()) co_await engine::nextFrame();
+  welcomeDone_ = true;
+  if (pendingLoadingFailure_) {
+    // The first visit is offered at the next start, once loading has worked.
+    showErrorPopup(*pendingLoadingFailure_);
+    pendingLoadingFailure_.reset();
+    co_return;
+  }
   if (MainController::isFirstLaunch()) navigateToView("MainFirstTime");
+}
+
+void HomeView::showLoadingFailure(const std::string& message) {
+  if (!welcomeDone_) {
+    pendingLoadingFailure_ = message;
+    return;
+  }
+  showErrorPopup(message);
 }
 
 void HomeView::setTexts() {
@@ -147,7 +163,9 @@ void HomeView::updatePlayerDataUI() {
   setText(points, state ? std::to_string(state->getTotalPoints()) : std::string());
   showActivePlayerAvatar(avatarForeground, avatarBackground);
   setText(playerLevel, std::to_string(PlayerController::getActivePlayerLevelID()));
-  setText(pointsCounter, PlayerController::getCurrentPointsProgress());
+  // Past the last level there is no threshold to reach: "N / 0" would read as a goal of zero.
+  const auto [pointsNow, nextThreshold] = PlayerController::getPointsCounter();
+  setText(pointsCounter, nextThreshold > 0 ? PlayerController::getCurrentPointsProgress() : std::to_string(pointsNow));
   if (levelProgressImage) levelProgressImage->fillAmount = PlayerController::getActivePlayerLevelProgress();
   updateInventoryData();
 }

@@ -3,6 +3,7 @@
 // elemental, loot counter and the badge for unseen notifications. Its start tells the host that
 // the game is loaded and starts the game's data loading.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,13 @@ class HomeView : public GameViewScript {
   void restartRefresh();
   engine::Task<void> refreshEvery(uint64_t generation);
   engine::Task<void> showWelcome();
+  void showLoadingFailure(const std::string& message);
   void declareFields();
 
+  // A start-up failure reported before the loading screen has gone waits for it, so that the
+  // first-visit pop-up never covers it.
+  std::optional<std::string> pendingLoadingFailure_;
+  bool welcomeDone_ = false;
   uint64_t refreshGeneration_ = 0;
   int64_t refreshCount_ = 0;
 };
