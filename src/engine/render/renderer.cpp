@@ -24,6 +24,15 @@ void setColor(cairo_t* cr, uint32_t rgba, double alphaFactor = 1.0) {
                         (rgba & 0xFF) / 255.0 * alphaFactor);
 }
 
+uint32_t multiply(uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t x = (a >> shift) & 0xFFu, y = (b >> shift) & 0xFFu;
+    out |= ((x * y + 127) / 255) << shift;
+  }
+  return out;
+}
+
 void roundedRect(cairo_t* cr, const ui::Rect& r, double radius) {
   radius = std::min<double>(radius, std::min(r.width, r.height) / 2.0);
   if (radius <= 0) {
@@ -195,6 +204,8 @@ struct Renderer::Impl {
   void drawImage(cairo_t* cr, const Image& image, const ui::Rect& r, double alpha, FrameReport& report) {
     const double fill = std::clamp(static_cast<double>(image.fillAmount), 0.0, 1.0);
     if (!image.sprite) {
+      // A panel on the same object is its look.
+      if (image.gameObject().getComponent<ui::Panel>()) return;
       if (!image.solidWhenEmpty) {
         report.missingImages.push_back(&image.gameObject());
         return;
@@ -218,6 +229,10 @@ struct Renderer::Impl {
     }
     const double dx = r.x + (r.width - dw) / 2.0, dy = r.y + (r.height - dh) / 2.0;
     cairo_save(cr);
+    if (auto* panel = image.gameObject().getComponent<ui::Panel>(); panel && panel->cornerRadius > 0) {
+      roundedRect(cr, r, panel->cornerRadius);
+      cairo_clip(cr);
+    }
     cairo_rectangle(cr, dx, dy, dw * fill, dh);
     cairo_clip(cr);
     cairo_translate(cr, dx, dy);
@@ -250,6 +265,8 @@ struct Renderer::Impl {
       if (auto* panel = object.getComponent<ui::Panel>()) {
         uint32_t color = panel->color;
         if (auto* toggle = object.getComponent<ui::Toggle>(); toggle && toggle->isOn() && (panel->onColor & 0xFFu)) color = panel->onColor;
+        // An image without a sprite on a panel tints the panel (a tile that glows when tapped).
+        if (auto* image = object.getComponent<Image>(); image && !image->sprite) color = multiply(color, image->tint);
         roundedRect(cr, r, panel->cornerRadius);
         setColor(cr, color, alpha);
         cairo_fill(cr);

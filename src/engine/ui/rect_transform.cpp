@@ -230,6 +230,14 @@ void layoutTree(GameObject& object, const Rect& rect) {
   std::vector<Rect> placed;
   std::vector<GameObject*> grouped;
   if (auto* group = object.getComponent<LayoutGroup>()) {
+    if (group->styleChild) {
+      for (auto& child : object.children()) {
+        if (!child->destroyed() && !child->getComponent<RectTransform>()) {
+          transformOf(*child);
+          group->styleChild(*child);
+        }
+      }
+    }
     grouped = groupChildren(object);
     const Rect inner{rect.x + group->padding.left, rect.y + group->padding.top,
                      std::max(0.0f, rect.width - group->padding.left - group->padding.right),

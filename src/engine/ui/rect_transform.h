@@ -107,6 +107,9 @@ class LayoutGroup : public Component {
   Vec2 cellSize{100.0f, 100.0f};
   float rowSpacing = 0.0f;
   int columns = 0;
+  // Dresses each child the first time it is laid out (rows the code adds later included): the
+  // group's template for its rows.
+  std::function<void(GameObject&)> styleChild;
 };
 
 // Sizes its object to its layout group's preferred size (the content of a scrolling list).
