@@ -167,6 +167,17 @@ void scrollContent(GameObject& object, const Rect& viewport) {
   }
 }
 
+void dressNewChildren(GameObject& object) {
+  auto* group = object.getComponent<LayoutGroup>();
+  if (!group || !group->styleChild) return;
+  for (auto& child : object.children()) {
+    if (!child->destroyed() && !child->getComponent<RectTransform>()) {
+      transformOf(*child);
+      group->styleChild(*child);
+    }
+  }
+}
+
 }  // namespace
 
 void RectTransform::setOffsets(Vec2 offsetMin, Vec2 offsetMax) {
@@ -229,15 +240,12 @@ void layoutTree(GameObject& object, const Rect& rect) {
   transformOf(object).setComputedRect(rect);
   std::vector<Rect> placed;
   std::vector<GameObject*> grouped;
+  // Rows are dressed before anything is measured: a fitted list counts its new rows' heights.
+  dressNewChildren(object);
+  for (auto& child : object.children()) {
+    if (!child->destroyed()) dressNewChildren(*child);
+  }
   if (auto* group = object.getComponent<LayoutGroup>()) {
-    if (group->styleChild) {
-      for (auto& child : object.children()) {
-        if (!child->destroyed() && !child->getComponent<RectTransform>()) {
-          transformOf(*child);
-          group->styleChild(*child);
-        }
-      }
-    }
     grouped = groupChildren(object);
     const Rect inner{rect.x + group->padding.left, rect.y + group->padding.top,
                      std::max(0.0f, rect.width - group->padding.left - group->padding.right),

@@ -398,6 +398,8 @@ std::string drag(const Target& target, double dy) {
   auto* list = target.object ? holding<engine::ui::ScrollList>(target.object) : nullptr;
   if (!list) return failure("no scrolling list holds the path");
   if (auto reason = unreachable(list->gameObject())) return failure(*reason);
+  // The list measures its rows as they are now.
+  frame::layout();
   // The finger goes down on whatever cell lies under it, then the list moves under the finger.
   auto* detector = holding<ScrollDetector>(target.object);
   if (detector) detector->pointerDown();

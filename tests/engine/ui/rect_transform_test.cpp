@@ -195,3 +195,27 @@ TEST(ContentFitTest, ACarouselCentresItsPage) {
 
 }  // namespace
 }  // namespace corvane::engine::ui
+
+namespace corvane::engine::ui {
+namespace {
+
+TEST(ContentFitTest, RowsAddedSinceTheLastLayoutAreDressedBeforeTheListIsMeasured) {
+  GameObject root("Scroll");
+  auto& list = root.addComponent<ScrollList>();
+  auto& content = root.addChild("Content");
+  auto& crt = content.addComponent<RectTransform>();
+  crt.anchorMax = {1, 0};
+  auto& group = content.addComponent<LayoutGroup>();
+  group.styleChild = [](GameObject& row) { row.addComponent<LayoutElement>().preferredHeight = 100; };
+  content.addComponent<ContentSizeFitter>();
+  list.content = &content;
+  const Rect viewport{0, 0, 600, 300};
+  layoutTree(root, viewport);
+  for (int i = 0; i < 5; ++i) content.addChild("Row");
+  layoutTree(root, viewport);
+  EXPECT_FLOAT_EQ(rectOf(content).height, 500);
+  EXPECT_FLOAT_EQ(list.overflow(), 200);
+}
+
+}  // namespace
+}  // namespace corvane::engine::ui

@@ -21,10 +21,6 @@ void labHeader(GameObject* screen) {
   cornerButton(screen->find("HelpButton"), "?", 0);
 }
 
-void solid(GameObject* object) {
-  if (auto* image = object ? object->getComponent<engine::Image>() : nullptr) image->solidWhenEmpty = true;
-}
-
 void lockMarks(GameObject* face, float size) {
   if (!face) return;
   panel(inset(face->find("LockOverlay"), 0, 0, 0, 0), 0x0B1220B0u, 30);
@@ -60,8 +56,8 @@ void mainScreen(GameObject& canvas) {
       auto* dot = tiles->find(name);
       if (!dot) continue;
       dot->addComponent<engine::ui::LayoutElement>().ignoreLayout = true;
-      at(dot, x, 30, 44, 44);
-      solid(dot);
+      // White under the code's tint: the dot shows the tint, round.
+      panel(at(dot, x, 30, 44, 44), 0xFFFFFFFFu, 22);
     }
   }
   auto* specs = span(screen->find("Specs"), MARGIN, HEADER_HEIGHT + 800, MARGIN, 560);
