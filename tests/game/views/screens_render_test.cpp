@@ -3,6 +3,7 @@
 // the way there goes by pixel clicks. With CORVANE_SCREENS_DIR set, the frames are written there.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -66,9 +67,12 @@ class ScreensRenderTest : public testing::MainSceneTest, public ::testing::WithP
     if (pressable) EXPECT_GT(reachable, 0) << "nothing a finger can press";
     else EXPECT_EQ(reachable, 0) << "a finger reaches under the loading screen";
     if (const char* dir = std::getenv("CORVANE_SCREENS_DIR")) {
+      // CORVANE_SCREENS_SIZE ("540x960") scales the pictures; the checks above ran at full size.
+      int width = W, height = H;
+      if (const char* size = std::getenv("CORVANE_SCREENS_SIZE")) std::sscanf(size, "%dx%d", &width, &height);
       std::filesystem::create_directories(dir);
       const auto file = std::filesystem::path(dir) / (std::string(GetParam()) + "-" + stage + ".png");
-      EXPECT_EQ(game::frame::screenshot(file.string(), W, H), "");
+      EXPECT_EQ(game::frame::screenshot(file.string(), width, height), "");
     }
   }
 
