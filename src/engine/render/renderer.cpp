@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "engine/assets/asset_system.h"
 #include "engine/assets/asset_targets.h"
@@ -163,41 +164,60 @@ std::vector<PaintItem> paintOrder(const std::vector<GameObject*>& roots, const u
 }
 
 struct Renderer::Impl {
-  // Decoded images by file and tint; null when the file could not be read as a PNG.
-  std::map<std::string, cairo_surface_t*> images;
+  // Decoded images by address, and their tinted copies by address and tint; null when the file
+  // could not be read as a PNG.
+  std::map<std::string, cairo_surface_t*> plain;
+  std::map<std::pair<std::string, uint32_t>, cairo_surface_t*> tinted;
+  // Tints that animate would fill the cache for good: past this many, the tinted copies go.
+  static constexpr std::size_t MAX_TINTED = 256;
 
   ~Impl() {
-    for (auto& [key, surface] : images) {
+    for (auto& [key, surface] : plain) {
       if (surface) cairo_surface_destroy(surface);
     }
+    dropTinted();
+  }
+
+  void dropTinted() {
+    for (auto& [key, surface] : tinted) {
+      if (surface) cairo_surface_destroy(surface);
+    }
+    tinted.clear();
+  }
+
+  cairo_surface_t* image(const std::string& address) {
+    if (auto found = plain.find(address); found != plain.end()) return found->second;
+    cairo_surface_t* result = nullptr;
+    if (auto path = AssetSystem::instance().resolve(address)) {
+      cairo_surface_t* loaded = cairo_image_surface_create_from_png(path->string().c_str());
+      if (cairo_surface_status(loaded) == CAIRO_STATUS_SUCCESS) result = loaded;
+      else cairo_surface_destroy(loaded);
+    }
+    plain[address] = result;
+    return result;
   }
 
   cairo_surface_t* image(const std::string& address, uint32_t tint) {
-    const std::string key = address + "#" + std::to_string(tint);
-    if (auto found = images.find(key); found != images.end()) return found->second;
-    cairo_surface_t* result = nullptr;
-    if (tint == 0xFFFFFFFFu) {
-      if (auto path = AssetSystem::instance().resolve(address)) {
-        cairo_surface_t* loaded = cairo_image_surface_create_from_png(path->string().c_str());
-        if (cairo_surface_status(loaded) == CAIRO_STATUS_SUCCESS) result = loaded;
-        else cairo_surface_destroy(loaded);
-      }
-    } else if (cairo_surface_t* plain = image(address, 0xFFFFFFFFu)) {
-      // The tint multiplies the colours and keeps the image's own transparency.
-      const int w = cairo_image_surface_get_width(plain), h = cairo_image_surface_get_height(plain);
-      result = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      cairo_t* cr = cairo_create(result);
-      cairo_set_source_surface(cr, plain, 0, 0);
-      cairo_paint(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-      setColor(cr, tint | 0xFFu);
-      cairo_paint(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-      cairo_set_source_surface(cr, plain, 0, 0);
-      cairo_paint(cr);
-      cairo_destroy(cr);
-    }
-    images[key] = result;
+    if (tint == 0xFFFFFFFFu) return image(address);
+    const auto key = std::make_pair(address, tint);
+    if (auto found = tinted.find(key); found != tinted.end()) return found->second;
+    cairo_surface_t* source = image(address);
+    if (!source) return nullptr;
+    if (tinted.size() >= MAX_TINTED) dropTinted();
+    // The tint multiplies the colours and keeps the image's own transparency.
+    const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+    cairo_surface_t* result = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(result);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+    setColor(cr, tint | 0xFFu);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    tinted[key] = result;
     return result;
   }
 

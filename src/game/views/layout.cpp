@@ -156,6 +156,7 @@ void scrollList(engine::GameObject* viewport, engine::GameObject* content, float
 engine::GameObject* popupCard(engine::GameObject* screen, float left, float top, float right, float bottom) {
   if (!screen) return nullptr;
   inset(screen, left, top, right, bottom);
+  transform(*screen).drawOrder = POPUP_DRAW_ORDER;
   panel(screen, colour::CARD, 44, colour::CARD_LIGHT, 4);
   if (auto* backdrop = screen->getComponent<engine::ui::Backdrop>()) backdrop->color = colour::DIM;
   return screen;

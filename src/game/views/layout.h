@@ -49,6 +49,10 @@ constexpr uint32_t TRACK = 0x0F172AFFu;
 constexpr float HEADER_HEIGHT = 330.0f;
 constexpr float FOOTER_HEIGHT = 190.0f;
 constexpr float MARGIN = 40.0f;
+// How the canvas's layers lie: screens (0), the tab bar, pop-ups, the loading screen.
+constexpr int FOOTER_DRAW_ORDER = 10;
+constexpr int POPUP_DRAW_ORDER = 20;
+constexpr int LOADING_DRAW_ORDER = 100;
 
 // Placement in the parent, in canvas units. All return null-safe: a missing object places nothing.
 // A fixed rectangle from the parent's top-left corner.

@@ -44,7 +44,10 @@ void helpCard(GameObject* card) {
   font(span(card->find("Header"), 40, 40, 40, 90), 52, colour::TEXT, true, TextAlign::Center, 1);
   const bool icon = card->find("Icon") != nullptr;
   art(at(card->find("Icon"), 380, 150, 200, 200), "Art/Sprites/Placeholder.png");
-  font(inset(card->find("Text"), 60, icon ? 380 : 160, 60, 230), 38, colour::TEXT, false, TextAlign::Center);
+  font(inset(card->find("Text"), 60, icon ? 380 : 170, 60, 230), 38, colour::TEXT, false, TextAlign::Center);
+  if (auto* text = card->find("Text") ? card->find("Text")->getComponent<engine::ui::Text>() : nullptr) {
+    text->verticalAlign = engine::ui::TextVerticalAlign::Top;
+  }
   wideButton(atBottom(card->find("CloseButton"), 230, 60, 500, 130), colour::ACCENT_DARK);
 }
 
@@ -53,7 +56,7 @@ void helpCard(GameObject* card) {
 void layoutMainScene(GameObject& canvas) {
   using namespace layout;
   if (auto* loading = canvas.find("Loading")) {
-    loading->addComponent<engine::ui::RectTransform>().drawOrder = 100;
+    loading->addComponent<engine::ui::RectTransform>().drawOrder = LOADING_DRAW_ORDER;
     loading->addComponent<engine::ui::Backdrop>().color = colour::BACKGROUND;
     auto& track = loading->addChild("Track");
     at(&track, 140, 1000, 800, 36);

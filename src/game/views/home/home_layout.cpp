@@ -81,6 +81,8 @@ void tabBar(GameObject& canvas) {
   rt.anchorMax = {1, 1};
   rt.pivot = {0.5f, 1};
   rt.sizeDelta = {0, FOOTER_HEIGHT};
+  // Over whichever tab's screen was shown last, under the pop-ups.
+  rt.drawOrder = FOOTER_DRAW_ORDER;
   panel(footer, colour::HEADER, 0, colour::CARD_LIGHT, 3);
   auto& group = footer->addComponent<engine::ui::LayoutGroup>();
   group.kind = engine::ui::LayoutGroup::Kind::Horizontal;
