@@ -88,13 +88,24 @@ void tabBar(GameObject& canvas) {
   group.kind = engine::ui::LayoutGroup::Kind::Horizontal;
   group.padding = {20, 20, 20, 20};
   group.spacing = 16;
-  for (const char* name : {"HomeTab", "RankTab", "TrophiesTab", "OptionsTab"}) {
+  for (auto [name, iconName] : {std::pair{"HomeTab", "Home"}, std::pair{"RankTab", "Rank"}, std::pair{"TrophiesTab", "Trophies"},
+                                 std::pair{"OptionsTab", "Options"}}) {
     auto* tab = footer->find(name);
     if (!tab) continue;
     tab->addComponent<engine::ui::LayoutElement>().flexibleWidth = 1;
     panel(tab, colour::CARD, 30);
     tab->getComponent<engine::ui::Panel>()->onColor = colour::ACCENT_DARK;
-    font(inset(tab->find("Label"), 8, 8, 8, 8), 34, colour::TEXT, true, TextAlign::Center, 2);
+    auto& icon = tab->addChild("Icon");
+    icon.addComponent<engine::Image>();
+    art(at(&icon, 0, 14, 0, 64), std::string("Art/Sprites/Tabs/") + iconName + ".png");
+    // Centred across the tab, whatever its width.
+    auto* rt = icon.getComponent<engine::ui::RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 0};
+    rt->pivot = {0.5f, 0};
+    rt->sizeDelta = {0, 64};
+    auto* label = inset(tab->find("Label"), 6, 84, 6, 6);
+    font(label, 28, colour::TEXT, true, TextAlign::Center, 2);
   }
 }
 
