@@ -80,8 +80,8 @@ CORVANE_API int corvane_render(unsigned char* buffer, int width, int height, int
  * release on the same button or toggle without a drag between them press it; a drag scrolls the
  * list under the press point, or swipes the carousel there on release. Pop-ups and the loading
  * screen keep the finger off what lies below them. Handled at once, between turns. Returns 1 when
- * the event reached a widget, a list or a carousel, 0 when it reached nothing, -1 when the module
- * is not running or the phase is unknown. */
+ * the event reached a widget, a list or a carousel (a move: when it scrolled a list), 0 when it
+ * reached nothing, -1 when the module is not running or the phase is unknown. */
 CORVANE_API int corvane_pointer(int phase, float x, float y);
 
 #ifdef __cplusplus

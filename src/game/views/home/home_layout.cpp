@@ -135,7 +135,7 @@ void statRow(GameObject* card, const char* label, const char* value, float y) {
 }
 
 void popups(GameObject& canvas) {
-  if (auto* points = popupCard(canvas.find("Points"), 60, 200, 60, 200)) {
+  if (auto* points = popupCard(canvas.find("Points"), 60, 300, 60, 300)) {
     avatarOnTop(points);
     closeCross(points);
     font(span(points->find("Title"), 40, 300, 40, 90), 52, colour::TEXT, true, TextAlign::Center, 1);
@@ -143,6 +143,9 @@ void popups(GameObject& canvas) {
     statRow(points, "OverallText", "OverallPoints", 540);
     statRow(points, "TodayText", "TodayPoints", 640);
     font(inset(points->find("Description"), 60, 760, 60, 60), 38, colour::MUTED, false, TextAlign::Center);
+    if (auto* text = points->find("Description") ? points->find("Description")->getComponent<engine::ui::Text>() : nullptr) {
+      text->verticalAlign = engine::ui::TextVerticalAlign::Top;
+    }
   }
   if (auto* levels = popupCard(canvas.find("Levels"), 60, 140, 60, 140)) {
     avatarOnTop(levels);
