@@ -62,6 +62,28 @@ CORVANE_API void corvane_run_frame(void);
  * it is never NULL. */
 CORVANE_API const char* corvane_screen_command(const char* command);
 
+/* Draws the current frame of the screens into the host's buffer: width x height pixels, rows
+ * stride bytes apart (stride >= 4 * width), 4 bytes per pixel in memory order red, green, blue,
+ * alpha (straight alpha; the frame is opaque, so alpha is 255). The buffer stays the host's: it is
+ * written during the call only. The frame's size becomes the one pointer events and the screen
+ * commands' rectangles count in (1080 x 1920 until the first call). Returns 0, or -1 when the
+ * module is not running, the buffer is NULL or the sizes are wrong. Call it between turns, on the
+ * module's thread, as often as the host wants a picture (for instance once per turn). */
+CORVANE_API int corvane_render(unsigned char* buffer, int width, int height, int stride);
+
+/* Phases of a pointer (finger) event. */
+#define CORVANE_POINTER_PRESS 0
+#define CORVANE_POINTER_MOVE 1
+#define CORVANE_POINTER_RELEASE 2
+
+/* One pointer event at pixel (x, y) of the last drawn frame (origin top-left). A press and a
+ * release on the same button or toggle without a drag between them press it; a drag scrolls the
+ * list under the press point, or swipes the carousel there on release. Pop-ups and the loading
+ * screen keep the finger off what lies below them. Handled at once, between turns. Returns 1 when
+ * the event reached a widget, a list or a carousel (a move: when it scrolled a list), 0 when it
+ * reached nothing, -1 when the module is not running or the phase is unknown. */
+CORVANE_API int corvane_pointer(int phase, float x, float y);
+
 #ifdef __cplusplus
 }
 #endif

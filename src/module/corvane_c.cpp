@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "game/game_scenes.h"
+#include "game/views/frame.h"
 #include "game/views/screen_probe.h"
 
 namespace {
@@ -90,6 +91,28 @@ void corvane_process_message_from_native(const char* text) {
 
 void corvane_run_frame(void) {
   if (runtime()) runtime()->runFrame();
+}
+
+int corvane_render(unsigned char* buffer, int width, int height, int stride) {
+  if (!runtime() || !buffer || width <= 0 || height <= 0 || stride < width * 4) return -1;
+  return corvane::game::frame::render(buffer, width, height, stride) ? 0 : -1;
+}
+
+int corvane_pointer(int phase, float x, float y) {
+  using corvane::engine::render::PointerPhase;
+  if (!runtime()) return -1;
+  PointerPhase which;
+  if (phase == CORVANE_POINTER_PRESS) which = PointerPhase::Press;
+  else if (phase == CORVANE_POINTER_MOVE) which = PointerPhase::Move;
+  else if (phase == CORVANE_POINTER_RELEASE) which = PointerPhase::Release;
+  else return -1;
+  try {
+    return corvane::game::frame::pointer(which, x, y).object ? 1 : 0;
+  } catch (const std::exception& e) {
+    // A button's own handler failed under the press; the host still gets its answer.
+    corvane::engine::log::error(std::string("pointer event failed: ") + e.what());
+    return 0;
+  }
 }
 
 const char* corvane_screen_command(const char* command) {

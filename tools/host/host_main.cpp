@@ -96,6 +96,11 @@ bool readAvailable(std::string& pending, std::deque<std::string>& lines) {
 
 }  // namespace
 
+// Fontconfig keeps the font cache that text drawing builds for the life of the process and frees it
+// only on request at exit; a leak-checking build is told not to count it.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   CLI::App app{"corvane-host: runs the module with standard input and output as the host app"};
   std::string dataDir = "./corvane-data";

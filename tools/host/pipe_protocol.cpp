@@ -51,6 +51,22 @@ std::optional<std::string> badScreenArguments(const std::string& name, const rap
   } else if (name == "pause") {
     auto on = doc.FindMember("on");
     if (on == doc.MemberEnd() || !on->value.IsBool()) return "needs \"on\", true or false";
+  } else if (name == "screenshot") {
+    if (!hasString(doc, "file")) return "needs \"file\", a non-empty text";
+    for (const char* side : {"width", "height"}) {
+      auto it = doc.FindMember(side);
+      if (it != doc.MemberEnd() && (!it->value.IsInt() || it->value.GetInt() < 1 || it->value.GetInt() > 8192)) {
+        return "needs \"width\" and \"height\", when given, to be whole numbers from 1 to 8192";
+      }
+    }
+  } else if (name == "click" || name == "pointer") {
+    auto x = doc.FindMember("x"), y = doc.FindMember("y");
+    if (x == doc.MemberEnd() || !x->value.IsNumber() || y == doc.MemberEnd() || !y->value.IsNumber()) return "needs \"x\" and \"y\", numbers";
+    if (name == "pointer") {
+      auto phase = doc.FindMember("phase");
+      const std::string value = phase != doc.MemberEnd() && phase->value.IsString() ? phase->value.GetString() : "";
+      if (value != "press" && value != "move" && value != "release") return "needs \"phase\": \"press\", \"move\" or \"release\"";
+    }
   } else if (name == "until") {
     auto ms = doc.FindMember("ms");
     const bool msOk = ms != doc.MemberEnd() && wholeNumber(ms->value).has_value();
@@ -62,7 +78,8 @@ std::optional<std::string> badScreenArguments(const std::string& name, const rap
 }
 
 bool isScreenCommand(const std::string& name) {
-  for (const char* known : {"screen", "read", "tap", "drag", "swipe", "type", "back", "pause", "until"}) {
+  for (const char* known : {"screen", "read", "tap", "drag", "swipe", "type", "back", "pause", "until",
+                            "screenshot", "click", "pointer"}) {
     if (name == known) return true;
   }
   return false;

@@ -26,6 +26,10 @@ class Image : public AssetTarget {
   uint32_t tint = 0xFFFFFFFFu;
   // How much of a fill image is drawn, 0 to 1 (a progress bar).
   float fillAmount = 1.0f;
+  // Drawn whole inside its rectangle (true) or stretched over it.
+  bool preserveAspect = true;
+  // Without a sprite: fills its rectangle with the tint (a bar) instead of counting as missing.
+  bool solidWhenEmpty = false;
 
   void setSprite(std::shared_ptr<const Sprite> newSprite) { sprite = std::move(newSprite); }
 };

@@ -16,10 +16,15 @@ std::vector<GameObject*> liveChildrenOf(const GameObject& object) {
 
 std::vector<GameObject*> ScrollList::rows() const { return liveChildrenOf(content ? *content : gameObject()); }
 
+float ScrollList::overflow() const {
+  const float height = contentHeight >= 0.0f ? contentHeight : static_cast<float>(rows().size()) * rowHeight;
+  return std::max(0.0f, height - viewportHeight);
+}
+
 void ScrollList::drag(float dy) {
-  const float overflow = static_cast<float>(rows().size()) * rowHeight - viewportHeight;
-  if (overflow <= 0.0f) return;
-  setPosition(position_ - dy / overflow);
+  const float over = overflow();
+  if (over <= 0.0f) return;
+  setPosition(position_ - dy / over);
 }
 
 void ScrollList::setPosition(float position) {

@@ -16,12 +16,16 @@ class ScrollList : public Component {
   GameObject* content = nullptr;
   float rowHeight = 120.0f;
   float viewportHeight = 720.0f;
+  // The content's height when a layout has measured it; negative: rows times rowHeight.
+  float contentHeight = -1.0f;
 
   float position() const { return position_; }
   // Dragging the content up by dy pixels moves towards the bottom; a list that fits does not move.
   void drag(float dy);
   void setPosition(float position);
   std::vector<GameObject*> rows() const;
+  // How far the content reaches past the viewport (0 when it fits).
+  float overflow() const;
 
   void addScrollListener(std::function<void(float)> listener) { listeners_.push_back(std::move(listener)); }
 

@@ -2,6 +2,7 @@
 // The widgets screens are made of. Each is a component on its own object; what a finger can do to
 // it goes through press() / setOn() / type(), the same calls the host pipe's commands make.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,9 +11,23 @@
 
 namespace corvane::engine::ui {
 
+enum class TextAlign { Left, Center, Right };
+enum class TextVerticalAlign { Top, Middle, Bottom };
+
 class Text : public Component {
  public:
   std::string text;
+
+  // How it is drawn: sizes in canvas units, the colour as red, green, blue, alpha.
+  float fontSize = 40.0f;
+  uint32_t color = 0xFFFFFFFFu;
+  bool bold = false;
+  TextAlign align = TextAlign::Center;
+  TextVerticalAlign verticalAlign = TextVerticalAlign::Middle;
+  // Lines wrap at the rectangle's width; past maxLines (0: as many as the height holds) the text
+  // ends in an ellipsis.
+  bool wrap = true;
+  int maxLines = 0;
 };
 
 // Something a finger can press. Pressing tells the pressed-state listeners first (the pointer went

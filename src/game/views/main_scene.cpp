@@ -9,6 +9,7 @@
 #include "game/views/trophies/trophies_group.h"
 #include "game/views/lab/lab_group.h"
 #include "game/views/layout.h"
+#include "game/views/screen_layouts.h"
 
 namespace corvane::game {
 
@@ -46,9 +47,9 @@ void buildMainScene(engine::SceneManager& scenes) {
   auto& controllerObject = scenes.createObject("ViewsController");
   auto& controller = controllerObject.addComponent<ViewsController>();
   if (ViewsController::instance == &controller && controller.viewsGroups.empty()) {
-    controller.viewsGroups.push_back(homeViewsGroup());
-    controller.viewsGroups.push_back(trophiesViewsGroup());
-    controller.viewsGroups.push_back(labViewsGroup());
+    controller.viewsGroups.push_back(layout::withLayout(homeViewsGroup(), layoutHomeGroup));
+    controller.viewsGroups.push_back(layout::withLayout(trophiesViewsGroup(), layoutTrophiesGroup));
+    controller.viewsGroups.push_back(layout::withLayout(labViewsGroup(), layoutLabGroup));
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are
     // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.
@@ -60,6 +61,7 @@ void buildMainScene(engine::SceneManager& scenes) {
   auto& flow = canvas.addComponent<engine::ui::FlowGraph>();
   buildErrorView(canvas, flow);
   buildLoadingView(canvas);
+  layoutMainScene(canvas);
 }
 
 }  // namespace corvane::game

@@ -26,6 +26,7 @@
 #include "game/views/framework/loading_view.h"
 #include "game/views/framework/notification_badge.h"
 #include "game/views/framework/scroll_detector.h"
+#include "game/views/frame.h"
 
 namespace corvane::game {
 
@@ -175,6 +176,18 @@ std::string tintText(uint32_t rgba) {
 
 void writeRead(Writer& w, const GameObject& object);
 
+// Where the object lies in the frame, as the layout before the read placed it.
+void writeRect(Writer& w, const GameObject& object) {
+  const auto r = frame::rectInFrame(object);
+  w.Key("rect");
+  w.StartObject();
+  w.Key("x"), w.Double(r.x);
+  w.Key("y"), w.Double(r.y);
+  w.Key("width"), w.Double(r.width);
+  w.Key("height"), w.Double(r.height);
+  w.EndObject();
+}
+
 void writeChildren(Writer& w, const std::vector<GameObject*>& children) {
   w.Key("children");
   w.StartArray();
@@ -192,6 +205,7 @@ void writeRead(Writer& w, const GameObject& object) {
   w.Bool(object.activeInHierarchy());
   w.Key("name");
   w.String(object.name().c_str());
+  writeRect(w, object);
   if (auto* carousel = object.getComponent<engine::ui::Carousel>()) {
     w.Key("kind"), w.String("carousel");
     w.Key("page"), w.Uint64(carousel->page());
@@ -257,6 +271,7 @@ std::string failure(const std::string& reason) {
 }
 
 std::string readTarget(const Target& target) {
+  frame::layout();
   return answer([&](Writer& w) {
     if (target.screen) {
       w.Key("kind"), w.String("screen");
@@ -383,6 +398,8 @@ std::string drag(const Target& target, double dy) {
   auto* list = target.object ? holding<engine::ui::ScrollList>(target.object) : nullptr;
   if (!list) return failure("no scrolling list holds the path");
   if (auto reason = unreachable(list->gameObject())) return failure(*reason);
+  // The list measures its rows as they are now.
+  frame::layout();
   // The finger goes down on whatever cell lies under it, then the list moves under the finger.
   auto* detector = holding<ScrollDetector>(target.object);
   if (detector) detector->pointerDown();
@@ -404,6 +421,58 @@ std::string swipe(const Target& target, const rapidjson::Document& command) {
     carousel->next();
   }
   return answer([&](Writer& w) { w.Key("page"), w.Uint64(carousel->page()); });
+}
+
+std::optional<double> numberArg(const rapidjson::Document& command, const char* name) {
+  if (!command.HasMember(name) || !command[name].IsNumber()) return std::nullopt;
+  return command[name].GetDouble();
+}
+
+void writeHit(Writer& w, const engine::render::PointerHit& hit) {
+  w.Key("hit");
+  if (hit.object) w.String(frame::pathOf(*hit.object).c_str());
+  else w.Null();
+  w.Key("kind"), w.String(hit.kind.c_str());
+  w.Key("acted"), w.Bool(hit.acted);
+}
+
+std::string pointerCommand(const std::string& cmd, const rapidjson::Document& command) {
+  auto x = numberArg(command, "x"), y = numberArg(command, "y");
+  if (!x || !y) return failure(cmd + " needs \"x\" and \"y\", numbers");
+  using engine::render::PointerPhase;
+  const float fx = static_cast<float>(*x), fy = static_cast<float>(*y);
+  if (cmd == "click") {
+    frame::pointer(PointerPhase::Press, fx, fy);
+    auto hit = frame::pointer(PointerPhase::Release, fx, fy);
+    return answer([&](Writer& w) { writeHit(w, hit); });
+  }
+  const std::string phase = command.HasMember("phase") && command["phase"].IsString() ? command["phase"].GetString() : "";
+  PointerPhase which;
+  if (phase == "press") which = PointerPhase::Press;
+  else if (phase == "move") which = PointerPhase::Move;
+  else if (phase == "release") which = PointerPhase::Release;
+  else return failure("pointer needs \"phase\": \"press\", \"move\" or \"release\"");
+  auto hit = frame::pointer(which, fx, fy);
+  return answer([&](Writer& w) { writeHit(w, hit); });
+}
+
+std::string screenshotCommand(const rapidjson::Document& command) {
+  if (!command.HasMember("file") || !command["file"].IsString() || command["file"].GetStringLength() == 0) {
+    return failure("screenshot needs \"file\", a non-empty text");
+  }
+  auto size = [&](const char* name, int fallback) -> std::optional<int> {
+    if (!command.HasMember(name)) return fallback;
+    if (!command[name].IsInt() || command[name].GetInt() < 1 || command[name].GetInt() > 8192) return std::nullopt;
+    return command[name].GetInt();
+  };
+  auto width = size("width", frame::DEFAULT_WIDTH), height = size("height", frame::DEFAULT_HEIGHT);
+  if (!width || !height) return failure("screenshot's \"width\" and \"height\" are whole numbers from 1 to 8192");
+  auto error = frame::screenshot(command["file"].GetString(), *width, *height);
+  if (!error.empty()) return failure(error);
+  return answer([&](Writer& w) {
+    w.Key("width"), w.Int(*width);
+    w.Key("height"), w.Int(*height);
+  });
 }
 
 std::string untilCheck(const rapidjson::Document& command) {
@@ -458,6 +527,8 @@ std::string answerScreenCommand(std::string_view text) {
     return std::string(command[name].GetString());
   };
   if (cmd == "screen") return screenState();
+  if (cmd == "screenshot") return screenshotCommand(command);
+  if (cmd == "click" || cmd == "pointer") return pointerCommand(cmd, command);
   if (cmd == "back") {
     engine::ui::FlowGraph::fireGlobalBack();
     return answer([](Writer&) {});

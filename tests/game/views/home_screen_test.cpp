@@ -185,7 +185,11 @@ TEST_F(HomeScreenTest, NotificationsShowOneCellEachAndAPressOpensWhatTheEntryIsA
   ASSERT_EQ(node(), "MainNotifications");
   auto dragged = parsed(command(R"({"cmd":"drag","path":"NotificationsView.listContainer[2].notificacionTitle","dy":240})"));
   ASSERT_TRUE(dragged["ok"].GetBool());
-  EXPECT_DOUBLE_EQ(dragged["position"].GetDouble(), 0.5);
+  // The list moves by the share of its overflow (content past the viewport) that the drag covers.
+  auto viewport = parsed(command(R"({"cmd":"read","path":"NotificationsView.scrollRect"})"))["rect"]["height"].GetDouble();
+  auto content = parsed(command(R"({"cmd":"read","path":"NotificationsView.listContainer"})"))["rect"]["height"].GetDouble();
+  ASSERT_GT(content, viewport + 240);
+  EXPECT_NEAR(dragged["position"].GetDouble(), 1.0 - 240 / (content - viewport), 1e-4);
   frames(4);
   EXPECT_EQ(node(), "MainNotifications");
   auto scroll = parsed(command(R"({"cmd":"read","path":"NotificationsView.scrollRect"})"));

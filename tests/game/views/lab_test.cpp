@@ -150,9 +150,10 @@ TEST_F(LabTest, EachTileShowsItsChoiceAndATapSummarizesItsCategory) {
        "Art/Sprites/Elementals/Placeholder_thumb.png", kAmber, kWhite},
       {"standardButton", "StandardButton", "lab.standard.header.standard", nameOf("launcherPinball"),
        "Art/Sprites/Launchers/launcherPinball.png", kWhite, kAmber},
-      {"ultimateButton", "UltimateButton", "lab.ultimate.header.ultimate", nameOf("ultimateTidal"), "placeholder", kAmber,
+      {"ultimateButton", "UltimateButton", "lab.ultimate.header.ultimate", nameOf("ultimateTidal"),
+       "Art/Sprites/Ultimates/ultimateTidal.png", kAmber,
        kWhite},
-      {"perkButton", "PerkButton", "lab.perks.header.perks", perks, "placeholder", kWhite, kWhite},
+      {"perkButton", "PerkButton", "lab.perks.header.perks", perks, "Art/Sprites/Perks/perkShieldPulse.png", kWhite, kWhite},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tile);

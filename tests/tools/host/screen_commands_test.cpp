@@ -113,5 +113,61 @@ TEST_F(HostScreensTest, ScreenCommandsWithWrongArgumentsAreReportedAndSkipped) {
   }
 }
 
+TEST_F(HostScreensTest, ScreenshotsAndClicksByPixelReachTheScreensAsDrawn) {
+  ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"MainFirstTime","ms":20000})"))) << host->stderrText();
+  const auto file = dir.path() / "first.png";
+  auto shot = answer(R"({"cmd":"screenshot","file":")" + file.string() + R"("})");
+  ASSERT_TRUE(ok(shot)) << host->stderrText();
+  EXPECT_EQ(shot["width"].GetInt(), 1080);
+  EXPECT_EQ(shot["height"].GetInt(), 1920);
+  const std::string png = testing::readText(file);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+
+  // A half-size frame: rectangles and clicks count in its pixels.
+  ASSERT_TRUE(ok(answer(R"({"cmd":"screenshot","file":")" + (dir.path() / "half.png").string() + R"(","width":540,"height":960})")));
+  auto close = answer(R"({"cmd":"read","path":"FirstLaunchView/CloseButton"})");
+  ASSERT_TRUE(ok(close));
+  const auto& rect = close["rect"];
+  const double x = rect["x"].GetDouble() + rect["width"].GetDouble() / 2, y = rect["y"].GetDouble() + rect["height"].GetDouble() / 2;
+  EXPECT_LE(rect["x"].GetDouble() + rect["width"].GetDouble(), 540);
+  EXPECT_LE(rect["y"].GetDouble() + rect["height"].GetDouble(), 960);
+  // The pop-up's backdrop keeps the finger off the home screen under it.
+  auto under = answer(R"({"cmd":"click","x":5,"y":5})");
+  ASSERT_TRUE(ok(under));
+  EXPECT_TRUE(under["hit"].IsNull());
+  auto clicked = answer(R"({"cmd":"click","x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) + "}");
+  ASSERT_TRUE(ok(clicked));
+  EXPECT_TRUE(clicked["acted"].GetBool());
+  EXPECT_STREQ(clicked["kind"].GetString(), "button");
+  EXPECT_NE(std::string(clicked["hit"].GetString()).find("FirstTime/CloseButton"), std::string::npos) << clicked["hit"].GetString();
+  ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"Main","ms":5000})")));
+
+  auto level = answer(R"({"cmd":"read","path":"HomeView/LevelButton"})");
+  const double lx = level["rect"]["x"].GetDouble() + 20, ly = level["rect"]["y"].GetDouble() + 20;
+  const std::string at = R"(,"x":)" + std::to_string(lx) + R"(,"y":)" + std::to_string(ly) + "}";
+  auto pressed = answer(R"({"cmd":"pointer","phase":"press")" + at);
+  EXPECT_FALSE(pressed["acted"].GetBool());
+  EXPECT_TRUE(ok(answer(R"({"cmd":"pointer","phase":"move")" + at)));
+  EXPECT_TRUE(answer(R"({"cmd":"pointer","phase":"release")" + at)["acted"].GetBool());
+  EXPECT_TRUE(ok(answer(R"({"cmd":"until","node":"MainLevels","ms":5000})")));
+}
+
+TEST_F(HostScreensTest, DrawingAndPointerCommandsWithWrongArgumentsAreReportedAndSkipped) {
+  for (const char* line : {R"({"cmd":"screenshot"})", R"({"cmd":"screenshot","file":"x.png","width":0})",
+                           R"({"cmd":"click","x":3})", R"({"cmd":"pointer","phase":"hover","x":1,"y":1})"}) {
+    host->writeLine(line);
+  }
+  EXPECT_TRUE(ok(answer(R"({"cmd":"screen"})")));
+  const auto& err = host->stderrText();
+  for (const char* named : {"line 3: command \"screenshot\"", "line 4: command \"screenshot\"", "line 5: command \"click\"",
+                            "line 6: command \"pointer\""}) {
+    EXPECT_NE(err.find(named), std::string::npos) << named << "\n" << err;
+  }
+  auto unwritable = answer(R"({"cmd":"screenshot","file":")" + (dir.path() / "no" / "such" / "dir.png").string() + R"("})");
+  EXPECT_FALSE(ok(unwritable));
+  EXPECT_NE(std::string(unwritable["error"].GetString()).find("cannot write"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvane

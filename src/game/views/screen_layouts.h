@@ -1,0 +1,28 @@
+#pragma once
+// Where each family's widgets sit and how they look, kept apart from what the screens do. Each
+// function dresses the objects its group's builder made, by their object names; rows that the
+// screens add later are dressed by their list's row template.
+#include "engine/scene.h"
+
+namespace corvane::game {
+
+// The loading screen and the error pop-up.
+void layoutMainScene(engine::GameObject& canvas);
+// Home, its pop-ups and the footer tab bar.
+void layoutHomeGroup(engine::GameObject& canvas);
+void layoutLabGroup(engine::GameObject& canvas);
+void layoutTrophiesGroup(engine::GameObject& canvas);
+
+namespace layout {
+// The band on top of a screen: the active player's avatar on the left, a title and subtitle.
+void headerBand(engine::GameObject* band, engine::GameObject* avatarBackground, engine::GameObject* avatarForeground,
+                engine::GameObject* title, engine::GameObject* subtitle, float textLeft);
+// A round button with a symbol, in a screen's top-right corner (rank 0 the outermost).
+void cornerButton(engine::GameObject* button, const char* symbol, int rank);
+// A help pop-up: header, an optional icon, the text and a close button.
+void helpCard(engine::GameObject* card);
+// A wide labelled button.
+void wideButton(engine::GameObject* button, uint32_t colour);
+}  // namespace layout
+
+}  // namespace corvane::game
