@@ -18,6 +18,12 @@ std::unique_ptr<corvane::engine::Runtime>& runtime() {
   return r;
 }
 
+// The runtime's clock: the system's, moved on by whatever the host skipped.
+std::unique_ptr<corvane::engine::SkippingClock>& loopClock() {
+  static std::unique_ptr<corvane::engine::SkippingClock> c;
+  return c;
+}
+
 }  // namespace
 
 extern "C" {
@@ -31,7 +37,8 @@ int corvane_start(const corvane_settings* settings) {
   platform.targetFrameMs = settings->frame_ms > 0 ? settings->frame_ms : 16;
   std::error_code ec;
   std::filesystem::create_directories(platform.persistentDataPath, ec);
-  runtime() = std::make_unique<corvane::engine::Runtime>(platform);
+  loopClock() = std::make_unique<corvane::engine::SkippingClock>();
+  runtime() = std::make_unique<corvane::engine::Runtime>(platform, loopClock().get());
   runtime()->loop().setHostTextHandler(
       [](const std::string& text) { corvane::NativeListener::processMessageFromNative(text); });
   corvane::game::loadStartScene(runtime()->scenes());
@@ -45,6 +52,7 @@ void corvane_stop(void) {
   if (!runtime()) return;
   corvane::NativeBridge::getInstance().reset();
   runtime().reset();
+  loopClock().reset();
 }
 
 void corvane_set_host_sink(corvane_sink sink, void* context) {
@@ -76,6 +84,10 @@ void corvane_process_message_from_native(const char* text) {
 
 void corvane_run_frame(void) {
   if (runtime()) runtime()->runFrame();
+}
+
+void corvane_skip_time(long long ms) {
+  if (loopClock()) loopClock()->skip(ms);
 }
 
 const char* corvane_screen_command(const char* command) {

@@ -19,6 +19,12 @@ using testing::ChildProcess;
 using testing::EmulatorHarness;
 using testing::TempDir;
 
+rapidjson::Document parsedLine(const std::string& line) {
+  rapidjson::Document doc;
+  doc.Parse(line.data(), line.size());
+  return doc;
+}
+
 class HostScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,7 +107,14 @@ TEST_F(HostScreensTest, ScreenCommandsWithWrongArgumentsAreReportedAndSkipped) {
                            R"({"cmd":"type","path":"X"})", R"({"cmd":"drag","path":"X"})"}) {
     host->writeLine(line);
   }
-  // Only the next command answers: the bad ones wrote nothing to standard output.
+  // Each bad one answers with its reason, in order, before the next command's answer.
+  for (const char* named : {"\"read\"", "\"tap\"", "\"until\"", "\"swipe\"", "\"pause\"", "\"type\"", "\"drag\""}) {
+    auto line = host->readLine(std::chrono::seconds(30));
+    ASSERT_TRUE(line) << named << "\n" << host->stderrText();
+    auto refused = parsedLine(*line);
+    ASSERT_FALSE(ok(refused)) << named;
+    EXPECT_EQ(std::string(refused["error"].GetString()).find(std::string("command ") + named), 0u) << refused["error"].GetString();
+  }
   auto screen = answer(R"({"cmd":"screen"})");
   EXPECT_TRUE(ok(screen));
   EXPECT_TRUE(screen.HasMember("node"));
