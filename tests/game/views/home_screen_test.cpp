@@ -12,7 +12,9 @@
 #include "engine/ui/flow.h"
 #include "game/controllers/main_controller.h"
 #include "game/game_scenes.h"
+#include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
+#include "game/views/home/notifications_view.h"
 #include "game/views/screen_probe.h"
 #include "game/views/main_scene_fixture.h"
 
@@ -165,6 +167,90 @@ TEST_F(HomeScreenTest, NotificationsShowOneCellEachAndAPressOpensWhatTheEntryIsA
   // Seen once shown: the badge clears.
   ASSERT_NE(game::MainController::getActivePlayer(), nullptr);
   EXPECT_FALSE(game::MainController::getActivePlayer()->notificationsData->hasNewNotifications);
+}
+
+TEST_F(HomeScreenTest, ClosingAPopupShowsTheHomeAgainSoItsBadgeFollowsTheNotifications) {
+  reachHome();
+  auto badge = [&] { return parsed(command(R"({"cmd":"read","path":"HomeView.notificationIcon"})"))["notify"].GetBool(); };
+  EXPECT_FALSE(badge());
+  NotificationEntry entry("level_up", "7");
+  entry.timestamp = 1767312000000;
+  game::MainController::setActivePlayerNotifications({entry}, true);
+
+  struct Step {
+    const char* opens;
+    const char* node;
+    bool badgeAfterClosing;
+  };
+  // The points pop-up leaves the notifications unseen; the notifications pop-up marks them seen.
+  const Step steps[] = {{"HomeView/PointsButton", "MainPoints", true}, {"HomeView/NotificationsButton", "MainNotifications", false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.node);
+    ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"tap","path":")") + step.opens + R"("})"))["ok"].GetBool());
+    frames(2);
+    ASSERT_EQ(node(), step.node);
+    command(R"({"cmd":"back"})");
+    frames(2);
+    EXPECT_EQ(node(), "Main");
+    EXPECT_EQ(badge(), step.badgeAfterClosing);
+  }
+  EXPECT_EQ(engine::ui::FlowGraph::active()->history(), std::vector<std::string>{"Main"});
+}
+
+TEST_F(HomeScreenTest, ATabWithoutItsScreenLeavesTheFooterAndTabsDoNotStack) {
+  reachHome();
+  auto on = [&](const char* tab) {
+    return parsed(command(std::string(R"({"cmd":"read","path":"TabBarView/)") + tab + R"("})"))["on"].GetBool();
+  };
+  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"TabBarView/RankTab"})"))["ok"].GetBool());
+  frames(2);
+  EXPECT_EQ(node(), "Main");
+  EXPECT_TRUE(on("HomeTab"));
+  EXPECT_FALSE(on("RankTab"));
+
+  command(R"({"cmd":"tap","path":"TabBarView/TrophiesTab"})");
+  ASSERT_TRUE(settle([&] { return node() == "Badges"; }));
+  frames(2);
+  EXPECT_TRUE(on("TrophiesTab"));
+  command(R"({"cmd":"tap","path":"TabBarView/HomeTab"})");
+  ASSERT_TRUE(settle([&] { return node() == "Main"; }));
+  frames(2);
+  EXPECT_TRUE(on("HomeTab"));
+  EXPECT_EQ(engine::ui::FlowGraph::active()->history(), std::vector<std::string>{"Main"});
+  command(R"({"cmd":"back"})");
+  frames(2);
+  EXPECT_EQ(node(), "Main");
+}
+
+TEST_F(HomeScreenTest, TheErrorPopupStillFollowsTheLanguageAfterTheHomeClearsTheWatchers) {
+  reachHome();
+  auto* popup = game::ErrorView::instance();
+  ASSERT_TRUE(popup && popup->closeText);
+  popup->closeText->text = "stale";
+  game::MainController::setActiveLanguage("en-US");
+  EXPECT_EQ(read("ErrorView.closeText"), game::MainController::getLocalizedText("all.misc.button.close"));
+}
+
+TEST_F(HomeScreenTest, TheNotificationsStopLookingForDetailScreensOnceEachIsFoundOrCannotCome) {
+  reachHome();
+  auto lookups = [&] {
+    auto found = runtime.scenes().findComponents<game::NotificationsView>();
+    return found.empty() ? std::size_t{99} : found.front()->runningRoutines();
+  };
+  // Trophy and Lab details come with groups not placed yet: they are still looked for.
+  frames(20, 100);
+  EXPECT_EQ(lookups(), 1u);
+  for (const char* tap : {"TabBarView/TrophiesTab", "TabBarView/HomeTab", "HomeView/LabButton"}) {
+    SCOPED_TRACE(tap);
+    ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"tap","path":")") + tap + R"("})"))["ok"].GetBool());
+    frames(2);
+    ASSERT_TRUE(settle([&] { return loadingDone(); }));
+    frames(2);
+  }
+  ASSERT_EQ(node(), "Lab");
+  // Every detail with a group is placed now; the others have no group and never come.
+  frames(20, 100);
+  EXPECT_EQ(lookups(), 0u);
 }
 
 TEST_F(HomeScreenTest, ScreenCommandsExplainWhatTheyCannotReach) {
