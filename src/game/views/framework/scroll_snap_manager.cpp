@@ -63,8 +63,7 @@ void ScrollSnapManager::remove(std::size_t index) {
   // Gone from the pages at once; the object itself goes at the end of the turn.
   pages[index]->setActive(false);
   scenes.destroy(*pages[index]);
-  // Past the last page now (or no page left at all, which leaves page 0).
-  if (carousel->page() >= carousel->pages()) carousel->goTo(carousel->pages() > 0 ? carousel->pages() - 1 : 0);
+  if (carousel->page() >= carousel->pages() && carousel->pages() > 0) carousel->goTo(carousel->pages() - 1);
   refresh();
 }
 
