@@ -253,6 +253,25 @@ TEST_F(HomeScreenTest, TheNotificationsStopLookingForDetailScreensOnceEachIsFoun
   EXPECT_EQ(lookups(), 0u);
 }
 
+TEST_F(HomeScreenTest, TheFirstVisitPopupLeavesOnlyTheLastCameraAndAudioListenerEnabled) {
+  // A second camera and listener in the loaded scene, made after the main camera's.
+  auto& extra = runtime.scenes().createObject("ExtraCamera");
+  auto& camera = extra.addComponent<engine::Camera>();
+  auto& listener = extra.addComponent<engine::AudioListener>();
+  reachHome();
+  auto enabled = [&](auto components) {
+    std::vector<bool> out;
+    for (auto* c : components) out.push_back(c->enabled);
+    return out;
+  };
+  auto cameras = runtime.scenes().findComponents<engine::Camera>();
+  auto listeners = runtime.scenes().findComponents<engine::AudioListener>();
+  ASSERT_EQ(cameras.back(), &camera);
+  ASSERT_EQ(listeners.back(), &listener);
+  EXPECT_EQ(enabled(cameras), (std::vector<bool>{false, true}));
+  EXPECT_EQ(enabled(listeners), (std::vector<bool>{false, true}));
+}
+
 TEST_F(HomeScreenTest, ScreenCommandsExplainWhatTheyCannotReach) {
   ASSERT_TRUE(settle([&] { return node() == "Main" || node() == "MainFirstTime"; }));
   struct Case {
