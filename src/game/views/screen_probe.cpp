@@ -223,14 +223,6 @@ void writeRead(Writer& w, const GameObject& object) {
   } else if (auto* text = object.getComponent<engine::ui::Text>()) {
     w.Key("kind"), w.String("text");
     w.Key("text"), w.String(text->text.c_str());
-  } else if (auto* audio = object.getComponent<engine::AudioSource>()) {
-    w.Key("kind"), w.String("audio");
-    w.Key("clip");
-    if (audio->clip) w.String(audio->clip->address.c_str());
-    else w.Null();
-    w.Key("played"), w.Bool(audio->timesPlayed() > 0);
-    w.Key("timesPlayed"), w.Int64(audio->timesPlayed());
-    w.Key("playing"), w.Bool(audio->isPlaying());
   } else if (auto* image = object.getComponent<engine::Image>()) {
     w.Key("kind"), w.String("sprite");
     w.Key("sprite");
@@ -242,6 +234,18 @@ void writeRead(Writer& w, const GameObject& object) {
   } else {
     w.Key("kind"), w.String("container");
     writeChildren(w, liveChildren(object));
+  }
+  // A sound comes with whatever widget carries it (a button that confirms with a sound).
+  if (auto* audio = object.getComponent<engine::AudioSource>()) {
+    w.Key("audio");
+    w.StartObject();
+    w.Key("clip");
+    if (audio->clip) w.String(audio->clip->address.c_str());
+    else w.Null();
+    w.Key("played"), w.Bool(audio->timesPlayed() > 0);
+    w.Key("timesPlayed"), w.Int64(audio->timesPlayed());
+    w.Key("playing"), w.Bool(audio->isPlaying());
+    w.EndObject();
   }
 }
 
