@@ -500,9 +500,13 @@ std::string switchPlayer(const rapidjson::Document& command) {
   const PlayerData player = *chosen;
   MainController::switchPlayerById(player);
   const auto active = MainController::getActivePlayerId();
+  const PlayerState* state = MainController::getActivePlayerState();
   return answer([&](Writer& w) {
     w.Key("playerId");
     if (active) w.String(active->c_str());
+    else w.Null();
+    w.Key("displayName");
+    if (state && state->displayName) w.String(state->displayName->c_str());
     else w.Null();
   });
 }

@@ -101,6 +101,111 @@ TEST_F(HostScreensTest, ThePageViewReachesTheHostAndTapsMoveBetweenScreens) {
   EXPECT_EQ(timedOut["last"].GetString(), greeting);
 }
 
+// Past the first-visit pop-up, with the home screen in front.
+#define REACH_HOME()                                                                                  \
+  do {                                                                                                \
+    ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"MainFirstTime","ms":20000})"))) << host->stderrText(); \
+    ASSERT_TRUE(ok(answer(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})")));                \
+    ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"Main","ms":5000})")));                           \
+    ASSERT_TRUE(ok(answer(R"({"cmd":"frames","n":2})")));                                             \
+  } while (false)
+
+TEST_F(HostScreensTest, EveryCommandAnswersOneLineAndAFailureSaysWhy) {
+  REACH_HOME();
+  struct Case {
+    std::string command;
+    // The error's beginning; empty: the command succeeds.
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"scren"})", "unknown command \"scren\""},
+      {R"({"cmd":"wait","ms":20})", ""},
+      {R"({"cmd":"wait","ms":0})", ""},
+      {R"({"cmd":"advance"})", "command \"advance\" needs \"ms\""},
+      {R"({"cmd":"answer","status":"MAYBE"})", "command \"answer\" needs \"status\""},
+      {R"({"cmd":"answer","status":"SUCCESS"})", "command \"answer\": no pending host request"},
+      {R"({"cmd":"answer","status":"ERROR","correlationId":"nope"})", "command \"answer\": no pending host request \"nope\""},
+      {R"({"cmd":"switchPlayer"})", "command \"switchPlayer\" needs"},
+      {R"({"cmd":"switchPlayer","index":99})", "no player 99"},
+      {R"({"cmd":"switchPlayer","playerId":"nobody"})", "no player nobody"},
+      {R"({"cmd":"setLanguage"})", "command \"setLanguage\" needs"},
+      {R"({"cmd":"read","path":"HomeView.userName")", "not a JSON string or object"},
+      {"{\"cmd\":\"read\",\"x\":" + std::string(300, '[') + std::string(300, ']') + "}", "nested deeper than 256 levels"},
+      {R"({"cmd":"until","path":"HomeView.nope","equals":"x","ms":30})", "timed out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto doc = answer(c.command);
+    ASSERT_TRUE(doc.IsObject() && doc.HasMember("ok"));
+    EXPECT_EQ(ok(doc), c.error.empty());
+    if (!c.error.empty()) {
+      const std::string error = doc["error"].GetString();
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+  // A time-out says why the condition never held.
+  auto noField = answer(R"({"cmd":"until","path":"HomeView.nope","equals":"x","ms":30})");
+  EXPECT_STREQ(noField["reason"].GetString(), "no field nope in HomeView.nope");
+  auto otherNode = answer(R"({"cmd":"until","node":"Lab","ms":30})");
+  EXPECT_STREQ(otherNode["reason"].GetString(), "the flow node is Main");
+}
+
+TEST_F(HostScreensTest, AdvanceReachesTheHomeRefreshInLoopTimeAlone) {
+  REACH_HOME();
+  const auto refreshes = [&] {
+    std::size_t n = 0;
+    for (const auto& path : emulator->requestPaths()) n += path == "/vantle/getPlayerState";
+    return n;
+  };
+  auto advanced = answer(R"({"cmd":"advance","ms":30000})");
+  ASSERT_TRUE(ok(advanced));
+  EXPECT_GE(advanced["after_ms"].GetInt64(), 30000);
+  // Half way the refresh has not come: the start-up's own fetches are all there is.
+  ASSERT_TRUE(ok(answer(R"({"cmd":"frames","n":20})")));
+  const std::size_t before = refreshes();
+  ASSERT_TRUE(ok(answer(R"({"cmd":"advance","ms":30000})")));
+  bool refreshed = false;
+  for (int i = 0; i < 200 && !refreshed; ++i) {
+    ASSERT_TRUE(ok(answer(R"({"cmd":"frames","n":5})")));
+    refreshed = refreshes() > before;
+  }
+  EXPECT_TRUE(refreshed) << ::testing::PrintToString(emulator->requestPaths());
+}
+
+TEST_F(HostScreensTest, TheScreenListsThePlacedGroupsAndTheTestAidsSwitchPlayerAndLanguage) {
+  REACH_HOME();
+  auto screen = answer(R"({"cmd":"screen"})");
+  ASSERT_TRUE(ok(screen));
+  ASSERT_TRUE(screen["groups"].IsArray());
+  ASSERT_EQ(screen["groups"].Size(), 1u);
+  EXPECT_STREQ(screen["groups"][0]["asset"].GetString(), "Views/Home");
+  ASSERT_TRUE(screen["requests"].IsArray());
+  EXPECT_EQ(screen["requests"].Size(), 0u);
+
+  auto switched = answer(R"({"cmd":"switchPlayer","index":1})");
+  ASSERT_TRUE(ok(switched)) << host->stderrText();
+  ASSERT_TRUE(switched["displayName"].IsString());
+  const std::string greeting = std::string("Hi, ") + switched["displayName"].GetString() + "!";
+  EXPECT_TRUE(ok(answer(R"({"cmd":"until","path":"HomeView.userName","equals":)" + host::encodeTextLine(greeting) + R"(,"ms":10000})")));
+
+  const std::string header = answer(R"({"cmd":"read","path":"HomeView.missionHeader"})")["text"].GetString();
+  ASSERT_FALSE(header.empty());
+  // No text of the demo content is in this language: the texts go empty, and come back.
+  ASSERT_TRUE(ok(answer(R"({"cmd":"setLanguage","language":"xx-XX"})")));
+  EXPECT_TRUE(ok(answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":"","ms":5000})")));
+  ASSERT_TRUE(ok(answer(R"({"cmd":"setLanguage","language":"en-US"})")));
+  EXPECT_TRUE(ok(answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":)" + host::encodeTextLine(header) + R"(,"ms":5000})")));
+}
+
+TEST(HostHelp, HelpGoesToStandardOutputAndPointsToTheProtocol) {
+  testing::ChildProcess host(CORVANE_HOST_PATH, {"--help"});
+  EXPECT_EQ(host.wait(), 0);
+  std::string out;
+  while (auto line = host.readLine(std::chrono::milliseconds(200))) out += *line + "\n";
+  EXPECT_NE(out.find("--frame-ms"), std::string::npos) << out;
+  EXPECT_NE(out.find("docs/host-pipe.md"), std::string::npos) << out;
+}
+
 TEST_F(HostScreensTest, ScreenCommandsWithWrongArgumentsAreReportedAndSkipped) {
   for (const char* line : {R"({"cmd":"read"})", R"({"cmd":"tap","path":""})", R"({"cmd":"until","node":"Main"})",
                            R"({"cmd":"swipe","path":"X","dir":"up"})", R"({"cmd":"pause","on":"yes"})",
