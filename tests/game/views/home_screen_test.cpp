@@ -14,6 +14,7 @@
 #include "game/game_scenes.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
+#include "game/views/home/home_view.h"
 #include "game/views/home/notifications_view.h"
 #include "game/views/screen_probe.h"
 #include "game/views/main_scene_fixture.h"
@@ -195,6 +196,21 @@ TEST_F(HomeScreenTest, ClosingAPopupShowsTheHomeAgainSoItsBadgeFollowsTheNotific
     EXPECT_EQ(badge(), step.badgeAfterClosing);
   }
   EXPECT_EQ(engine::ui::FlowGraph::active()->history(), std::vector<std::string>{"Main"});
+}
+
+TEST_F(HomeScreenTest, AWatcherThatFiresWhileTheHomeStartsShowingIsNotDropped) {
+  reachHome();
+  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"HomeView/PointsButton"})"))["ok"].GetBool());
+  frames(2);
+  command(R"({"cmd":"back"})");
+  auto* home = runtime.scenes().findComponents<game::HomeView>().front();
+  ASSERT_EQ(home->viewComponent()->state(), engine::ui::VisibilityState::IsShowing);
+  PlayerState* state = game::MainController::getActivePlayerState();
+  ASSERT_NE(state, nullptr);
+  state->displayName = "Zed";
+  // A language change also tells the player-state watchers: the home redraws its player.
+  game::MainController::setActiveLanguage("en-US");
+  EXPECT_EQ(read("HomeView.userName"), "Hi, Zed!");
 }
 
 TEST_F(HomeScreenTest, ATabWithoutItsScreenLeavesTheFooterAndTabsDoNotStack) {
