@@ -2,6 +2,8 @@
 // emulator as the backend, and the module's own texts on the same standard output.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -58,6 +60,23 @@ class HostScreensTest : public ::testing::Test {
     return doc;
   }
   bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool(); }
+  // The roster's start-up (which settles the active player) is over once it has asked for every
+  // leaderboard: the top lists and the two per player of the guest's three.
+  void waitForRoster() {
+    auto boards = [&] {
+      std::size_t n = 0;
+      for (const auto& path : emulator->requestPaths()) n += path.find("Leaderboard") != std::string::npos;
+      return n;
+    };
+    for (int i = 0; i < 400 && boards() < 3 + 6 * 3; ++i) ASSERT_TRUE(ok(answer(R"({"cmd":"frames","n":5})")));
+    ASSERT_GE(boards(), 3u + 6 * 3);
+  }
+  static std::string text(const rapidjson::Document& doc) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    doc.Accept(w);
+    return buffer.GetString();
+  }
 
   TempDir dir;
   std::unique_ptr<EmulatorHarness> emulator;
@@ -152,6 +171,8 @@ TEST_F(HostScreensTest, EveryCommandAnswersOneLineAndAFailureSaysWhy) {
 
 TEST_F(HostScreensTest, AdvanceReachesTheHomeRefreshInLoopTimeAlone) {
   REACH_HOME();
+  // The roster's own state fetches are over: what comes after the minute is the refresh.
+  ASSERT_NO_FATAL_FAILURE(waitForRoster());
   const auto refreshes = [&] {
     std::size_t n = 0;
     for (const auto& path : emulator->requestPaths()) n += path == "/vantle/getPlayerState";
@@ -174,27 +195,31 @@ TEST_F(HostScreensTest, AdvanceReachesTheHomeRefreshInLoopTimeAlone) {
 
 TEST_F(HostScreensTest, TheScreenListsThePlacedGroupsAndTheTestAidsSwitchPlayerAndLanguage) {
   REACH_HOME();
+  ASSERT_NO_FATAL_FAILURE(waitForRoster());
   auto screen = answer(R"({"cmd":"screen"})");
   ASSERT_TRUE(ok(screen));
   ASSERT_TRUE(screen["groups"].IsArray());
-  ASSERT_EQ(screen["groups"].Size(), 1u);
+  ASSERT_EQ(screen["groups"].Size(), 1u) << text(screen);
   EXPECT_STREQ(screen["groups"][0]["asset"].GetString(), "Views/Home");
   ASSERT_TRUE(screen["requests"].IsArray());
   EXPECT_EQ(screen["requests"].Size(), 0u);
 
   auto switched = answer(R"({"cmd":"switchPlayer","index":1})");
-  ASSERT_TRUE(ok(switched)) << host->stderrText();
+  ASSERT_TRUE(ok(switched)) << text(switched) << "\n" << host->stderrText();
   ASSERT_TRUE(switched["displayName"].IsString());
   const std::string greeting = std::string("Hi, ") + switched["displayName"].GetString() + "!";
-  EXPECT_TRUE(ok(answer(R"({"cmd":"until","path":"HomeView.userName","equals":)" + host::encodeTextLine(greeting) + R"(,"ms":10000})")));
+  auto greeted = answer(R"({"cmd":"until","path":"HomeView.userName","equals":)" + host::encodeTextLine(greeting) + R"(,"ms":10000})");
+  EXPECT_TRUE(ok(greeted)) << text(greeted) << "\n" << host->stderrText();
 
   const std::string header = answer(R"({"cmd":"read","path":"HomeView.missionHeader"})")["text"].GetString();
   ASSERT_FALSE(header.empty());
   // No text of the demo content is in this language: the texts go empty, and come back.
   ASSERT_TRUE(ok(answer(R"({"cmd":"setLanguage","language":"xx-XX"})")));
-  EXPECT_TRUE(ok(answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":"","ms":5000})")));
+  auto emptied = answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":"","ms":5000})");
+  EXPECT_TRUE(ok(emptied)) << text(emptied) << "\n" << host->stderrText();
   ASSERT_TRUE(ok(answer(R"({"cmd":"setLanguage","language":"en-US"})")));
-  EXPECT_TRUE(ok(answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":)" + host::encodeTextLine(header) + R"(,"ms":5000})")));
+  auto back = answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":)" + host::encodeTextLine(header) + R"(,"ms":5000})");
+  EXPECT_TRUE(ok(back)) << text(back) << "\n" << host->stderrText();
 }
 
 TEST(HostHelp, HelpGoesToStandardOutputAndPointsToTheProtocol) {
