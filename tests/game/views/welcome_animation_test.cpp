@@ -55,6 +55,12 @@ TEST_F(WelcomeTest, TheSplashOpensTheMainSceneAfterItsAnimation) {
   EXPECT_EQ(scene(), game::kStartScene);
   ASSERT_TRUE(settle([&] { return scene() == game::kMainScene; }));
   EXPECT_EQ(SceneController::instance->scenesLoaded, (std::vector<std::string>{game::kStartScene, game::kMainScene}));
+  // Leaving the game shows the start scene again; its splash does not start the game anew.
+  SceneController::instance->exit(false);
+  ASSERT_TRUE(settle([&] { return scene() == game::kStartScene && splash(); }));
+  frames(300);
+  EXPECT_EQ(scene(), game::kStartScene);
+  EXPECT_EQ(SceneController::instance->scenesLoaded, std::vector<std::string>{game::kStartScene});
 }
 
 TEST_F(WelcomeTest, AnUnreachableArtServerKeepsTheSplashWithItsErrorInsteadOfOpeningTheGame) {

@@ -56,7 +56,10 @@ engine::Task<void> WelcomeAnimation::openMainSceneWhenEnded() {
   auto configured = [] { return Corvane::getInstance() && Corvane::getInstance()->isFull(); };
   while (!animationEnded() || !configured()) co_await engine::nextFrame();
   if (ViewsController::instance && ViewsController::instance->mainSceneLoaded()) co_return;
-  if (SceneController::instance) SceneController::instance->openScene(ViewsController::MAIN_SCENE);
+  // A scene the host opened and that is still loading is not opened a second time.
+  auto* stack = SceneController::instance;
+  if (!stack || stack->scenesLoaded.size() > 1) co_return;
+  stack->openScene(ViewsController::MAIN_SCENE);
 }
 
 engine::Task<void> WelcomeAnimation::showMessage() {
