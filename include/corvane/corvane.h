@@ -54,6 +54,11 @@ CORVANE_API void corvane_process_message_from_native(const char* text);
 /* One main-loop turn. */
 CORVANE_API void corvane_run_frame(void);
 
+/* Moves the module's clock (monotonic and wall time alike) on by ms milliseconds at once, so that
+ * the turns that follow see that much more time passed than really did. For tools that play the
+ * host and want to try minutes of loop time in milliseconds; a real host never calls it. */
+CORVANE_API void corvane_skip_time(long long ms);
+
 /* Answers one screen command of the host pipe (a JSON object text such as {"cmd":"read",
  * "path":"HomeView.userName"}) from the live screens, at once, between turns: the answer is a JSON
  * object text, {"ok":true,...} or {"ok":false,"error":"..."}. For "until" it reports one check:

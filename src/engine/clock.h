@@ -18,6 +18,22 @@ class SystemClock final : public Clock {
   int64_t unixMs() const override;
 };
 
+// The system's time plus whatever was skipped: a host that drives the loop can move time on by
+// minutes without waiting for them, and both readings move together.
+class SkippingClock final : public Clock {
+ public:
+  int64_t monotonicMs() const override { return system_.monotonicMs() + skippedMs_; }
+  int64_t unixMs() const override { return system_.unixMs() + skippedMs_; }
+  void skip(int64_t ms) {
+    if (ms > 0) skippedMs_ += ms;
+  }
+  int64_t skippedMs() const { return skippedMs_; }
+
+ private:
+  SystemClock system_;
+  int64_t skippedMs_ = 0;
+};
+
 // A clock that moves only when told to, so tests can run minutes of frames in milliseconds.
 class ManualClock final : public Clock {
  public:

@@ -97,8 +97,17 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-// Marks the object that hears the scene's sounds; a scene should hold exactly one.
-class AudioListener : public Component {};
+// Marks the object that hears the scene's sounds; a scene should hold exactly one enabled.
+class AudioListener : public Component {
+ public:
+  bool enabled = true;
+};
+
+// The object the scene is seen from; of several, only an enabled one draws.
+class Camera : public Component {
+ public:
+  bool enabled = true;
+};
 
 struct SceneLoadResult {
   std::string sceneName;

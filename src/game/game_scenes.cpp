@@ -3,9 +3,30 @@
 #include "core/bridge/native_bridge.h"
 #include "core/corvane_initializer.h"
 #include "core/scene_controller.h"
+#include "engine/assets/asset_targets.h"
+#include "game/views/framework/welcome_animation.h"
+#include "game/views/layout.h"
 #include "game/views/main_scene.h"
+#include "game/views/screen_layouts.h"
 
 namespace corvane::game {
+
+namespace {
+
+void buildWelcome(engine::SceneManager& scenes) {
+  auto& object = scenes.createObject("Welcome");
+  auto& fill = layout::image(object, "Fill");
+  fill.fillAmount = 0.0f;
+  auto& message = layout::text(object, "Message");
+  auto& quit = layout::button(object, "QuitButton");
+  auto& splash = object.addComponent<WelcomeAnimation>();
+  splash.fillImage = &fill;
+  splash.message = &message;
+  quit.addClickListener([&splash] { splash.quitGamelet(); });
+  layoutWelcome(object);
+}
+
+}  // namespace
 
 void registerGameScenes(engine::SceneManager& scenes) {
   scenes.registerScene(kStartScene, [](engine::SceneManager& s) {
@@ -14,6 +35,9 @@ void registerGameScenes(engine::SceneManager& scenes) {
     initializer.addComponent<engine::AudioListener>();
     initializer.addComponent<CorvaneInitializer>();
     s.createObject("NativeListener").addComponent<NativeListener>();
+    // The views controller starts here, so the art is prepared while the splash plays.
+    addViewsController(s);
+    buildWelcome(s);
   });
   scenes.registerScene(kMainScene, buildMainScene);
 }

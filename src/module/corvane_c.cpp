@@ -32,6 +32,12 @@ void reportMissingArt() {
                               "); set CORVANE_ASSETS_DIR to the folder that holds the art");
 }
 
+// The runtime's clock: the system's, moved on by whatever the host skipped.
+std::unique_ptr<corvane::engine::SkippingClock>& loopClock() {
+  static std::unique_ptr<corvane::engine::SkippingClock> c;
+  return c;
+}
+
 }  // namespace
 
 extern "C" {
@@ -45,7 +51,8 @@ int corvane_start(const corvane_settings* settings) {
   platform.targetFrameMs = settings->frame_ms > 0 ? settings->frame_ms : 16;
   std::error_code ec;
   std::filesystem::create_directories(platform.persistentDataPath, ec);
-  runtime() = std::make_unique<corvane::engine::Runtime>(platform);
+  loopClock() = std::make_unique<corvane::engine::SkippingClock>();
+  runtime() = std::make_unique<corvane::engine::Runtime>(platform, loopClock().get());
   runtime()->loop().setHostTextHandler(
       [](const std::string& text) { corvane::NativeListener::processMessageFromNative(text); });
   reportMissingArt();
@@ -60,6 +67,7 @@ void corvane_stop(void) {
   if (!runtime()) return;
   corvane::NativeBridge::getInstance().reset();
   runtime().reset();
+  loopClock().reset();
 }
 
 void corvane_set_host_sink(corvane_sink sink, void* context) {
@@ -113,6 +121,10 @@ int corvane_pointer(int phase, float x, float y) {
     corvane::engine::log::error(std::string("pointer event failed: ") + e.what());
     return 0;
   }
+}
+
+void corvane_skip_time(long long ms) {
+  if (loopClock()) loopClock()->skip(ms);
 }
 
 const char* corvane_screen_command(const char* command) {

@@ -59,7 +59,7 @@ TEST_F(CInterfaceTest, PointerEventsAnswerWhetherTheyReachedSomething) {
   start();
   std::vector<unsigned char> buffer(1080 * 1920 * 4);
   ASSERT_EQ(corvane_render(buffer.data(), 1080, 1920, 1080 * 4), 0);
-  // Before the host's first load the loading screen covers everything.
+  // Before the host's first load only the splash shows, with nothing a finger can reach mid-screen.
   EXPECT_EQ(corvane_pointer(CORVANE_POINTER_PRESS, 540, 960), 0);
   EXPECT_EQ(corvane_pointer(CORVANE_POINTER_RELEASE, 540, 960), 0);
   EXPECT_EQ(corvane_pointer(7, 540, 960), -1);

@@ -34,7 +34,8 @@ int64_t monotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void writeToHost(const char* text, void*) {
+void writeToHost(const char* text, void* context) {
+  if (context) static_cast<corvane::host::PipeReader*>(context)->noteOutgoing(text);
   std::string line = corvane::host::encodeTextLine(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -103,16 +104,23 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 int main(int argc, char** argv) {
   CLI::App app{"corvane-host: runs the module with standard input and output as the host app"};
+  app.footer(
+      "Standard input: one line per item, a JSON string literal (a host text for the module) or a JSON object\n"
+      "(a command to the pipe, such as {\"cmd\":\"screen\"}); every command answers one JSON object line.\n"
+      "The whole protocol: docs/host-pipe.md in the source tree.");
   std::string dataDir = "./corvane-data";
   std::optional<std::string> deviceId;
   std::string language = "en-US";
   std::string frameMsText = "16";
   std::string lingerMsText = "2000";
-  app.add_option("--data-dir", dataDir, "the app's persistent data folder");
-  app.add_option("--device-id", deviceId, "the device's stable unique identifier");
-  app.add_option("--language", language, "the system language (a locale tag)");
-  app.add_option("--frame-ms", frameMsText, "period of one main-loop turn, in milliseconds");
-  app.add_option("--linger-ms", lingerMsText, "how long the loop runs on after standard input ends");
+  app.add_option("--data-dir", dataDir, "the app's persistent data folder (the local file and the token store)")
+      ->capture_default_str();
+  app.add_option("--device-id", deviceId,
+                 "the device's stable unique identifier (default: one made once and kept in the data folder)");
+  app.add_option("--language", language, "the system language, a locale tag")->capture_default_str();
+  app.add_option("--frame-ms", frameMsText, "period of one main-loop turn, in milliseconds")->capture_default_str();
+  app.add_option("--linger-ms", lingerMsText, "milliseconds the loop runs on after standard input ends")
+      ->capture_default_str();
   std::optional<std::string> initialLoadFile;
   std::optional<std::string> emulatorPortText;
   std::optional<std::string> guest;
@@ -123,7 +131,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stderr);
+    std::fputs(app.help().c_str(), stdout);
     return 0;
   } catch (const CLI::ParseError& e) {
     std::string message = e.what();
@@ -178,7 +186,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::string device = deviceId ? *deviceId : deviceIdFor(dataDir);
-  corvane_set_host_sink(writeToHost, nullptr);
+  corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_command(command.c_str())); },
+                                 *frameMs);
+  corvane_set_host_sink(writeToHost, &pipe);
   corvane_settings settings{dataDir.c_str(), device.c_str(), language.c_str(), static_cast<int>(*frameMs)};
   if (corvane_start(&settings) != 0) {
     std::fprintf(stderr, "corvane-host: the module did not start\n");
@@ -188,12 +198,14 @@ int main(int argc, char** argv) {
   // Sent after the start scene's first turn, as the phone's host does once the module is up.
   if (initialLoadText) corvane_process_message_from_native(initialLoadText->c_str());
 
-  corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_command(command.c_str())); });
   std::string pending;
   std::deque<std::string> lines;
   bool inputOpen = true;
   std::optional<int64_t> inputEndedAt;
   const int64_t startMs = monotonicMs();
+  // Loop time runs with the module's clock: real time plus what "advance" skipped.
+  int64_t skippedMs = 0;
+  auto loopNow = [&] { return monotonicMs() - startMs + skippedMs; };
   int exitCode = 0;
 
   while (!stopRequested) {
@@ -201,7 +213,7 @@ int main(int argc, char** argv) {
     if (inputOpen) {
       inputOpen = readAvailable(pending, lines);
     }
-    const int64_t loopMs = frameStart - startMs;
+    const int64_t loopMs = frameStart - startMs + skippedMs;
     bool quit = false;
     while (!lines.empty() && pipe.readyForLine(loopMs)) {
       std::string line = std::move(lines.front());
@@ -214,12 +226,18 @@ int main(int argc, char** argv) {
       }
     }
     if (quit) break;
-    corvane_run_frame();
-    pipe.frameDone(monotonicMs() - startMs);
-    if (!inputOpen && lines.empty() && pipe.idle()) {
-      if (!inputEndedAt) inputEndedAt = monotonicMs();
-      if (monotonicMs() - *inputEndedAt >= *lingerMs) break;
+    if (const int64_t skip = pipe.takeSkipMs(); skip > 0) {
+      corvane_skip_time(skip);
+      skippedMs += skip;
     }
+    corvane_run_frame();
+    pipe.frameDone(loopNow());
+    if (!inputOpen && lines.empty() && pipe.idle()) {
+      if (!inputEndedAt) inputEndedAt = loopNow();
+      if (loopNow() - *inputEndedAt >= *lingerMs) break;
+    }
+    // An advance runs its turns back to back: the skipped time stands in for the waiting.
+    if (pipe.advancing()) continue;
     const int64_t elapsed = monotonicMs() - frameStart;
     if (elapsed < *frameMs) std::this_thread::sleep_for(std::chrono::milliseconds(*frameMs - elapsed));
   }

@@ -36,7 +36,7 @@ void FlowGraph::addToNode(const std::string& name, GameObject& shows) {
   if (std::find(allViews_.begin(), allViews_.end(), &shows) == allViews_.end()) allViews_.push_back(&shows);
   if (name == current_ && !shown_.empty()) {
     shown_.back() = resolve(name);
-    show(shown_.back());
+    show(shown_.back(), false);
   }
 }
 
@@ -50,27 +50,50 @@ std::vector<GameObject*> FlowGraph::resolve(const std::string& name) const {
   return shows;
 }
 
+bool FlowGraph::isTabNode(const std::string& name) const {
+  return std::find(tabs_.begin(), tabs_.end(), name) != tabs_.end();
+}
+
+void FlowGraph::truncate(std::size_t size) {
+  history_.resize(size);
+  shown_.resize(size);
+  current_ = history_.empty() ? std::string() : history_.back();
+}
+
 bool FlowGraph::activate(const std::string& name) {
   if (!hasNode(name)) return false;
   if (name == current_) return true;
+  if (auto at = std::find(history_.begin(), history_.end(), name); at != history_.end()) {
+    truncate(static_cast<std::size_t>(at - history_.begin()) + 1);
+    // A screen node shows what it declares now (groups may have joined it since).
+    if (!nodes_.at(name).popup) shown_.back() = nodes_.at(name).shows;
+    show(shown_.back(), true);
+    return true;
+  }
+  if (isTabNode(name)) {
+    for (std::size_t i = history_.size(); i-- > 1;) {
+      if (isTabNode(history_[i])) {
+        truncate(i);
+        break;
+      }
+    }
+  }
   auto shows = resolve(name);
   history_.push_back(name);
   shown_.push_back(shows);
   current_ = name;
-  show(shows);
+  show(shows, false);
   return true;
 }
 
 bool FlowGraph::back() {
   if (history_.size() < 2) return false;
-  history_.pop_back();
-  shown_.pop_back();
-  current_ = history_.back();
-  show(shown_.back());
+  truncate(history_.size() - 1);
+  show(shown_.back(), true);
   return true;
 }
 
-void FlowGraph::show(const std::vector<GameObject*>& shows) {
+void FlowGraph::show(const std::vector<GameObject*>& shows, bool returning) {
   for (auto* object : allViews_) {
     if (object->destroyed()) continue;
     auto* view = object->getComponent<View>();
@@ -78,7 +101,10 @@ void FlowGraph::show(const std::vector<GameObject*>& shows) {
   }
   for (auto* object : shows) {
     if (object->destroyed()) continue;
-    if (auto* view = object->getComponent<View>()) view->show();
+    if (auto* view = object->getComponent<View>()) {
+      if (returning) view->reshow();
+      else view->show();
+    }
   }
 }
 

@@ -39,11 +39,16 @@ std::vector<GameObject*> Carousel::pageObjects() const { return liveChildrenOf(c
 
 std::size_t Carousel::pages() const { return pageObjects().size(); }
 
+void Carousel::update() {
+  if (page_ != 0 && pages() == 0) page_ = 0;
+}
+
 void Carousel::goTo(std::size_t page) {
   const std::size_t count = pages();
   const std::size_t target = count == 0 ? 0 : std::min(page, count - 1);
-  if (target == page_) return;
-  const std::size_t previous = page_;
+  const std::size_t previous = this->page();
+  page_ = previous;
+  if (target == previous) return;
   page_ = target;
   auto copy = listeners_;
   for (auto& listener : copy) listener(page_, previous);

@@ -41,14 +41,19 @@ class Carousel : public Component {
 
   GameObject* content = nullptr;
 
-  std::size_t page() const { return page_; }
+  // 0 while there is no page: a carousel emptied (its pages gone, however) starts again at the
+  // first page of what it is given next.
+  std::size_t page() const { return pages() == 0 ? 0 : page_; }
   std::size_t pages() const;
   std::vector<GameObject*> pageObjects() const;
   // Snaps to a page (clamped to the pages there are) and tells the listeners when it changed.
   void goTo(std::size_t page);
-  void next() { goTo(page_ + 1); }
-  void previous() { goTo(page_ == 0 ? 0 : page_ - 1); }
+  void next() { goTo(page() + 1); }
+  void previous() { goTo(page() == 0 ? 0 : page() - 1); }
   void addCentredListener(Centred listener) { listeners_.push_back(std::move(listener)); }
+
+  // Once every page has gone the index is cleared for good, not only while none is there.
+  void update() override;
 
  private:
   std::size_t page_ = 0;

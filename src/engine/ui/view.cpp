@@ -22,6 +22,14 @@ void View::show() {
   setState(VisibilityState::IsShowing);
 }
 
+void View::reshow() {
+  if (state_ != VisibilityState::Visible) {
+    show();
+    return;
+  }
+  setState(VisibilityState::IsShowing);
+}
+
 void View::hide() {
   if (state_ == VisibilityState::Hidden || state_ == VisibilityState::IsHiding) return;
   setState(VisibilityState::IsHiding);

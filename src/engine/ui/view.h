@@ -25,6 +25,9 @@ class View : public Component {
   bool isHidden() const { return state_ == VisibilityState::Hidden; }
 
   void show();
+  // Shown again without having been hidden (what lay over it went away): it passes through
+  // IsShowing once more, so whatever runs when a screen starts showing runs again.
+  void reshow();
   void hide();
   // Without the animation: Hidden at once (a view's state at scene start).
   void hideInstantly();

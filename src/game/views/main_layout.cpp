@@ -23,6 +23,23 @@ void headerBand(GameObject* band, GameObject* avatarBackground, GameObject* avat
   if (auto* text = subtitle ? subtitle->getComponent<engine::ui::Text>() : nullptr) text->verticalAlign = engine::ui::TextVerticalAlign::Top;
 }
 
+void bar(GameObject* object, uint32_t tint) {
+  auto* image = object ? object->getComponent<engine::Image>() : nullptr;
+  if (!image) return;
+  image->solidWhenEmpty = true;
+  image->tint = tint;
+}
+
+void progressBar(GameObject* fill, GameObject* parent, float x, float y, float width, float height) {
+  if (!fill || !parent) return;
+  auto& track = parent->addChild("Track");
+  at(&track, x, y, width, height);
+  panel(&track, colour::TRACK, height / 2);
+  track.getComponent<engine::ui::RectTransform>()->drawOrder = -1;
+  at(fill, x + 4, y + 4, width - 8, height - 8);
+  bar(fill, colour::ACCENT);
+}
+
 void cornerButton(GameObject* button, const char* symbol, int rank) {
   if (!button) return;
   atRight(button, MARGIN + static_cast<float>(rank) * 130.0f, 60, 110, 110);
@@ -52,6 +69,18 @@ void helpCard(GameObject* card) {
 }
 
 }  // namespace layout
+
+void layoutWelcome(GameObject& splash) {
+  using namespace layout;
+  panel(&splash, colour::BACKGROUND);
+  progressBar(splash.find("Fill"), &splash, 140, 1000, 800, 40);
+  auto* message = span(splash.find("Message"), 80, 1080, 80, 160);
+  font(message, 44, colour::TEXT, false, TextAlign::Center, 2);
+  if (auto* text = message ? message->getComponent<engine::ui::Text>() : nullptr) {
+    text->verticalAlign = engine::ui::TextVerticalAlign::Top;
+  }
+  cornerButton(splash.find("QuitButton"), "✕", 0);
+}
 
 void layoutMainScene(GameObject& canvas) {
   using namespace layout;

@@ -1,11 +1,14 @@
 #include "game/views/main_scene.h"
 
+#include <iterator>
+
 #include "engine/assets/asset_targets.h"
 #include "engine/ui/flow.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
 #include "game/views/framework/views_controller.h"
 #include "game/views/home/home_group.h"
+#include "game/views/home/tab_bar_view.h"
 #include "game/views/trophies/trophies_group.h"
 #include "game/views/lab/lab_group.h"
 #include "game/views/layout.h"
@@ -41,9 +44,7 @@ void buildErrorView(engine::GameObject& canvas, engine::ui::FlowGraph& flow) {
 
 }  // namespace
 
-void buildMainScene(engine::SceneManager& scenes) {
-  scenes.createObject("MainCamera").addComponent<engine::AudioListener>();
-
+void addViewsController(engine::SceneManager& scenes) {
   auto& controllerObject = scenes.createObject("ViewsController");
   auto& controller = controllerObject.addComponent<ViewsController>();
   if (ViewsController::instance == &controller && controller.viewsGroups.empty()) {
@@ -55,10 +56,21 @@ void buildMainScene(engine::SceneManager& scenes) {
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.
     controller.assetsLabelToPreload = {"Launchers"};
   }
+}
+
+void buildMainScene(engine::SceneManager& scenes) {
+  auto& camera = scenes.createObject("MainCamera");
+  camera.addComponent<engine::Camera>();
+  camera.addComponent<engine::AudioListener>();
+
+  // The start scene's controller lives on; this one only stands in when the main scene is loaded
+  // by itself, and otherwise destroys itself at once.
+  addViewsController(scenes);
 
   auto& canvas = scenes.createObject("Canvas");
   canvas.addComponent<CanvasTag>(ViewsController::CANVAS_TAG);
   auto& flow = canvas.addComponent<engine::ui::FlowGraph>();
+  flow.setTabNodes({std::begin(TabBarView::TAB_NODES), std::end(TabBarView::TAB_NODES)});
   buildErrorView(canvas, flow);
   buildLoadingView(canvas);
   layoutMainScene(canvas);

@@ -6,5 +6,8 @@
 namespace corvane::game {
 
 void buildMainScene(engine::SceneManager& scenes);
+// The one views controller of the run, with its screen groups and preload labels; a second one
+// (a scene loaded again) destroys itself.
+void addViewsController(engine::SceneManager& scenes);
 
 }  // namespace corvane::game

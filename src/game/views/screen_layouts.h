@@ -6,6 +6,8 @@
 
 namespace corvane::game {
 
+// The start scene's splash: its progress bar, message and quit button.
+void layoutWelcome(engine::GameObject& splash);
 // The loading screen and the error pop-up.
 void layoutMainScene(engine::GameObject& canvas);
 // Home, its pop-ups and the footer tab bar.
@@ -21,6 +23,10 @@ void headerBand(engine::GameObject* band, engine::GameObject* avatarBackground, 
 void cornerButton(engine::GameObject* button, const char* symbol, int rank);
 // A help pop-up: header, an optional icon, the text and a close button.
 void helpCard(engine::GameObject* card);
+// A fill image drawn as a solid bar in the tint.
+void bar(engine::GameObject* object, uint32_t tint);
+// A progress bar: a dark track drawn under the fill image.
+void progressBar(engine::GameObject* fill, engine::GameObject* parent, float x, float y, float width, float height);
 // A wide labelled button.
 void wideButton(engine::GameObject* button, uint32_t colour);
 }  // namespace layout

@@ -21,12 +21,14 @@
 #include "engine/ui/widget_fields.h"
 #include "engine/ui/widgets.h"
 #include "game/controllers/asset_address_helper.h"
+#include "game/controllers/main_controller.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/game_view_script.h"
 #include "game/views/framework/loading_view.h"
 #include "game/views/framework/notification_badge.h"
 #include "game/views/framework/scroll_detector.h"
 #include "game/views/frame.h"
+#include "game/views/framework/views_controller.h"
 
 namespace corvane::game {
 
@@ -247,6 +249,18 @@ void writeRead(Writer& w, const GameObject& object) {
     w.Key("kind"), w.String("container");
     writeChildren(w, liveChildren(object));
   }
+  // A sound comes with whatever widget carries it (a button that confirms with a sound).
+  if (auto* audio = object.getComponent<engine::AudioSource>()) {
+    w.Key("audio");
+    w.StartObject();
+    w.Key("clip");
+    if (audio->clip) w.String(audio->clip->address.c_str());
+    else w.Null();
+    w.Key("played"), w.Bool(audio->timesPlayed() > 0);
+    w.Key("timesPlayed"), w.Int64(audio->timesPlayed());
+    w.Key("playing"), w.Bool(audio->isPlaying());
+    w.EndObject();
+  }
 }
 
 std::string answer(const std::function<void(Writer&)>& body) {
@@ -342,6 +356,21 @@ std::string screenState() {
     w.Key("fill"), w.Double(loading ? loading->fill() : 0.0);
     w.Key("text"), w.String(loading && loading->mainMessage ? loading->mainMessage->text.c_str() : "");
     w.EndObject();
+    w.Key("groups");
+    w.StartArray();
+    if (auto* controller = ViewsController::instance) {
+      for (const auto& group : controller->viewsGroups) {
+        if (!group.isInstantiated) continue;
+        w.StartObject();
+        w.Key("asset"), w.String(group.groupAsset.c_str());
+        w.Key("nodes");
+        w.StartArray();
+        for (const auto& node : group.nodesContained) w.String(node.c_str());
+        w.EndArray();
+        w.EndObject();
+      }
+    }
+    w.EndArray();
     w.Key("error");
     auto* error = ErrorView::instance();
     auto* errorView = error ? error->viewComponent() : nullptr;
@@ -483,6 +512,7 @@ std::string untilCheck(const rapidjson::Document& command) {
     return answer([&](Writer& w) {
       w.Key("met"), w.Bool(met);
       w.Key("value"), w.String(node.c_str());
+      w.Key("reason"), w.String(node.empty() ? "no flow node is shown" : ("the flow node is " + node).c_str());
     });
   }
   auto resolved = resolve(command["path"].GetString());
@@ -509,7 +539,51 @@ std::string untilCheck(const rapidjson::Document& command) {
     w.Key("met"), w.Bool(met);
     w.Key("value");
     value.Accept(w);
+    w.Key("reason");
+    if (value.IsNull()) w.String("the widget has no main value (text, on, value, fill, page, notify)");
+    else w.String(("the value is " + std::string(valueText.GetString(), valueText.GetSize())).c_str());
   });
+}
+
+// Test aids until the screens for them exist: the active player and the language, switched the
+// way those screens will switch them.
+std::string switchPlayer(const rapidjson::Document& command) {
+  const auto& players = MainController::getPlayers();
+  const PlayerData* chosen = nullptr;
+  if (command.HasMember("index") && command["index"].IsUint64()) {
+    const auto index = command["index"].GetUint64();
+    if (index >= players.size()) {
+      return failure("no player " + std::to_string(index) + " (there are " + std::to_string(players.size()) + ")");
+    }
+    chosen = &players[index];
+  } else if (command.HasMember("playerId") && command["playerId"].IsString()) {
+    const std::string wanted = command["playerId"].GetString();
+    for (const auto& player : players) {
+      const auto stateId = player.state ? player.state->playerId : std::nullopt;
+      if (player.id == wanted || stateId == wanted) chosen = &player;
+    }
+    if (!chosen) return failure("no player " + wanted);
+  } else {
+    return failure("switchPlayer needs \"index\" or \"playerId\"");
+  }
+  const PlayerData player = *chosen;
+  MainController::switchPlayerById(player);
+  const auto active = MainController::getActivePlayerId();
+  const PlayerState* state = MainController::getActivePlayerState();
+  return answer([&](Writer& w) {
+    w.Key("playerId");
+    if (active) w.String(active->c_str());
+    else w.Null();
+    w.Key("displayName");
+    if (state && state->displayName) w.String(state->displayName->c_str());
+    else w.Null();
+  });
+}
+
+std::string setLanguage(const std::string& language) {
+  if (auto* data = MainController::getLocalData(); data && data->titleData) data->titleData->locale = language;
+  MainController::setActiveLanguage(language);
+  return answer([](Writer&) {});
 }
 
 }  // namespace
@@ -537,6 +611,11 @@ std::string answerScreenCommand(std::string_view text) {
     if (!command.HasMember("on") || !command["on"].IsBool()) return failure("pause needs \"on\": true or false");
     engine::Runtime::current().scenes().setApplicationPaused(command["on"].GetBool());
     return answer([](Writer&) {});
+  }
+  if (cmd == "switchPlayer") return switchPlayer(command);
+  if (cmd == "setLanguage") {
+    if (!stringArg("language")) return failure("setLanguage needs \"language\"");
+    return setLanguage(*stringArg("language"));
   }
   if (cmd == "until") {
     if (!command.HasMember("node") && (!stringArg("path") || !command.HasMember("equals"))) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/ui/view.h"
 #include "engine/ui/widgets.h"
 #include "support/runtime_fixture.h"
@@ -84,6 +86,100 @@ TEST_F(FlowTest, ScreensPlacedLaterJoinTheirNodeAndShowWhenItIsCurrent) {
   flow.addToNode("Main", late);
   frames(1);
   EXPECT_EQ(stateOf(late), VisibilityState::Visible);
+}
+
+// The footer's tabs (Main, Rank, Badges), a Lab family two screens deep with a detail pop-up, and
+// pop-ups over the home screen and the trophies list. Every view's events go to one log.
+class NavigationTest : public FlowTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"Home", "Footer", "Points", "Lab", "LabList", "LabDetail", "Badges", "BadgesDetail", "Rank"}) {
+      auto& object = screen(name, std::string(name) == "Points" || std::string(name).find("Detail") != std::string::npos);
+      object.getComponent<View>()->addVisibilityListener(
+          [this, name](VisibilityState s) { log.push_back(std::string(name) + ":" + std::string(visibilityName(s))); });
+      views[name] = &object;
+    }
+    flow.setTabNodes({"Main", "Rank", "Badges", "MainOptions"});
+    flow.addNode("Main", {views["Home"], views["Footer"]});
+    flow.addNode("MainPoints", {views["Points"]}, true);
+    flow.addNode("Lab", {views["Lab"]});
+    flow.addNode("LabStandardLauncher", {views["LabList"]});
+    flow.addNode("LabStandardLauncherDetails", {views["LabDetail"]}, true);
+    flow.addNode("Badges", {views["Badges"], views["Footer"]});
+    flow.addNode("BadgesDetails", {views["BadgesDetail"]}, true);
+    flow.addNode("Rank", {views["Rank"], views["Footer"]});
+    flow.activate("Main");
+    frames(1);
+    log.clear();
+  }
+  // A step is a node to activate or "back"; a frame passes after each.
+  void run(const std::vector<std::string>& steps) {
+    for (const auto& step : steps) {
+      if (step == "back") FlowGraph::fireGlobalBack();
+      else flow.activate(step);
+      frames(1);
+    }
+  }
+  std::map<std::string, GameObject*> views;
+  std::vector<std::string> log;
+};
+
+TEST_F(NavigationTest, BackShowsTheScreenReturnedToAgainAndTheHistoryFollowsWhereAPersonWent) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    std::vector<std::string> history;
+    // Every view's events after the home screen settled, in order; empty: not checked.
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"screen, pop-up, back",
+       {"MainPoints", "back"},
+       {"Main"},
+       {"Points:IsShowing", "Points:Visible", "Points:IsHiding", "Home:IsShowing", "Footer:IsShowing", "Home:Visible",
+        "Footer:Visible", "Points:Hidden"}},
+      {"tab, tab, back",
+       {"Badges", "Rank", "back"},
+       {"Main"},
+       {"Home:IsHiding", "Badges:IsShowing", "Home:Hidden", "Badges:Visible", "Badges:IsHiding", "Rank:IsShowing",
+        "Badges:Hidden", "Rank:Visible", "Rank:IsHiding", "Home:IsShowing", "Footer:IsShowing", "Home:Visible",
+        "Footer:Visible", "Rank:Hidden"}},
+      {"detail over a list, back",
+       {"Lab", "LabStandardLauncher", "LabStandardLauncherDetails", "back"},
+       {"Main", "Lab", "LabStandardLauncher"},
+       {"Home:IsHiding", "Footer:IsHiding", "Lab:IsShowing", "Home:Hidden", "Footer:Hidden", "Lab:Visible",
+        "Lab:IsHiding", "LabList:IsShowing", "Lab:Hidden", "LabList:Visible", "LabDetail:IsShowing",
+        "LabDetail:Visible", "LabDetail:IsHiding", "LabList:IsShowing", "LabList:Visible", "LabDetail:Hidden"}},
+      {"a tab back to the first screen ends the round, back goes nowhere",
+       {"Lab", "Badges", "Main", "back"},
+       {"Main"},
+       {"Home:IsHiding", "Footer:IsHiding", "Lab:IsShowing", "Home:Hidden", "Footer:Hidden", "Lab:Visible",
+        "Lab:IsHiding", "Badges:IsShowing", "Footer:IsShowing", "Footer:Visible", "Lab:Hidden", "Badges:Visible",
+        "Badges:IsHiding", "Home:IsShowing", "Footer:IsShowing", "Home:Visible", "Footer:Visible", "Badges:Hidden"}},
+      {"back from a tab opened deeper leads to the screen that opened it", {"Lab", "Badges", "Rank", "back"}, {"Main", "Lab"}, {}},
+      {"a tab replaces the tab's own pop-ups too", {"Badges", "BadgesDetails", "Rank"}, {"Main", "Rank"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    flow.activate("Main");
+    frames(1);
+    while (flow.back()) frames(1);
+    frames(1);
+    log.clear();
+    run(c.steps);
+    EXPECT_EQ(flow.history(), c.history);
+    EXPECT_EQ(flow.currentNode(), c.history.back());
+    if (!c.events.empty()) {
+      EXPECT_EQ(log, c.events);
+    }
+  }
+}
+
+TEST_F(NavigationTest, NoHistoryGrowsWhileMovingAround) {
+  for (int round = 0; round < 50; ++round) {
+    run({"MainPoints", "back", "Lab", "LabStandardLauncher", "Badges", "BadgesDetails", "Rank", "Main", "Badges", "Main"});
+    ASSERT_EQ(flow.history(), std::vector<std::string>{"Main"}) << round;
+  }
 }
 
 TEST(WidgetTest, AGroupKeepsExactlyOneToggleOn) {

@@ -34,6 +34,22 @@ TEST_F(ListsTest, DraggingMovesTheListByItsOverflowAndStopsAtTheEnds) {
   }
 }
 
+TEST_F(ListsTest, ACarouselWhoseLastPageWentStartsAgainAtTheFirstPage) {
+  auto& carousel = root.addComponent<Carousel>();
+  addRows(3);
+  carousel.goTo(2);
+  // The pages go the way a list's rows go: the objects, not the carousel, are removed.
+  for (auto* page : carousel.pageObjects()) runtime.scenes().destroy(*page);
+  EXPECT_EQ(carousel.page(), 0u);
+  frames(1);
+  std::vector<std::pair<std::size_t, std::size_t>> centred;
+  carousel.addCentredListener([&](std::size_t now, std::size_t before) { centred.emplace_back(now, before); });
+  addRows(3);
+  carousel.goTo(2);  // a move from the first page to the third, told as one
+  EXPECT_EQ(carousel.page(), 2u);
+  EXPECT_EQ(centred, (std::vector<std::pair<std::size_t, std::size_t>>{{2, 0}}));
+}
+
 TEST_F(ListsTest, ACarouselSnapsToPagesThatExistAndTellsWhichPageItLeft) {
   auto& carousel = root.addComponent<Carousel>();
   addRows(3);

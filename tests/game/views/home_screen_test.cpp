@@ -14,7 +14,10 @@
 #include "game/controllers/main_controller.h"
 #include "game/controllers/player_controller.h"
 #include "game/game_scenes.h"
+#include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
+#include "game/views/home/home_view.h"
+#include "game/views/home/notifications_view.h"
 #include "game/views/screen_probe.h"
 #include "game/views/main_scene_fixture.h"
 
@@ -201,6 +204,124 @@ TEST_F(HomeScreenTest, NotificationsShowOneCellEachAndAPressOpensWhatTheEntryIsA
   // Seen once shown: the badge clears.
   ASSERT_NE(game::MainController::getActivePlayer(), nullptr);
   EXPECT_FALSE(game::MainController::getActivePlayer()->notificationsData->hasNewNotifications);
+}
+
+TEST_F(HomeScreenTest, ClosingAPopupShowsTheHomeAgainSoItsBadgeFollowsTheNotifications) {
+  reachHome();
+  auto badge = [&] { return parsed(command(R"({"cmd":"read","path":"HomeView.notificationIcon"})"))["notify"].GetBool(); };
+  EXPECT_FALSE(badge());
+  NotificationEntry entry("level_up", "7");
+  entry.timestamp = 1767312000000;
+  game::MainController::setActivePlayerNotifications({entry}, true);
+
+  struct Step {
+    const char* opens;
+    const char* node;
+    bool badgeAfterClosing;
+  };
+  // The points pop-up leaves the notifications unseen; the notifications pop-up marks them seen.
+  const Step steps[] = {{"HomeView/PointsButton", "MainPoints", true}, {"HomeView/NotificationsButton", "MainNotifications", false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.node);
+    ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"tap","path":")") + step.opens + R"("})"))["ok"].GetBool());
+    frames(2);
+    ASSERT_EQ(node(), step.node);
+    command(R"({"cmd":"back"})");
+    frames(2);
+    EXPECT_EQ(node(), "Main");
+    EXPECT_EQ(badge(), step.badgeAfterClosing);
+  }
+  EXPECT_EQ(engine::ui::FlowGraph::active()->history(), std::vector<std::string>{"Main"});
+}
+
+TEST_F(HomeScreenTest, AWatcherThatFiresWhileTheHomeStartsShowingIsNotDropped) {
+  reachHome();
+  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"HomeView/PointsButton"})"))["ok"].GetBool());
+  frames(2);
+  command(R"({"cmd":"back"})");
+  auto* home = runtime.scenes().findComponents<game::HomeView>().front();
+  ASSERT_EQ(home->viewComponent()->state(), engine::ui::VisibilityState::IsShowing);
+  PlayerState* state = game::MainController::getActivePlayerState();
+  ASSERT_NE(state, nullptr);
+  state->displayName = "Zed";
+  // A language change also tells the player-state watchers: the home redraws its player.
+  game::MainController::setActiveLanguage("en-US");
+  EXPECT_EQ(read("HomeView.userName"), "Hi, Zed!");
+}
+
+TEST_F(HomeScreenTest, ATabWithoutItsScreenLeavesTheFooterAndTabsDoNotStack) {
+  reachHome();
+  auto on = [&](const char* tab) {
+    return parsed(command(std::string(R"({"cmd":"read","path":"TabBarView/)") + tab + R"("})"))["on"].GetBool();
+  };
+  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"TabBarView/RankTab"})"))["ok"].GetBool());
+  frames(2);
+  EXPECT_EQ(node(), "Main");
+  EXPECT_TRUE(on("HomeTab"));
+  EXPECT_FALSE(on("RankTab"));
+
+  command(R"({"cmd":"tap","path":"TabBarView/TrophiesTab"})");
+  ASSERT_TRUE(settle([&] { return node() == "Badges"; }));
+  frames(2);
+  EXPECT_TRUE(on("TrophiesTab"));
+  command(R"({"cmd":"tap","path":"TabBarView/HomeTab"})");
+  ASSERT_TRUE(settle([&] { return node() == "Main"; }));
+  frames(2);
+  EXPECT_TRUE(on("HomeTab"));
+  EXPECT_EQ(engine::ui::FlowGraph::active()->history(), std::vector<std::string>{"Main"});
+  command(R"({"cmd":"back"})");
+  frames(2);
+  EXPECT_EQ(node(), "Main");
+}
+
+TEST_F(HomeScreenTest, TheErrorPopupStillFollowsTheLanguageAfterTheHomeClearsTheWatchers) {
+  reachHome();
+  auto* popup = game::ErrorView::instance();
+  ASSERT_TRUE(popup && popup->closeText);
+  popup->closeText->text = "stale";
+  game::MainController::setActiveLanguage("en-US");
+  EXPECT_EQ(read("ErrorView.closeText"), game::MainController::getLocalizedText("all.misc.button.close"));
+}
+
+TEST_F(HomeScreenTest, TheNotificationsStopLookingForDetailScreensOnceEachIsFoundOrCannotCome) {
+  reachHome();
+  auto lookups = [&] {
+    auto found = runtime.scenes().findComponents<game::NotificationsView>();
+    return found.empty() ? std::size_t{99} : found.front()->runningRoutines();
+  };
+  // Trophy and Lab details come with groups not placed yet: they are still looked for.
+  frames(20, 100);
+  EXPECT_EQ(lookups(), 1u);
+  for (const char* tap : {"TabBarView/TrophiesTab", "TabBarView/HomeTab", "HomeView/LabButton"}) {
+    SCOPED_TRACE(tap);
+    ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"tap","path":")") + tap + R"("})"))["ok"].GetBool());
+    frames(2);
+    ASSERT_TRUE(settle([&] { return loadingDone(); }));
+    frames(2);
+  }
+  ASSERT_EQ(node(), "Lab");
+  // Every detail with a group is placed now; the others have no group and never come.
+  frames(20, 100);
+  EXPECT_EQ(lookups(), 0u);
+}
+
+TEST_F(HomeScreenTest, TheFirstVisitPopupLeavesOnlyTheLastCameraAndAudioListenerEnabled) {
+  // A second camera and listener in the loaded scene, made after the main camera's.
+  auto& extra = runtime.scenes().createObject("ExtraCamera");
+  auto& camera = extra.addComponent<engine::Camera>();
+  auto& listener = extra.addComponent<engine::AudioListener>();
+  reachHome();
+  auto enabled = [&](auto components) {
+    std::vector<bool> out;
+    for (auto* c : components) out.push_back(c->enabled);
+    return out;
+  };
+  auto cameras = runtime.scenes().findComponents<engine::Camera>();
+  auto listeners = runtime.scenes().findComponents<engine::AudioListener>();
+  ASSERT_EQ(cameras.back(), &camera);
+  ASSERT_EQ(listeners.back(), &listener);
+  EXPECT_EQ(enabled(cameras), (std::vector<bool>{false, true}));
+  EXPECT_EQ(enabled(listeners), (std::vector<bool>{false, true}));
 }
 
 TEST_F(HomeScreenTest, ScreenCommandsExplainWhatTheyCannotReach) {

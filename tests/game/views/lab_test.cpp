@@ -9,6 +9,7 @@
 
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
+#include "game/views/lab/standard_launcher_no_skin_detail_view.h"
 #include "main_scene_fixture.h"
 
 namespace corvane {
@@ -238,8 +239,16 @@ TEST_F(LabTest, ActivatingALauncherLeavesItTheOnlySelectedOneAndLeavingTheListUp
   EXPECT_EQ(read("StandardLauncherNoSkinDetailView.launcherName"), nameOf("launcherFalcon"));
   EXPECT_EQ(read("StandardLauncherNoSkinDetailView.actionText"), localized("lab.all.button.setDefault"));
   EXPECT_TRUE(active("StandardLauncherNoSkinDetailView.cancelObject"));
+  auto sound = [&] {
+    auto doc = readDoc("StandardLauncherNoSkinDetailView.actionButton");
+    return doc.HasMember("audio") && doc["audio"]["played"].GetBool() ? std::string(doc["audio"]["clip"].GetString()) : std::string();
+  };
+  EXPECT_EQ(sound(), "");
   ASSERT_TRUE(tap("StandardLauncherNoSkinDetailView.actionButton"));
   EXPECT_EQ(idsOf(InventoryItemController::getSelectedStandardLaunchers()), std::vector<std::string>{"launcherFalcon"});
+  // The choice is confirmed with its sound, which the pipe reads on the button.
+  EXPECT_TRUE(settle([&] { return !sound().empty(); })) << sound();
+  EXPECT_NE(sound().find(game::StandardLauncherNoSkinDetailView::SFX_CONFIRMATION), std::string::npos) << sound();
   // The list under the detail follows at once.
   EXPECT_EQ(member(row(falcon, "toggle"), "on"), "true");
   EXPECT_EQ(member(row(rowOf("launcherPinball"), "toggle"), "on"), "false");

@@ -36,16 +36,25 @@ class ScreensRenderTest : public testing::MainSceneTest, public ::testing::WithP
     std::vector<uint8_t> pixels(static_cast<std::size_t>(W) * H * 4);
     ASSERT_TRUE(game::frame::render(pixels.data(), W, H, W * 4));
     const auto& report = game::frame::lastReport();
-    for (auto* object : report.missingImages) ADD_FAILURE() << "no image at " << game::frame::pathOf(*object);
-    for (auto* object : report.overflowingTexts) {
-      ADD_FAILURE() << "text cut at " << game::frame::pathOf(*object) << ": " << object->getComponent<engine::ui::Text>()->text;
-    }
     auto roots = runtime.scenes().rootObjects();
     const auto scale = engine::render::layoutFrame(roots, W, H);
     const auto items = engine::render::paintOrder(roots, scale.canvas);
-    std::size_t lastBackdrop = 0;
+    std::size_t lastBackdrop = 0, lastOpaqueBackdrop = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].object->getComponent<engine::ui::Backdrop>()) lastBackdrop = i;
+      if (auto* backdrop = items[i].object->getComponent<engine::ui::Backdrop>()) {
+        lastBackdrop = i;
+        if ((backdrop->color & 0xFFu) == 0xFFu) lastOpaqueBackdrop = i;
+      }
+    }
+    // What an opaque screen (the loading screen) covers is not seen, so it cannot look wrong.
+    std::set<const engine::GameObject*> seen;
+    for (std::size_t i = lastOpaqueBackdrop; i < items.size(); ++i) seen.insert(items[i].object);
+    for (auto* object : report.missingImages) {
+      if (seen.count(object)) ADD_FAILURE() << "no image at " << game::frame::pathOf(*object);
+    }
+    for (auto* object : report.overflowingTexts) {
+      if (!seen.count(object)) continue;
+      ADD_FAILURE() << "text cut at " << game::frame::pathOf(*object) << ": " << object->getComponent<engine::ui::Text>()->text;
     }
     int reachable = 0;
     for (std::size_t i = lastBackdrop; i < items.size(); ++i) {

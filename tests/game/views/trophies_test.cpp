@@ -26,8 +26,17 @@ class TrophiesTest : public testing::MainSceneTest {
     ASSERT_TRUE(settle([&] { return read("TrophiesView.listContainer[0].trophyName") != "<no text>"; }));
     frames(2);
   }
+  // An earned row has no lock objects at all; a locked one shows both.
   bool rowLocked(std::size_t i) {
-    return parsed(command(R"({"cmd":"read","path":"TrophiesView.listContainer[)" + std::to_string(i) + R"(].lockIcon"})"))["active"].GetBool();
+    bool locked = true, unlocked = true;
+    for (const char* lock : {"lockIcon", "lockOverlay"}) {
+      auto read = parsed(command(R"({"cmd":"read","path":"TrophiesView.listContainer[)" + std::to_string(i) + "]." + lock + R"("})"));
+      const bool present = read["ok"].GetBool();
+      locked = locked && present && read["active"].GetBool();
+      unlocked = unlocked && !present && std::string(read["error"].GetString()).find("is not set") != std::string::npos;
+    }
+    EXPECT_TRUE(locked || unlocked) << "row " << i;
+    return locked;
   }
 };
 
@@ -47,6 +56,19 @@ TEST_F(TrophiesTest, TheListShowsEveryAchievementWithLocksOnThoseNotEarned) {
   EXPECT_TRUE(someEarned && someLocked) << "the second player has earned some trophies, not all";
   auto tabs = parsed(command(R"({"cmd":"read","path":"TabBarView/TrophiesTab"})"));
   EXPECT_TRUE(tabs["on"].GetBool());
+}
+
+TEST_F(TrophiesTest, ADragThatDoesNotMoveRunsNoActionArmedByAnEarlierTap) {
+  openTrophies();
+  const std::string row = "TrophiesView.listContainer[0].trophyName";
+  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":")" + row + R"("})"))["ok"].GetBool());
+  ASSERT_TRUE(settle([&] { return node() == "BadgesDetails"; }));
+  command(R"({"cmd":"back"})");
+  frames(2);
+  ASSERT_EQ(node(), "Badges");
+  ASSERT_TRUE(parsed(command(R"({"cmd":"drag","path":")" + row + R"(","dy":0})"))["ok"].GetBool());
+  frames(4);
+  EXPECT_EQ(node(), "Badges");
 }
 
 TEST_F(TrophiesTest, AnEarnedTrophyIsMarkedSeenOnceAndALockedOneNever) {
@@ -75,6 +97,8 @@ TEST_F(TrophiesTest, AnEarnedTrophyIsMarkedSeenOnceAndALockedOneNever) {
     frames(2);
   }
   EXPECT_EQ(viewedReports, 1);
+  // The detail took its visibility over: the base screen's page view is not among its listeners.
+  for (const auto& text : hostTexts) EXPECT_EQ(text.find("TrophyDetailView"), std::string::npos) << text;
   auto* player = game::MainController::getActivePlayer();
   ASSERT_TRUE(player && player->viewedItemIds);
   EXPECT_EQ(std::count(player->viewedItemIds->begin(), player->viewedItemIds->end(), trophies[*earned]->getId()), 1);

@@ -71,6 +71,10 @@ TEST(HostPipe, BadLinesAreReportedAndSkipped) {
     host.writeLine(line);
   }
   host.writeLine(R"({"cmd":"frames","n":2})");
+  // The objects answer with the same reason; the lines that are no command answer nothing.
+  EXPECT_EQ(host.readLine(), R"({"ok":false,"error":"command without \"cmd\""})");
+  EXPECT_EQ(host.readLine(), R"({"ok":false,"error":"unknown command \"dance\""})");
+  EXPECT_EQ(host.readLine(), R"({"ok":false,"error":"command \"wait\" needs \"ms\", a whole number >= 0"})");
   EXPECT_EQ(host.readLine(), R"({"ok":true})");
   host.writeLine(R"({"cmd":"quit"})");
   EXPECT_EQ(host.wait(), 0);
@@ -91,6 +95,9 @@ TEST(HostPipe, HostTextBeforeInitialLoadIsDroppedWithAnErrorAndTheModuleGoesOn) 
   host.writeLine(R"({"cmd":"wait","ms":30})");
   host.writeLine(R"({"cmd":"quit"})");
   EXPECT_EQ(host.wait(), 0);
+  // Only the answers of wait and quit: the module sent nothing.
+  EXPECT_EQ(host.readLine(std::chrono::milliseconds(100)), R"({"ok":true})");
+  EXPECT_EQ(host.readLine(std::chrono::milliseconds(100)), R"({"ok":true})");
   EXPECT_FALSE(host.readLine(std::chrono::milliseconds(100)));
   const auto& err = host.stderrText();
   EXPECT_NE(err.find("error: Unhandled error: No facade to handle OPEN_SCENE"), std::string::npos) << err;

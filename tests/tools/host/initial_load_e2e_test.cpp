@@ -80,6 +80,7 @@ class InitialLoadE2ETest : public ::testing::Test {
     EXPECT_EQ(host.wait(kBound), 0) << host.stderrText();
     Launch run;
     while (auto line = host.readLine(std::chrono::milliseconds(500))) {
+      if (!line->empty() && line->front() == '{') continue;  // the pipe's own answers (quit's)
       run.stdoutText += *line + "\n";
       run.notices.push_back(json::read<std::string>(*line));
     }

@@ -27,6 +27,10 @@ void ErrorView::screenStart() {
   localizeWith([this] { setTexts(); });
 }
 
+void ErrorView::followLanguage() {
+  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
+}
+
 void ErrorView::onDestroy() {
   if (current == this) current = nullptr;
 }

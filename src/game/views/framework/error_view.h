@@ -14,6 +14,9 @@ class ErrorView : public GameViewScript {
   engine::ui::Text* closeText = nullptr;
 
   void showError(const std::string& errorMessage);
+  // Subscribes the language watcher again: the pop-up outlives the home screen's clearing of the
+  // controllers' lists.
+  void followLanguage();
   static ErrorView* instance();
 
  protected:

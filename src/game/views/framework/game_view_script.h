@@ -51,7 +51,10 @@ class GameViewScript : public ViewScript, public engine::ui::WidgetFields {
   engine::ui::View* viewComponent() const { return view_; }
   // Expires when this screen is gone.
   std::weak_ptr<const int> lifetime() const { return alive_; }
-  bool isVisible() const { return view_ && view_->isVisible(); }
+  // While it starts showing too: what changes in the turn it appears is drawn, not dropped.
+  bool isVisible() const {
+    return view_ && (view_->isVisible() || view_->state() == engine::ui::VisibilityState::IsShowing);
+  }
 
   // The active player's avatar in a screen's two avatar images (either may be missing).
   static void showActivePlayerAvatar(engine::Image* foreground, engine::Image* background);

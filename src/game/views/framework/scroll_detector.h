@@ -23,8 +23,12 @@ class ScrollDetector : public engine::Component {
 
   void pointerDown() { isScrolling = false; }
   void beginDrag() { isScrolling = true; }
+  // The action answers the press that armed it: a release uses it up, so a later pointer that
+  // pressed nothing (a drag that did not move) finds none.
   void pointerUp() {
-    if (!isScrolling && touched_) touched_();
+    auto action = std::move(touched_);
+    touched_ = nullptr;
+    if (!isScrolling && action) action();
   }
 
   bool isScrolling = false;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/api/http_transport.h"
+#include "core/corvane.h"
 #include "core/corvane_config.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/web_request.h"
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/loading_tasks.h"
 
@@ -80,6 +81,7 @@ void ViewsController::onSceneLoaded(const std::string& sceneName) {
   flowController = nullptr;
   canvasTransform = nullptr;
   if (sceneName != MAIN_SCENE) return;
+  mainSceneLoaded_ = true;
   // A new main scene has a new canvas: the groups placed under the old one went with it.
   for (auto& group : viewsGroups) group.isInstantiated = false;
   auto& scenes = engine::Runtime::current().scenes();
@@ -92,6 +94,14 @@ void ViewsController::onSceneLoaded(const std::string& sceneName) {
 }
 
 void ViewsController::NavigateToView(const std::string& viewID) { startRoutine(NavigateOnceSecure(viewID)); }
+
+bool ViewsController::hasScreenFor(const std::string& viewID) const {
+  if (flowController && flowController->hasNode(viewID)) return true;
+  for (const auto& group : viewsGroups) {
+    if (std::find(group.nodesContained.begin(), group.nodesContained.end(), viewID) != group.nodesContained.end()) return true;
+  }
+  return false;
+}
 
 void ViewsController::startGroupLoad(ViewsGroup& group) {
   if (group.loadingTask) return;
@@ -126,6 +136,7 @@ engine::Task<void> ViewsController::NavigateOnceSecure(std::string viewID) {
     if (!group.isInstantiated) {
       if (group.build) group.build(*canvasTransform, *flowController);
       group.isInstantiated = true;
+      ++placements_;
       co_await engine::nextFrame();
     }
   }
@@ -144,14 +155,11 @@ engine::Task<void> ViewsController::tryShowLoading(std::shared_ptr<ViewsGroup::L
 }
 
 engine::Task<void> ViewsController::prepareAssets() {
-  auto request = std::make_shared<PreparedRequest>();
-  request->verb = HTTPVerb::GET;
-  request->url = CDNAssetManifest::BundleURL();
-  request->timeoutMs = 30000;
-  auto transport = std::make_shared<HttpTransport>();
-  ExchangeOutcome outcome;
-  if (!request->url.empty()) outcome = co_await transport->start(request);
-  if (!outcome.succeeded) {
+  // The controller starts with the start scene, before the host has said where the art lives:
+  // the bundle address is known once "INITIAL_LOAD" has built the full facade.
+  while (!Corvane::getInstance() || !Corvane::getInstance()->isFull()) co_await engine::nextFrame();
+  const engine::WebResponse response = co_await engine::webGet(CDNAssetManifest::BundleURL(), BUNDLE_CHECK_TIMEOUT_MS);
+  if (!response.succeeded()) {
     errorOnCDN = true;
     assetsPrepared_ = true;
     engine::log::warning("asset bundle address could not be reached; no art is preloaded");

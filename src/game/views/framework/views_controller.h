@@ -39,6 +39,8 @@ class ViewsController : public engine::Component {
  public:
   static constexpr const char* MAIN_SCENE = "PVuxMainScene";
   static constexpr const char* CANVAS_TAG = "WireframeCanvas";
+  // The bundle address check ends within this time, answered or not.
+  static constexpr int64_t BUNDLE_CHECK_TIMEOUT_MS = 30000;
 
   static ViewsController* instance;
 
@@ -59,9 +61,15 @@ class ViewsController : public engine::Component {
   void onDestroy() override;
 
   void NavigateToView(const std::string& viewID);
+  // Whether a screen for the node exists or comes with a group (navigating there can succeed).
+  bool hasScreenFor(const std::string& viewID) const;
+  // Counts the groups placed so far: screens that look for others look again only when it moved.
+  uint64_t placements() const { return placements_; }
   engine::Task<void> NavigateOnceSecure(std::string viewID);
   // True once asset preparation has finished (either way).
   bool assetsPrepared() const { return assetsPrepared_; }
+  // True once the main scene has been loaded in this run (the splash opens it only before).
+  bool mainSceneLoaded() const { return mainSceneLoaded_; }
 
  private:
   engine::Task<void> prepareAssets();
@@ -71,7 +79,9 @@ class ViewsController : public engine::Component {
 
   bool duplicate_ = false;
   bool assetsPrepared_ = false;
+  bool mainSceneLoaded_ = false;
   uint64_t seenActivation_ = 0;
+  uint64_t placements_ = 0;
 };
 
 // The canvas object of a scene: the object that carries this tag.

@@ -11,24 +11,6 @@ using namespace layout;
 
 namespace {
 
-void bar(GameObject* object, uint32_t tint) {
-  auto* image = object ? object->getComponent<engine::Image>() : nullptr;
-  if (!image) return;
-  image->solidWhenEmpty = true;
-  image->tint = tint;
-}
-
-// A progress bar: a dark track drawn under the fill image.
-void progressBar(GameObject* fill, GameObject* parent, float x, float y, float width, float height) {
-  if (!fill || !parent) return;
-  auto& track = parent->addChild("Track");
-  at(&track, x, y, width, height);
-  panel(&track, colour::TRACK, height / 2);
-  track.getComponent<engine::ui::RectTransform>()->drawOrder = -1;
-  at(fill, x + 4, y + 4, width - 8, height - 8);
-  bar(fill, colour::ACCENT);
-}
-
 void home(GameObject& canvas) {
   auto* screen = canvas.find("Home");
   if (!screen) return;

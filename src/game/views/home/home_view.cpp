@@ -15,6 +15,7 @@
 #include "game/views/framework/widget_content.h"
 #include "game/controllers/notification_controller.h"
 #include "game/controllers/player_controller.h"
+#include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
 
 namespace corvane::game {
@@ -79,6 +80,7 @@ void HomeView::onGameLoaded() {
   message.type = "ON_GAME_LOADED";
   GameletMessageSender::sendMessage(json::writeIndented(message));
   MainController::clearWatchers();
+  if (auto* popup = errorView()) popup->followLanguage();
 }
 
 void HomeView::restartRefresh() { startRoutine(refreshEvery(++refreshGeneration_)); }

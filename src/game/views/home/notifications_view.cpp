@@ -1,6 +1,7 @@
 #include "game/views/home/notifications_view.h"
 
 #include "engine/runtime.h"
+#include "game/views/framework/views_controller.h"
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
@@ -112,24 +113,34 @@ ItemDetailScreen* NotificationsView::detailScreen(std::size_t index) const {
 }
 
 engine::Task<void> NotificationsView::findDetailScreens() {
-  // The detail screens come with their groups, in any order, and some groups are never placed:
-  // each round looks for every one still missing.
+  // The detail screens come with their groups, in any order. Each is looked for until it is
+  // found, or for as long as a group that could bring it may still be placed; the scene is
+  // searched again only when a group was placed since the last search.
+  std::optional<uint64_t> searchedAt;
   while (true) {
-    bool missing = false;
-    for (std::size_t i = 0; i < 8; ++i) {
-      if (detailScreen(i)) continue;
-      auto& scenes = engine::Runtime::current().scenes();
-      for (auto* screen : scenes.findComponents<GameViewScript>()) {
-        auto* target = dynamic_cast<ItemDetailScreen*>(screen);
-        if (target && screen->viewClassName() == DETAIL_SCREENS[i]) {
-          details_[i] = screen->lifetime();
-          detailTargets_[i] = target;
-          break;
+    auto* controller = viewsController();
+    const uint64_t placed = controller ? controller->placements() : 0;
+    if (searchedAt != placed) {
+      searchedAt = placed;
+      auto screens = engine::Runtime::current().scenes().findComponents<GameViewScript>();
+      for (std::size_t i = 0; i < 8; ++i) {
+        if (found_[i]) continue;
+        for (auto* screen : screens) {
+          auto* target = dynamic_cast<ItemDetailScreen*>(screen);
+          if (target && screen->viewClassName() == DETAIL_SCREENS[i]) {
+            details_[i] = screen->lifetime();
+            detailTargets_[i] = target;
+            found_[i] = true;
+            break;
+          }
         }
       }
-      if (!detailScreen(i)) missing = true;
     }
-    if (!missing) co_return;
+    bool awaited = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+      if (!found_[i] && controller && controller->hasScreenFor(DETAIL_NODES[i])) awaited = true;
+    }
+    if (!awaited) co_return;
     co_await engine::delay(200);
   }
 }

@@ -51,6 +51,11 @@ class NotificationsView : public GameViewScript {
   static constexpr const char* DETAIL_SCREENS[8] = {"LootDetailView", "TrophyDetailView", "StandardLauncherDetailView",
                                                     "StandardLauncherNoSkinDetailView", "UltimateBlasterDetailView",
                                                     "PerkDetailView", "PerksView", "MissionDetailView"};
+  // The flow node of each of those screens: a screen whose node no group holds never comes.
+  static constexpr const char* DETAIL_NODES[8] = {NAVIGATION_LOOT_DETAIL,     NAVIGATION_TROPHY_DETAIL,
+                                                  NAVIGATION_SKIN_DETAIL,     NAVIGATION_LAUNCHER_DETAIL,
+                                                  NAVIGATION_ULTIMATE_DETAIL, NAVIGATION_PERK_DETAIL,
+                                                  NAVIGATION_PERKS,           NAVIGATION_MISSION_DETAIL};
 
   engine::Image* avatarForeground = nullptr;
   engine::Image* avatarBackground = nullptr;
@@ -80,6 +85,7 @@ class NotificationsView : public GameViewScript {
 
   std::weak_ptr<const int> details_[8];
   ItemDetailScreen* detailTargets_[8] = {};
+  bool found_[8] = {};
 };
 
 }  // namespace corvane::game

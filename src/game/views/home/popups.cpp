@@ -113,7 +113,18 @@ void LevelsView::fill() {
 
 // ---- First visit ----------------------------------------------------------------------------
 
+namespace {
+// Of every component of the kind in the loaded scenes only the last one found stays enabled.
+template <class C>
+void keepLastEnabled() {
+  auto found = engine::Runtime::current().scenes().findComponents<C>();
+  for (std::size_t i = 0; i < found.size(); ++i) found[i]->enabled = i + 1 == found.size();
+}
+}  // namespace
+
 void FirstLaunchView::screenStart() {
+  keepLastEnabled<engine::Camera>();
+  keepLastEnabled<engine::AudioListener>();
   declareWidgets({{"icon", icon}, {"text", text}, {"closeText", closeText}});
   localizeWith([this] { setTexts(); });
 }

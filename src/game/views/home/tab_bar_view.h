@@ -10,6 +10,8 @@ class TabBarView : public GameViewScript, public TabSelector {
  public:
   static constexpr const char* LABEL_KEYS[4] = {"footer.main.button.home", "footer.main.button.rank",
                                                 "footer.main.button.achievements", "footer.main.button.options"};
+  // The flow node each tab opens, in TabOption order.
+  static constexpr const char* TAB_NODES[4] = {"Main", "Rank", "Badges", "MainOptions"};
 
   engine::ui::ToggleGroup* toggleGroup = nullptr;
   engine::ui::Text* option0 = nullptr;
@@ -30,6 +32,7 @@ class TabBarView : public GameViewScript, public TabSelector {
 
  private:
   void setTexts();
+  bool canOpen(const char* node) const;
   void navigateToTab(TabOption option, const char* node);
 };
 

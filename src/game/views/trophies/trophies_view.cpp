@@ -38,16 +38,23 @@ void TrophyCell::Init(const CompleteItemPtr& trophy, engine::GameObject* /*scrol
   declareWidget("trophyName", trophyName ? &trophyName->gameObject() : nullptr);
   declareWidget("description", description ? &description->gameObject() : nullptr);
   declareWidget("cellButton", cellButton ? &cellButton->gameObject() : nullptr);
+  if (cellButton && detector) detector->routeTapsFrom(*cellButton, std::move(onSelected));
+  if (trophy) {
+    showIcon(icon, *trophy);
+    setText(trophyName, trophy->getLocalizedName().value_or(""));
+    setText(description, trophy->getLocalizedSummary().value_or(""));
+    // An earned trophy has no lock at all: the row's lock objects go.
+    if (trophy->isEarned()) {
+      auto& scenes = engine::Runtime::current().scenes();
+      for (engine::GameObject** lock : {&lockOverlay, &lockIcon}) {
+        if (*lock) scenes.destroy(**lock);
+        *lock = nullptr;
+      }
+    }
+  }
+  // Declared last: a destroyed lock is no field any more.
   declareWidget("lockOverlay", lockOverlay);
   declareWidget("lockIcon", lockIcon);
-  if (cellButton && detector) detector->routeTapsFrom(*cellButton, std::move(onSelected));
-  if (!trophy) return;
-  showIcon(icon, *trophy);
-  setText(trophyName, trophy->getLocalizedName().value_or(""));
-  setText(description, trophy->getLocalizedSummary().value_or(""));
-  const bool earned = trophy->isEarned();
-  if (lockOverlay) lockOverlay->setActive(!earned);
-  if (lockIcon) lockIcon->setActive(!earned);
 }
 
 // ---- Detail ---------------------------------------------------------------------------------
@@ -63,7 +70,20 @@ void TrophyDetailView::screenStart() {
 
 void TrophyDetailView::detailInfo(const CompleteItem& trophy) {
   const bool earned = trophy.isEarned();
-  toMarkViewed_ = earned && !trophy.viewed ? trophy.getId() : std::string();
+  // The detail takes its visibility over: every listener goes, the base screen's (and its page
+  // view) included, and only the viewed mark listens.
+  if (auto* view = viewComponent()) {
+    view->removeVisibilityListeners();
+    const std::string toMarkViewed = earned && !trophy.viewed ? trophy.getId() : std::string();
+    if (!toMarkViewed.empty()) {
+      auto marked = std::make_shared<bool>(false);
+      view->addVisibilityListener(whileAlive([toMarkViewed, marked](engine::ui::VisibilityState state) {
+        if (state != engine::ui::VisibilityState::Visible || *marked) return;
+        *marked = true;
+        InventoryItemController::markItemAsViewed(toMarkViewed);
+      }));
+    }
+  }
   setText(trophyName, trophy.getLocalizedName().value_or(""));
   setText(description, trophy.getLocalizedDetail().value_or(""));
   showIcon(trophyIcon, trophy);
@@ -76,13 +96,6 @@ void TrophyDetailView::detailInfo(const CompleteItem& trophy) {
   }
   setText(foundDate, found);
   startRoutine(ForceUpdateLayouts());
-}
-
-void TrophyDetailView::onVisibility(engine::ui::VisibilityState state) {
-  if (state != engine::ui::VisibilityState::Visible || toMarkViewed_.empty()) return;
-  const std::string id = std::move(toMarkViewed_);
-  toMarkViewed_.clear();
-  InventoryItemController::markItemAsViewed(id);
 }
 
 // ---- List -----------------------------------------------------------------------------------

@@ -41,11 +41,6 @@ class TrophyDetailView : public GameViewScript, public ItemDetailScreen {
 
  protected:
   void screenStart() override;
-  void onVisibility(engine::ui::VisibilityState state) override;
-
- private:
-  // What becoming visible marks as viewed: the trophy shown, when earned and not seen before.
-  std::string toMarkViewed_;
 };
 
 class TrophiesView : public GameViewScript {
