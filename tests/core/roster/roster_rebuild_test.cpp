@@ -151,6 +151,7 @@ TEST_F(RosterRebuildTest, FailuresEndTheRebuildWithTheirErrorAndSaveNothing) {
     data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {"RB-ELSEWHERE"})};
     data().activePlayerId = kLeoId;
     facade->save();
+    frames(1);  // saves are written at the end of the turn
     const std::string before = fileText();
     emulator.fail(c.failingPath, 1);
     sent.clear();
