@@ -7,9 +7,9 @@
 //   4. run the per-frame updates (scene objects, in creation order);
 //   5. resume the end-of-frame waits made before this step began;
 //   6. destroy the objects marked for destruction during the turn;
-//   7. run the writes asked for during the turn (each once, in the order asked), so that what one
-//      turn changes reaches the disk once; a write asked for while this step runs is run at the
-//      end of the next turn. Writes still asked for when the runtime ends are run then.
+//   7. run the writes asked for since this step last ran (each once, in the order asked), so that
+//      what one turn changes reaches the disk once; a write asked for while this step runs is run
+//      at the end of the next turn. Writes still asked for when the runtime ends are run then.
 // Everything runs on the thread that calls runFrame(); nothing here takes a lock.
 #include <cstdint>
 #include <functional>
@@ -51,7 +51,6 @@ class MainLoop {
   void addTurnEndWrite(std::function<void()> write);
   // Runs the writes asked for so far, and those they ask for in turn; for the runtime's end.
   void runTurnEndWrites();
-  std::size_t pendingTurnEndWrites() const { return turnEndWrites_.size(); }
 
   // Registrations used by the awaitables below.
   void addTimer(int64_t dueMs, Waiter waiter);
