@@ -2,6 +2,7 @@
 // exchanges the host's texts over standard input and standard output (see docs/host-pipe.md).
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -36,6 +37,15 @@ void writeToHost(const char* text, void*) {
   std::fflush(stdout);
 }
 
+// The data folder will hold the players' data and session tokens: only its user may enter the
+// folders made for it, whatever the umask.
+void createPrivateFolders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::exists(folder, ec)) return;
+  createPrivateFolders(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700);
+}
+
 std::string deviceIdFor(const std::filesystem::path& dataDir) {
   auto file = dataDir / ".device-id";
   {
@@ -44,8 +54,7 @@ std::string deviceIdFor(const std::filesystem::path& dataDir) {
     if (in && std::getline(in, id) && !id.empty()) return id;
   }
   std::string id = corvane::host::newDeviceId();
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
+  createPrivateFolders(dataDir);
   std::ofstream(file) << id << '\n';
   return id;
 }
