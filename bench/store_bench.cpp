@@ -1,6 +1,8 @@
 // Saving and loading a realistic local data record: 6 players with full states and 300-item
 // inventories, a 1,000-item catalog, a full game configuration and cached leaderboards of 100
 // entries each. The reference is a plain nlohmann::ordered_json parse + indented dump of the same text.
+// BM_LabSelectionTap is one selection tap in the Lab on that record, with the main loop's turn that
+// writes what the tap saved: the file writes per tap and the main thread's time per tap.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,9 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/corvane.h"
 #include "core/store/persistence.h"
 #include "engine/clock.h"
 #include "engine/runtime.h"
+#include "game/controllers/inventory_item_controller.h"
+#include "game/controllers/main_controller.h"
 
 using namespace corvane;
 using nlohmann::ordered_json;
@@ -277,6 +282,63 @@ void BM_ReferenceNlohmannRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }
 
+// Counts the replacements of one file.
+class CountingFiles : public store::FileSystem {
+ public:
+  explicit CountingFiles(std::filesystem::path target) : target_(std::move(target)) {}
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (to == target_) ++writes;
+    return FileSystem::rename(from, to);
+  }
+  long writes = 0;
+
+ private:
+  std::filesystem::path target_;
+};
+
+struct LabTap {
+  std::shared_ptr<Corvane> facade;
+  std::unique_ptr<CountingFiles> files;
+
+  explicit LabTap(Setup& s) {
+    CorvaneConfig config;
+    config.persistence = PersistenceConfig{"corvane-tap.json"};
+    config.vantle = VantleConfig{"token", "http://127.0.0.1:1/{0}", "r", "p", "l", "pub"};
+    config.gameAssets = CDNAssetManifest{};
+    config.gameAssets->override_ = std::vector<CDNSeasonalOverride>{};
+    config.hardwareAccess = HardwareAccessConfig{false};
+    facade = Corvane::initialize(config);
+    files = std::make_unique<CountingFiles>(s.folder / "corvane-tap.json");
+    facade->persistence = std::make_unique<Persistence>(*config.persistence, *files);
+    facade->corvaneData = std::make_unique<CorvaneData>(s.data);
+    // The start-up's save watchers, as the Lab runs under them.
+    game::InventoryItemController::clearWatchers();
+    game::InventoryItemController::subscribeToUpdateCompendiumWatchers([](const std::optional<int64_t>&) { game::MainController::save(); });
+    game::InventoryItemController::subscribeToUpdateSelectedItemWatchers([](const std::string&) { game::MainController::save(); });
+    game::InventoryItemController::subscribeToUpdateViewedItemWatchers([](const std::string&) { game::MainController::save(); });
+    game::InventoryItemController::updateItemDictionary();
+    s.runtime->runFrame();
+    files->writes = 0;
+  }
+};
+
+// What the launcher list does on a tap: the launcher chosen so far is unselected and the tapped
+// one selected. Two launchers take turns, so every tap changes the selection.
+void BM_LabSelectionTap(benchmark::State& state) {
+  auto& s = setup();
+  static LabTap tap(s);
+  const char* launchers[] = {"item0", "item9"};
+  long taps = 0;
+  tap.files->writes = 0;
+  for (auto _ : state) {
+    game::InventoryItemController::markItemAsUnselected(launchers[(taps + 1) % 2]);
+    game::InventoryItemController::markItemAsSelected(launchers[taps % 2]);
+    s.runtime->runFrame();
+    ++taps;
+  }
+  state.counters["saves_per_tap"] = static_cast<double>(tap.files->writes) / static_cast<double>(taps);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
@@ -286,4 +348,6 @@ BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnlyWithJsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceNlohmannRoundTrip)->Unit(benchmark::kMillisecond);
+// Wall time: the write at the turn's end waits for the disk on the main thread.
+BENCHMARK(BM_LabSelectionTap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

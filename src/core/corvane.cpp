@@ -8,11 +8,21 @@
 #include "core/store/corvane_data.h"
 #include "core/store/persistence.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 namespace corvane {
 namespace {
 std::shared_ptr<Corvane>& currentFacade() {
   static std::shared_ptr<Corvane> facade;
+  return facade;
+}
+// The newest full facade, whatever is current (the start scene's bare facade, or none after deinit).
+uint64_t& newestFullGeneration() {
+  static uint64_t generation = 0;
+  return generation;
+}
+std::weak_ptr<Corvane>& newestFull() {
+  static std::weak_ptr<Corvane> facade;
   return facade;
 }
 }  // namespace
@@ -53,6 +63,11 @@ std::shared_ptr<Corvane> Corvane::initialize(const CorvaneConfig& config) {
   validate(config);
   std::shared_ptr<Corvane> facade(new Corvane(config));
   if (facade->isFull()) {
+    // The facade being replaced asked for its saves while it was the newest: they reach the disk
+    // before the new facade can read the file.
+    if (auto previous = newestFull().lock()) previous->writePendingSave();
+    facade->generation_ = ++newestFullGeneration();
+    newestFull() = facade;
     facade->vantle->setSessionTokenLookup([weak = std::weak_ptr<Corvane>(facade)](const std::string& playerId)
                                               -> std::optional<std::string> {
       auto self = weak.lock();
@@ -94,12 +109,15 @@ CorvaneData readOrEmpty(Persistence* persistence) {
 }  // namespace
 
 CorvaneData& Corvane::reloadFromFile() {
+  // A read of the file sees every save asked for before it, as if each had been written at once.
+  writePendingSave();
   corvaneData = std::make_unique<CorvaneData>(readOrEmpty(persistence.get()));
   return *corvaneData;
 }
 
 CorvaneData Corvane::load(bool forceUpdate) {
   if (forceUpdate) return reloadFromFile();
+  writePendingSave();
   return readOrEmpty(persistence.get());
 }
 
@@ -108,13 +126,42 @@ CorvaneData& Corvane::getCorvaneData() {
   return *corvaneData;
 }
 
+bool Corvane::isReplaced() const { return generation_ != 0 && generation_ != newestFullGeneration(); }
+
 void Corvane::save() {
   // A bare facade has no file; an empty record must never be written over the real one.
   if (!persistence) {
     engine::log::warning("save is not available without a player backend configuration");
     return;
   }
-  persistence->save(getCorvaneData());
+  if (isReplaced()) {
+    engine::log::info("save skipped: this facade has been replaced by a later INITIAL_LOAD");
+    return;
+  }
+  if (savePending_) return;
+  savePending_ = true;
+  if (!engine::Runtime::exists()) {
+    writePendingSave();
+    return;
+  }
+  // Held until the write: a save asked for is written even if the facade is let go meanwhile.
+  engine::Runtime::current().loop().addTurnEndWrite([self = shared_from_this()] { self->writePendingSave(); });
+}
+
+void Corvane::writePendingSave() {
+  if (!savePending_) return;
+  savePending_ = false;
+  if (isReplaced()) {
+    engine::log::info("save skipped: this facade has been replaced by a later INITIAL_LOAD");
+    return;
+  }
+  try {
+    persistence->save(getCorvaneData());
+  } catch (const std::exception& e) {
+    // Whoever asked for the save has moved on; the failure is reported as any failed write is.
+    engine::log::error("error saving data to: " + persistence->path().string());
+    engine::log::error(std::string("error: ") + e.what());
+  }
 }
 
 void Corvane::reset() {
@@ -122,6 +169,11 @@ void Corvane::reset() {
     engine::log::warning("reset is not available without a player backend configuration");
     return;
   }
+  if (isReplaced()) {
+    engine::log::info("reset skipped: this facade has been replaced by a later INITIAL_LOAD");
+    return;
+  }
+  savePending_ = false;
   persistence->deleteFile();
 }
 

@@ -2,6 +2,7 @@
 // The core facade: the one object through which the game reaches configuration, local data, the two
 // backend clients, the host bridge and the device services. There is one current facade per
 // process; each "INITIAL_LOAD" builds a new one and the previous one is not torn down.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -56,13 +57,22 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   // False for the bare facade built without a player backend section.
   bool isFull() const { return vantle != nullptr; }
 
-  // Local data.
+  // Local data. Reading the file first writes a save still asked for, so a read sees it.
   CorvaneData load(bool forceUpdate);
   CorvaneData& getCorvaneData();
   // load(true) without handing back a copy of the whole record.
   CorvaneData& reloadFromFile();
+  // Asks for the whole record to be written at the end of this main-loop turn (of the next one
+  // when asked between turns): the saves of one turn make one write. A facade replaced by a later
+  // full one no longer writes (its saves are skipped with an info line), so an operation it still
+  // has in flight cannot overwrite the new guest's file.
   void save();
+  // Writes now what save() asked for, if anything is still unwritten.
+  void writePendingSave();
+  // Deletes the file now; a save asked for before is dropped, as it would have come first.
   void reset();
+  // True once a later full facade has been built.
+  bool isReplaced() const;
   const std::string& getTalerisGuestId() const { return talerisGuestId; }
 
   // INativeMessageManager
@@ -296,6 +306,10 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   explicit Corvane(const CorvaneConfig& config);
   static void validate(const CorvaneConfig& config);
   void requireFull(const char* operation) const;
+
+  // Full facades are numbered as they are built; the newest one alone may write.
+  uint64_t generation_ = 0;
+  bool savePending_ = false;
 };
 
 }  // namespace corvane

@@ -1,5 +1,9 @@
 #include "engine/main_loop.h"
 
+#include <exception>
+#include <string>
+
+#include "engine/log.h"
 #include "engine/runtime.h"
 
 namespace corvane::engine {
@@ -25,6 +29,31 @@ MainLoop::HookId MainLoop::addUpdate(std::function<void()> update) {
 void MainLoop::removeUpdate(HookId id) { updates_.erase(id); }
 
 void MainLoop::addEndOfTurn(std::function<void()> action) { endOfTurn_.push_back(std::move(action)); }
+
+void MainLoop::addTurnEndWrite(std::function<void()> write) { turnEndWrites_.push_back(std::move(write)); }
+
+namespace {
+// A failed write is the writer's to report; the loop, and the runtime's end, go on.
+void runWrites(std::vector<std::function<void()>>& writes) {
+  for (auto& write : writes) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      log::error(std::string("a turn-end write failed: ") + e.what());
+    }
+  }
+}
+}  // namespace
+
+void MainLoop::runTurnEndWrites() {
+  // A write that keeps asking for another would never let the runtime end: a few rounds suffice
+  // for a write asked for by another one.
+  for (int round = 0; round < 4 && !turnEndWrites_.empty(); ++round) {
+    auto writes = std::move(turnEndWrites_);
+    turnEndWrites_.clear();
+    runWrites(writes);
+  }
+}
 
 void MainLoop::addTimer(int64_t dueMs, Waiter waiter) { timers_.emplace(TimerKey{dueMs, ++seq_}, std::move(waiter)); }
 void MainLoop::addNextFrame(Waiter waiter) { nextFrame_.push_back(std::move(waiter)); }
@@ -86,6 +115,11 @@ void MainLoop::runFrame() {
   auto actions = std::move(endOfTurn_);
   endOfTurn_.clear();
   for (auto& action : actions) action();
+
+  // 7. writes asked for during the turn
+  auto writes = std::move(turnEndWrites_);
+  turnEndWrites_.clear();
+  runWrites(writes);
 }
 
 void DelayAwaiter::schedule(Waiter waiter) const {

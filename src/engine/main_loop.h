@@ -6,7 +6,10 @@
 //      the order they were made), then the next-frame waits made before this turn began;
 //   4. run the per-frame updates (scene objects, in creation order);
 //   5. resume the end-of-frame waits made before this step began;
-//   6. destroy the objects marked for destruction during the turn.
+//   6. destroy the objects marked for destruction during the turn;
+//   7. run the writes asked for since this step last ran (each once, in the order asked), so that
+//      what one turn changes reaches the disk once; a write asked for while this step runs is run
+//      at the end of the next turn. Writes still asked for when the runtime ends are run then.
 // Everything runs on the thread that calls runFrame(); nothing here takes a lock.
 #include <cstdint>
 #include <functional>
@@ -44,6 +47,10 @@ class MainLoop {
   HookId addUpdate(std::function<void()> update);
   void removeUpdate(HookId id);
   void addEndOfTurn(std::function<void()> action);
+  // Step 7: `write` runs once at the end of this turn (of the next one when asked between turns).
+  void addTurnEndWrite(std::function<void()> write);
+  // Runs the writes asked for so far, and those they ask for in turn; for the runtime's end.
+  void runTurnEndWrites();
 
   // Registrations used by the awaitables below.
   void addTimer(int64_t dueMs, Waiter waiter);
@@ -70,6 +77,7 @@ class MainLoop {
   std::map<HookId, std::function<void()>> pollers_;
   std::map<HookId, std::function<void()>> updates_;
   std::vector<std::function<void()>> endOfTurn_;
+  std::vector<std::function<void()>> turnEndWrites_;
   std::map<TimerKey, Waiter> timers_;
   std::vector<Waiter> nextFrame_;
   std::vector<Waiter> endOfFrame_;

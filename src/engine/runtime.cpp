@@ -22,7 +22,11 @@ Runtime::Runtime(PlatformSettings settings, Clock* clock)
 }
 
 Runtime::~Runtime() {
+  // What the last turns asked to write is written before anything goes away, and what tearing
+  // down the scenes asks for after it.
+  loop_.runTurnEndWrites();
   scenes_.reset();
+  loop_.runTurnEndWrites();
   // Frames still waiting on this runtime's loop can never resume: free them.
   detail::FrameRegistry::destroyAll();
   currentRuntime() = previous_;

@@ -6,6 +6,7 @@
 
 #include "core/bridge/host_transport.h"
 #include "core/bridge/native_bridge.h"
+#include "core/store/file_io.h"
 #include "engine/assets/asset_system.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -49,8 +50,11 @@ int corvane_start(const corvane_settings* settings) {
   platform.deviceUniqueIdentifier = settings->device_id;
   platform.systemLanguage = settings->language;
   platform.targetFrameMs = settings->frame_ms > 0 ? settings->frame_ms : 16;
-  std::error_code ec;
-  std::filesystem::create_directories(platform.persistentDataPath, ec);
+  try {
+    corvane::store::createPrivateFolders(platform.persistentDataPath);
+  } catch (const std::exception&) {
+    // The first save names the folder and the cause in the log.
+  }
   loopClock() = std::make_unique<corvane::engine::SkippingClock>();
   runtime() = std::make_unique<corvane::engine::Runtime>(platform, loopClock().get());
   runtime()->loop().setHostTextHandler(

@@ -65,6 +65,7 @@ TEST_F(FacadeTest, LoadFalseReadsWithoutReplacingAndResetKeepsMemory) {
   data.players = std::vector<PlayerData>{PlayerData("p1", std::nullopt, std::string("A")),
                                          PlayerData("p2", std::nullopt, std::string("B"))};
   facade->save();
+  frames(1);  // saves are written at the end of the turn
   ASSERT_TRUE(std::filesystem::exists(dataFile()));
   facade->getCorvaneData().players->pop_back();
   auto fromFile = facade->load(false);
@@ -74,6 +75,7 @@ TEST_F(FacadeTest, LoadFalseReadsWithoutReplacingAndResetKeepsMemory) {
   facade->reset();
   EXPECT_FALSE(std::filesystem::exists(dataFile()));
   facade->save();
+  frames(1);
   EXPECT_TRUE(std::filesystem::exists(dataFile()));
   EXPECT_EQ(facade->load(false).players->size(), 1u);
 }

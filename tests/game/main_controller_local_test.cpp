@@ -125,6 +125,7 @@ TEST_F(LocalGameTest, FirstLaunchMarkAndBlasterSyncRecordAreSaved) {
   EXPECT_TRUE(MainController::isFirstLaunch());
   MainController::markFirstLaunch();
   EXPECT_FALSE(MainController::isFirstLaunch());
+  frames(1);  // saves are written at the end of the turn
   ASSERT_TRUE(std::filesystem::exists(dataFile()));
 
   EXPECT_EQ(MainController::getLastBlasterSyncTime(), 0);

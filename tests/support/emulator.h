@@ -3,6 +3,7 @@
 // content folder, and its admin API: the log of requests it saw, failure injection, and plain
 // backend calls for preparing state. Header-only: binaries that include it link libcurl already.
 #include <curl/curl.h>
+#include <signal.h>
 #include <strings.h>
 
 #include <chrono>
@@ -84,6 +85,10 @@ class EmulatorProcess {
   EmulatorProcess& operator=(const EmulatorProcess&) = delete;
 
   int port() const { return port_; }
+  // Stops the emulator (SIGSTOP) until resumed: requests reach it and get no answer meanwhile, as
+  // with a stalled server.
+  void pause() { process_.signal(SIGSTOP); }
+  void resume() { process_.signal(SIGCONT); }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::string vantleBaseURL() const { return base() + "/vantle/{0}"; }
   std::string talerisBaseURL() const { return base() + "/taleris/{0}"; }

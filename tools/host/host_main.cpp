@@ -2,6 +2,7 @@
 // exchanges the host's texts over standard input and standard output (see docs/host-pipe.md).
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,15 @@ void writeToHost(const char* text, void* context) {
   std::fflush(stdout);
 }
 
+// The data folder will hold the players' data and session tokens: only its user may enter the
+// folders made for it, whatever the umask.
+void createPrivateFolders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::exists(folder, ec)) return;
+  createPrivateFolders(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700);
+}
+
 std::string deviceIdFor(const std::filesystem::path& dataDir) {
   auto file = dataDir / ".device-id";
   {
@@ -50,8 +60,7 @@ std::string deviceIdFor(const std::filesystem::path& dataDir) {
     if (in && std::getline(in, id) && !id.empty()) return id;
   }
   std::string id = corvane::host::newDeviceId();
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
+  createPrivateFolders(dataDir);
   std::ofstream(file) << id << '\n';
   return id;
 }
@@ -59,10 +68,11 @@ std::string deviceIdFor(const std::filesystem::path& dataDir) {
 // The data folder must be a folder the module can write to; a mistake here is said at once rather
 // than as a save that fails later. Empty when it is usable.
 std::string dataFolderProblem(const std::filesystem::path& dataDir) {
+  createPrivateFolders(dataDir);
   std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) return ec.message();
-  if (!std::filesystem::is_directory(dataDir, ec)) return "not a folder";
+  if (!std::filesystem::is_directory(dataDir, ec)) {
+    return std::filesystem::exists(dataDir, ec) ? "not a folder" : "it cannot be created (a file stands in its path?)";
+  }
   if (access(dataDir.c_str(), R_OK | W_OK | X_OK) != 0) return std::strerror(errno);
   return {};
 }

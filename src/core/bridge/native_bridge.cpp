@@ -77,9 +77,14 @@ engine::Task<void> NativeBridge::receiveMessage(NativeMessage message) {
   } else if (type == NativeMessageType::INITIAL_LOAD) {
     if (!message.payload) throw engine::TaskError("INITIAL_LOAD without a payload");
     auto initialLoad = json::read<InitialLoad>(*message.payload);
-    auto facade = Corvane::initialize(initialLoad.corvaneConfig.value_or(CorvaneConfig{}));
-    if (!facade->isFull()) throw engine::TaskError("INITIAL_LOAD without a player backend configuration");
-    if (!initialLoad.sceneName) throw engine::TaskError("INITIAL_LOAD without a sceneName");
+    // Refused before anything is built: a bare facade made current here would take the running
+    // game's facade, and its saves, away.
+    if (!initialLoad.corvaneConfig || !initialLoad.corvaneConfig->vantle) {
+      throw engine::TaskError("INITIAL_LOAD refused: its configuration has no player backend section (\"vantle\"); "
+                              "the running facade stays in use");
+    }
+    if (!initialLoad.sceneName) throw engine::TaskError("INITIAL_LOAD refused: it names no scene (\"sceneName\")");
+    auto facade = Corvane::initialize(*initialLoad.corvaneConfig);
     std::shared_ptr<INativeMessageManager> current = facade;
     current->openScene(*initialLoad.sceneName);
     co_await current->receiveTalerisId(initialLoad.talerisId.value_or(""));

@@ -72,8 +72,8 @@ struct Date {
   std::optional<int64_t> month;
   std::optional<int64_t> day;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("type", &Date::type), json::field("month", &Date::month, json::kLenient),
-                           json::field("day", &Date::day, json::kLenient));
+    return std::make_tuple(json::field("type", &Date::type), json::field("month", &Date::month, json::kLenient | json::kNotOptional),
+                           json::field("day", &Date::day, json::kLenient | json::kNotOptional));
   }
 };
 
@@ -143,8 +143,8 @@ struct Level {
   // Catalog item ids granted with the level.
   std::optional<std::vector<std::string>> rewards;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &Level::id, json::kLenient), json::field("texts", &Level::texts),
-                           json::field("minAmount", &Level::minAmount, json::kLenient),
+    return std::make_tuple(json::field("id", &Level::id, json::kLenient | json::kNotOptional), json::field("texts", &Level::texts),
+                           json::field("minAmount", &Level::minAmount, json::kLenient | json::kNotOptional),
                            json::field("rewards", &Level::rewards));
   }
 
@@ -155,8 +155,8 @@ struct PerksPerLevel {
   std::optional<int64_t> limit;
   std::optional<int64_t> minLevel;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("limit", &PerksPerLevel::limit, json::kLenient),
-                           json::field("minLevel", &PerksPerLevel::minLevel, json::kLenient));
+    return std::make_tuple(json::field("limit", &PerksPerLevel::limit, json::kLenient | json::kNotOptional),
+                           json::field("minLevel", &PerksPerLevel::minLevel, json::kLenient | json::kNotOptional));
   }
 };
 
@@ -166,9 +166,9 @@ struct Limit {
   // Seconds that must pass between two blaster syncs.
   std::optional<int64_t> artifactSyncTTL;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("playersPerMobileDevice", &Limit::playersPerMobileDevice, json::kLenient),
+    return std::make_tuple(json::field("playersPerMobileDevice", &Limit::playersPerMobileDevice, json::kLenient | json::kNotOptional),
                            json::field("perksPerPlayerLevel", &Limit::perksPerPlayerLevel),
-                           json::field("artifactSyncTTL", &Limit::artifactSyncTTL, json::kLenient));
+                           json::field("artifactSyncTTL", &Limit::artifactSyncTTL, json::kLenient | json::kNotOptional));
   }
 
   // The last entry, in list order, whose minLevel is at most level.
@@ -212,8 +212,8 @@ struct StringComponents {
   std::optional<std::vector<ComponentValue>> values;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("component", &StringComponents::component),
-                           json::field("startIndex", &StringComponents::startIndex, json::kLenient),
-                           json::field("length", &StringComponents::length, json::kLenient),
+                           json::field("startIndex", &StringComponents::startIndex, json::kLenient | json::kNotOptional),
+                           json::field("length", &StringComponents::length, json::kLenient | json::kNotOptional),
                            json::field("values", &StringComponents::values));
   }
 
@@ -240,7 +240,7 @@ struct LandData {
   std::optional<bool> isDefault;
   std::optional<std::vector<LocalizedText>> texts;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &LandData::id), json::field("isDefault", &LandData::isDefault),
+    return std::make_tuple(json::field("id", &LandData::id), json::field("isDefault", &LandData::isDefault, json::kNotOptional),
                            json::field("texts", &LandData::texts));
   }
 };
@@ -249,7 +249,7 @@ struct Locale {
   std::optional<std::string> locale;
   std::optional<bool> isDefault;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("locale", &Locale::locale), json::field("isDefault", &Locale::isDefault));
+    return std::make_tuple(json::field("locale", &Locale::locale), json::field("isDefault", &Locale::isDefault, json::kNotOptional));
   }
 };
 

@@ -139,7 +139,7 @@ bool CredentialStore::write(const Tokens& tokens) {
   if (!usable_) return false;
   std::string plain;
   try {
-    std::filesystem::create_directories(folder_);
+    createPrivateFolders(folder_);
     restrictMode(folder_, 0700);
     ensureKey();
     plain = json::writeCompact(tokens);

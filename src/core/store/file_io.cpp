@@ -101,6 +101,23 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   file.commit();
 }
 
+void createPrivateFolders(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) failWith(ENOTDIR, "cannot create the folder " + folder.string());
+    return;
+  }
+  const auto parent = folder.parent_path();
+  if (parent != folder) createPrivateFolders(parent);
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    if (errno == EEXIST) return;  // made meanwhile by someone else: theirs to set up
+    failWith(errno, "cannot create the folder " + folder.string());
+  }
+  // mkdir takes away what the umask says; a umask such as 0277 must not leave the folder unusable.
+  if (::chmod(folder.c_str(), 0700) != 0) failWith(errno, "cannot make the folder " + folder.string() + " private");
+}
+
 void removeInterruptedWrites(const std::filesystem::path& path) {
   const std::string prefix = temporaryPrefix(path);
   std::error_code ec;

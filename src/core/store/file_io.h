@@ -48,6 +48,10 @@ class AtomicFileWriter {
 // Replaces the content of `path` with `bytes` in one go, as AtomicFileWriter does.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileSystem& files = FileSystem::system());
 
+// Creates `folder` and any missing parents with mode 0700 whatever the umask (folders that exist
+// already are left as they are). Throws std::system_error naming the folder and the cause.
+void createPrivateFolders(const std::filesystem::path& folder);
+
 // Removes temporary files that a write of `path` interrupted by a crash left behind.
 void removeInterruptedWrites(const std::filesystem::path& path);
 

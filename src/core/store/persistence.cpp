@@ -100,7 +100,7 @@ Persistence::Persistence(const PersistenceConfig& config, store::FileSystem& fil
       credentials_(folderOf(path_) / ".credentials", path_.filename().string(), files) {}
 
 void Persistence::prepareFolder() {
-  std::filesystem::create_directories(folderOf(path_));
+  store::createPrivateFolders(folderOf(path_));
   if (!sweptLeftovers_) {
     sweptLeftovers_ = true;
     store::removeInterruptedWrites(path_);

@@ -1,6 +1,7 @@
 #pragma once
 // The local data file: one JSON record, written whole (indented, absent values left out) and read
-// whole. Saving replaces the file atomically, so a crash or a full disk keeps the previous content.
+// whole. Saving replaces the file atomically, so a crash or a full disk keeps the previous content;
+// the folders it has to create are private to the user (mode 0700).
 // File problems are logged and swallowed: a failed save leaves the old file, a failed load gives
 // absent (and a damaged file is kept aside as "<file>.<UTC time>.corrupt" before anything replaces it).
 //

@@ -262,15 +262,22 @@ void writeField(W& w, const R& record, bool omitAbsent) {
   if constexpr (!Omit::leavesOut(f.member)) {
     const auto& member = record.*(f.member);
     using M = std::remove_cvref_t<decltype(member)>;
+    constexpr bool notOptional = (f.flags & kNotOptional) != 0;
     if constexpr (IsOptional<M>::value) {
-      if (!member && omitAbsent) return;
+      static_assert(!notOptional || kIsNumber<typename M::value_type> || std::is_same_v<typename M::value_type, bool>,
+                    "kNotOptional is for numbers and booleans");
+      if (!member && omitAbsent && !notOptional) return;
     }
     if constexpr (std::is_same_v<W, TextWriter> && TextWriter::needsNoEscapes(f.key)) {
       w.plainKey(f.key);
     } else {
       w.Key(f.key.data(), static_cast<rapidjson::SizeType>(f.key.size()));
     }
-    writeValue<Omit>(w, member, omitAbsent, f.flags);
+    if constexpr (IsOptional<M>::value && notOptional) {
+      writeValue<Omit>(w, member.value_or(typename M::value_type{}), omitAbsent, f.flags);
+    } else {
+      writeValue<Omit>(w, member, omitAbsent, f.flags);
+    }
   }
 }
 

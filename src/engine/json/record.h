@@ -11,7 +11,8 @@
 //   };
 //
 // Enumerations are read by name or by number and written as numbers; an enumeration names its
-// values by specialising json::EnumNames.
+// values by specialising json::EnumNames. Absent values are written as null (compact form) or left
+// out (indented form), except in fields marked kNotOptional.
 #include <array>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ enum FieldFlags : unsigned {
   // match reads as absent (optional fields), else as the value named "Unknown", else the first
   // value; written as its name (a value without a name as its number, in text).
   kEnumByName = 1u << 1,
+  // A number or boolean that its record does not make optional, held in an optional only so that a
+  // missing key stays visible to whoever reads it: when absent it is written as 0 (false), in both
+  // written forms, as the saved file must hold every such value.
+  kNotOptional = 1u << 2,
 };
 
 template <class R, class M>

@@ -162,6 +162,7 @@ TEST_F(RosterRebuildTest, FailuresEndTheRebuildWithTheirErrorAndSaveNothing) {
     data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {"RB-ELSEWHERE"})};
     data().activePlayerId = kLeoId;
     facade->save();
+    frames(1);  // saves are written at the end of the turn
     const std::string before = fileText();
     const auto baseURL = facade->talerisApi->config.baseURL;
     if (c.unreachable) {

@@ -58,6 +58,7 @@ TEST_F(PersistenceTest, FileHasTheExactShapeAndKeyOrder) {
       "id": "p-1",
       "state": {
         "inventoryItems": [],
+        "gameProviderObjectVersion": 0,
         "playerId": "p-1",
         "artifactIds": [
           "ART-1"

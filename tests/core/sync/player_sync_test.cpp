@@ -90,6 +90,7 @@ TEST_F(PlayerSyncTest, StateRefreshGivesAnArtifactOnlyPlayerItsRealIdAndKeepsIts
     const auto temporaryId = *player.state->playerId;
     data().players = std::vector<PlayerData>{player};
     facade->save();
+    frames(1);  // saves are written at the end of the turn
     if (!c.tokenInMemory) players()[0].sessionToken.reset();
     notified.clear();
 
