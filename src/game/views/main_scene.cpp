@@ -8,6 +8,7 @@
 #include "game/views/home/home_group.h"
 #include "game/views/trophies/trophies_group.h"
 #include "game/views/lab/lab_group.h"
+#include "game/views/qr/qr_group.h"
 #include "game/views/layout.h"
 
 namespace corvane::game {
@@ -49,6 +50,7 @@ void buildMainScene(engine::SceneManager& scenes) {
     controller.viewsGroups.push_back(homeViewsGroup());
     controller.viewsGroups.push_back(trophiesViewsGroup());
     controller.viewsGroups.push_back(labViewsGroup());
+    controller.viewsGroups.push_back(qrViewsGroup());
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are
     // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.
