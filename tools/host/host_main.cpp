@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
   if (initialLoadText) corvane_process_message_from_native(initialLoadText->c_str());
 
   corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_command(command.c_str())); });
+  pipe.setDeviceCommands([](const std::string& command) { return std::string(corvane_device_command(command.c_str())); });
   std::string pending;
   std::deque<std::string> lines;
   bool inputOpen = true;

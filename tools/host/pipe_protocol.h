@@ -27,6 +27,9 @@ class PipeReader {
 
   PipeReader() = default;
   explicit PipeReader(ScreenCommands screen) : screen_(std::move(screen)) {}
+  // Answers the device commands (sensor, location, camera, devices, navigate): the module's
+  // corvane_device_command.
+  void setDeviceCommands(ScreenCommands devices) { devices_ = std::move(devices); }
 
   // Handles one input line; errors about it go to standard error, answers to standard output.
   LineAction handleLine(const std::string& line, int64_t loopMs);
@@ -46,7 +49,10 @@ class PipeReader {
   bool checkUntil(int64_t loopMs);
   std::string screenAnswer(const std::string& command) const;
 
+  void deviceCommand(const std::string& name, const std::string& command);
+
   ScreenCommands screen_;
+  ScreenCommands devices_;
   int64_t waitUntilMs_ = -1;
   int64_t framesLeft_ = 0;
   uint64_t lineNumber_ = 0;
