@@ -89,6 +89,47 @@ CORVANE_API int corvane_render(unsigned char* buffer, int width, int height, int
  * reached nothing, -1 when the module is not running or the phase is unknown. */
 CORVANE_API int corvane_pointer(int phase, float x, float y);
 
+/* ---- Device readings ------------------------------------------------------------------------
+ * The module reads the motion sensors, the location service and the cameras from what the host
+ * reports here; a sensor or location service never reported does not exist for the module. Each
+ * returns 0, or -1 when the module is not running or an argument is out of range (nothing changes
+ * then). Readings take effect at once and are read by the next turn. */
+
+/* The accelerometer's reading in units of g, device axes (x right, y up the screen, z out of it). */
+CORVANE_API int corvane_set_acceleration(float x, float y, float z);
+
+/* The gyroscope's rotation rate in radians per second; attitude is four floats x, y, z, w (a unit
+ * quaternion), or NULL to keep the last one (at first the identity). */
+CORVANE_API int corvane_set_gyroscope(float rate_x, float rate_y, float rate_z, const float* attitude);
+
+/* The location permission as it now stands. */
+#define CORVANE_LOCATION_GRANTED 0
+#define CORVANE_LOCATION_DENIED 1
+#define CORVANE_LOCATION_PENDING 2
+
+typedef struct corvane_location_fix {
+  double latitude;  /* degrees, -90 to 90 */
+  double longitude; /* degrees, -180 to 180 */
+  double altitude;  /* metres */
+  float horizontal_accuracy;
+  float vertical_accuracy;
+} corvane_location_fix;
+
+/* The location service: the permission (one of the values above), whether the user has location
+ * turned on (0 or 1), and a reading, or NULL when there is none new. The fix is stamped with the
+ * module's current time. */
+CORVANE_API int corvane_set_location(int permission, int enabled_by_user, const corvane_location_fix* fix);
+
+/* The cameras' next frames: width * height pixels of four bytes (red, green, blue, alpha), rows
+ * top first, copied during the call; 1 to 8192 pixels on each side. */
+CORVANE_API int corvane_set_camera_frame(const unsigned char* rgba, int width, int height);
+
+/* Answers one device command of the host pipe ("sensor", "location", "camera", and the test aid
+ * "navigate"; docs/host-pipe.md), as corvane_screen_command does: {"ok":true} or
+ * {"ok":false,"error":"..."}. The returned text belongs to the module and stays valid until the
+ * next call of this function or corvane_stop(); it is never NULL. */
+CORVANE_API const char* corvane_device_command(const char* command);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,7 @@
 // The core facade: the one object through which the game reaches configuration, local data, the two
 // backend clients, the host bridge and the device services. There is one current facade per
 // process; each "INITIAL_LOAD" builds a new one and the previous one is not torn down.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,18 @@ class AccelerometerEntity;
 class GyroscopeEntity;
 class GPSEntity;
 class QRWriter;
+class DeviceCameraEntity;
+class QRTimedReader;
+enum class GPSStatus;
+enum class CamType;
+namespace engine {
+struct Texture2D;
+struct LocationFix;
+}
+namespace engine::ui {
+class RawImage;
+class AspectRatioFitter;
+}
 
 // Raised when the configuration lacks a section the facade cannot be built without.
 class ConfigurationError : public std::runtime_error {
@@ -279,6 +292,30 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   engine::Task<void> syncFolloweesLeaderboards(const PlayerData& player, bool forceSave);
   engine::Task<void> syncAllLeaderboards(bool forceSave);
   void initializeLeaderboardsIfNeeded();
+
+  // ---- Device services ---------------------------------------------------------------------
+  // Motion queries on a bare facade read as a device without sensors.
+  bool isAccelerometerSupported() const;
+  std::array<float, 3> getDeviceCurrentDirection() const;
+  bool isGyroscopeSupported() const;
+  std::array<float, 4> getDeviceLocalRotation() const;
+  std::array<float, 3> getGravity() const;
+  std::array<float, 3> getCurrentAcceleration() const;
+  std::array<float, 3> getCurrentRotationRate() const;
+  // NotAvailableError "GPS can't be accessed by configuration" when the configuration did not enable GPS.
+  GPSEntity& getGPS() const;
+  bool isGPSEnabled() const;
+  GPSStatus getGPSStatus() const;
+  std::optional<engine::LocationFix> getCurrentLocation() const;
+  engine::Task<void> startGPS();
+  void stopGPS();
+  // Cameras and readers belong to the screen that asks for them.
+  std::shared_ptr<DeviceCameraEntity> createDeviceCameraEntity(engine::ui::RawImage* background,
+                                                               engine::ui::AspectRatioFitter* fit, CamType type) const;
+  std::shared_ptr<QRTimedReader> createQRReader(std::shared_ptr<DeviceCameraEntity> deviceCameraEntity) const;
+  std::shared_ptr<QRTimedReader> createQRReader(engine::ui::RawImage* background, engine::ui::AspectRatioFitter* fit,
+                                                CamType type) const;
+  engine::Texture2D getQRTexture(const std::string& value, int height, int width) const;
 
   std::string talerisGuestId;
   std::unique_ptr<CorvaneData> corvaneData;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/clock.h"
+#include "engine/devices/device_services.h"
 #include "engine/main_loop.h"
 
 namespace corvane::engine {
@@ -36,6 +37,8 @@ class Runtime {
   MainLoop& loop() { return loop_; }
   Clock& clock() { return *clock_; }
   SceneManager& scenes() { return *scenes_; }
+  // The sensors, location service and cameras as the platform reports them.
+  DeviceServices& devices() { return devices_; }
   const PlatformSettings& platform() const { return settings_; }
   PlatformSettings& platform() { return settings_; }
 
@@ -43,6 +46,7 @@ class Runtime {
 
  private:
   PlatformSettings settings_;
+  DeviceServices devices_;
   SystemClock systemClock_;
   Clock* clock_;
   MainLoop loop_;

@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
   // Sent after the start scene's first turn, as the phone's host does once the module is up.
   if (initialLoadText) corvane_process_message_from_native(initialLoadText->c_str());
 
+  pipe.setDeviceCommands([](const std::string& command) { return std::string(corvane_device_command(command.c_str())); });
   std::string pending;
   std::deque<std::string> lines;
   bool inputOpen = true;

@@ -103,6 +103,13 @@ std::optional<std::string> badScreenArguments(const std::string& name, const rap
   return std::nullopt;
 }
 
+bool isDeviceCommand(const std::string& name) {
+  for (const char* known : {"sensor", "location", "camera", "devices", "navigate"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
 bool isScreenCommand(const std::string& name) {
   for (const char* known : {"screen", "read", "tap", "drag", "swipe", "type", "back", "pause", "until", "switchPlayer",
                             "setLanguage", "screenshot", "click", "pointer"}) {
@@ -217,6 +224,19 @@ std::string PipeReader::screenStateAnswer(const std::string& command) const {
   rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
   answer.Accept(w);
   return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// Every device command answers; a refused one also says why on standard error.
+void PipeReader::deviceCommand(const std::string& name, const std::string& command) {
+  const std::string answer = devices_ ? devices_(command) : "{\"ok\":false,\"error\":\"no devices in this host\"}";
+  rapidjson::Document doc;
+  doc.Parse(answer.data(), answer.size());
+  if (!doc.HasParseError() && doc.IsObject() && doc.HasMember("ok") && doc["ok"].IsBool() && !doc["ok"].GetBool()) {
+    const auto error = doc.FindMember("error");
+    complain(lineNumber_, "command \"" + name + "\": " +
+                              (error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : "refused"));
+  }
+  writeLine(answer);
 }
 
 bool PipeReader::checkUntil(int64_t loopMs) {
@@ -418,6 +438,8 @@ LineAction PipeReader::handleLine(const std::string& line, int64_t loopMs) {
     } else {
       refuse(reply);
     }
+  } else if (isDeviceCommand(name)) {
+    deviceCommand(name, std::string(trimmed));
   } else if (isScreenCommand(name)) {
     if (auto bad = badScreenArguments(name, doc)) {
       refuse("command \"" + name + "\" " + *bad);

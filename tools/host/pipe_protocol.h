@@ -40,6 +40,9 @@ class PipeReader {
   // frameMs: the step by which "advance" moves the clock, one turn at a time.
   explicit PipeReader(ScreenCommands screen, int64_t frameMs = 16)
       : screen_(std::move(screen)), frameMs_(frameMs > 0 ? frameMs : 1) {}
+  // Answers the device commands (sensor, location, camera, devices, navigate): the module's
+  // corvane_device_command.
+  void setDeviceCommands(ScreenCommands devices) { devices_ = std::move(devices); }
 
   // Handles one input line; errors about it go to standard error, answers to standard output.
   LineAction handleLine(const std::string& line, int64_t loopMs);
@@ -78,8 +81,11 @@ class PipeReader {
   // The one-line error on standard error, and the same as the command's answer.
   void refuse(const std::string& what);
 
+  void deviceCommand(const std::string& name, const std::string& command);
+
   ScreenCommands screen_;
   int64_t frameMs_ = 16;
+  ScreenCommands devices_;
   int64_t waitUntilMs_ = -1;
   int64_t framesLeft_ = 0;
   int64_t advanceLeftMs_ = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/devices/device_entities.h"
+#include "support/runtime_fixture.h"
 
 namespace corvane {
 namespace {
@@ -35,9 +36,11 @@ TEST(QRWriter, EmptySizeGivesAnEmptyImage) {
   EXPECT_TRUE(image.rgba.empty());
 }
 
-TEST(DeviceEntities, DesktopHasNoSensorsAndNoLocation) {
-  EXPECT_FALSE(AccelerometerEntity{}.supported);
-  EXPECT_FALSE(GyroscopeEntity{}.supported);
+class DeviceEntities : public testing::RuntimeFixture {};
+
+TEST_F(DeviceEntities, DesktopHasNoSensorsAndNoLocation) {
+  EXPECT_FALSE(AccelerometerEntity{}.supported());
+  EXPECT_FALSE(GyroscopeEntity{}.supported());
   GPSEntity gps;
   auto started = gps.start();
   EXPECT_TRUE(started.done());

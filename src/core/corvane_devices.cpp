@@ -1,0 +1,66 @@
+// The facade's device services: pass-throughs to the entities it owns, and cameras and QR readers
+// made on request.
+#include "core/corvane.h"
+#include "core/devices/device_camera_entity.h"
+#include "core/devices/device_entities.h"
+#include "core/devices/qr_reader.h"
+
+namespace corvane {
+
+bool Corvane::isAccelerometerSupported() const { return accelerometer && accelerometer->supported(); }
+
+Vector3 Corvane::getDeviceCurrentDirection() const {
+  return accelerometer ? accelerometer->getDirection() : Vector3{0.f, 0.f, 0.f};
+}
+
+bool Corvane::isGyroscopeSupported() const { return gyroscope && gyroscope->supported(); }
+
+Quaternion Corvane::getDeviceLocalRotation() const {
+  return gyroscope ? gyroscope->getRotation() : GyroscopeEntity::rotation;
+}
+
+Vector3 Corvane::getGravity() const { return gyroscope ? gyroscope->getGravity() : Vector3{0.f, 0.f, 0.f}; }
+Vector3 Corvane::getCurrentAcceleration() const {
+  return gyroscope ? gyroscope->getAcceleration() : Vector3{0.f, 0.f, 0.f};
+}
+Vector3 Corvane::getCurrentRotationRate() const {
+  return gyroscope ? gyroscope->getRotationRate() : Vector3{0.f, 0.f, 0.f};
+}
+
+GPSEntity& Corvane::getGPS() const {
+  if (!gps) throw NotAvailableError("GPS can't be accessed by configuration");
+  return *gps;
+}
+
+bool Corvane::isGPSEnabled() const { return getGPS().enabled; }
+GPSStatus Corvane::getGPSStatus() const { return getGPS().status; }
+std::optional<LocationFix> Corvane::getCurrentLocation() const { return getGPS().getCurrentLocation(); }
+
+engine::Task<void> Corvane::startGPS() {
+  auto self = shared_from_this();
+  co_await getGPS().start();
+}
+
+void Corvane::stopGPS() { getGPS().stop(); }
+
+std::shared_ptr<DeviceCameraEntity> Corvane::createDeviceCameraEntity(engine::ui::RawImage* background,
+                                                                      engine::ui::AspectRatioFitter* fit,
+                                                                      CamType type) const {
+  return std::make_shared<DeviceCameraEntity>(background, fit, type);
+}
+
+std::shared_ptr<QRTimedReader> Corvane::createQRReader(std::shared_ptr<DeviceCameraEntity> deviceCameraEntity) const {
+  return std::make_shared<QRTimedReader>(std::move(deviceCameraEntity));
+}
+
+std::shared_ptr<QRTimedReader> Corvane::createQRReader(engine::ui::RawImage* background,
+                                                       engine::ui::AspectRatioFitter* fit, CamType type) const {
+  return createQRReader(createDeviceCameraEntity(background, fit, type));
+}
+
+engine::Texture2D Corvane::getQRTexture(const std::string& value, int height, int width) const {
+  if (!qrWriter) throw NotAvailableError("getQRTexture is not available without a player backend configuration");
+  return qrWriter->getQRTexture(value, height, width);
+}
+
+}  // namespace corvane
