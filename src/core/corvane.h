@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/api/vantle.h"
@@ -338,6 +339,11 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   engine::AsyncMutex rosterMutex;
   // Guest ids received whose rebuild has not started yet.
   int guestIdsWaiting = 0;
+  // The backend's change count (gameProviderObjectVersion) of the newest state adopted for each
+  // player id in this run. Answers to requests in flight together can arrive in any order, and an
+  // answer that was made before another's change must not undo it. States read from the file do
+  // not count: a backend that was reset may count from 0 again.
+  std::unordered_map<std::string, int64_t> adoptedStateVersions;
 
  private:
   explicit Corvane(const CorvaneConfig& config);

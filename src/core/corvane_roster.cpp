@@ -48,6 +48,18 @@ PlayerData* entryCarrying(Corvane& facade, int index, const std::optional<std::s
 
 void adoptState(Corvane& facade, PlayerData& player, PlayerState state) {
   const auto oldId = player.state ? player.state->playerId : std::nullopt;
+  if (state.playerId && state.gameProviderObjectVersion) {
+    auto [seen, first] = facade.adoptedStateVersions.try_emplace(*state.playerId, *state.gameProviderObjectVersion);
+    if (!first) {
+      if (*state.gameProviderObjectVersion < seen->second && oldId == state.playerId) {
+        engine::log::info("an older state of player " + *state.playerId + " (change " +
+                          std::to_string(*state.gameProviderObjectVersion) + ", " + std::to_string(seen->second) +
+                          " held) arrived late and is not adopted");
+        return;
+      }
+      seen->second = std::max<int64_t>(seen->second, *state.gameProviderObjectVersion);
+    }
+  }
   if (!player.sessionToken && facade.persistence && oldId && state.playerId && *oldId != *state.playerId) {
     player.sessionToken = facade.persistence->credentials().token(*oldId);
   }

@@ -10,6 +10,7 @@
 
 #include "engine/assets/asset_system.h"
 #include "engine/assets/asset_targets.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/style.h"
 #include "engine/ui/view.h"
 
@@ -263,6 +264,44 @@ struct Renderer::Impl {
     cairo_restore(cr);
   }
 
+  // A picture made at run time (a camera frame, a generated QR code), fitted into the rectangle
+  // with its aspect kept. Pixels are scaled without smoothing, so a QR code's modules stay sharp
+  // enough for a reader looking at the screen.
+  void drawRawImage(cairo_t* cr, const ui::RawImage& raw, const ui::Rect& r, double alpha) {
+    const auto frame = raw.shownFrame();
+    if (!frame || frame->width <= 0 || frame->height <= 0 || r.width <= 0 || r.height <= 0) return;
+    if (frame->rgba.size() < static_cast<std::size_t>(frame->width) * frame->height * 4) return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame->width, frame->height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const auto* src = reinterpret_cast<const unsigned char*>(frame->rgba.data());
+    for (int y = 0; y < frame->height; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < frame->width; ++x) {
+        const unsigned char* p = src + (static_cast<std::size_t>(y) * frame->width + x) * 4;
+        const uint32_t a = p[3];
+        // Cairo keeps premultiplied alpha in native-endian words.
+        row[x] = (a << 24) | ((p[0] * a / 255) << 16) | ((p[1] * a / 255) << 8) | (p[2] * a / 255);
+      }
+    }
+    cairo_surface_mark_dirty(surface);
+    const double k = std::min(r.width / frame->width, r.height / frame->height);
+    const double dw = frame->width * k, dh = frame->height * k;
+    cairo_save(cr);
+    cairo_translate(cr, r.x + (r.width - dw) / 2.0, r.y + (r.height - dh) / 2.0);
+    cairo_scale(cr, k, k);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+  }
+
   void draw(cairo_t* cr, const std::vector<GameObject*>& roots, int width, int height, FrameReport& report) {
     report = FrameReport{};
     const auto scale = layoutFrame(roots, width, height);
@@ -299,6 +338,7 @@ struct Renderer::Impl {
         }
       }
       if (auto* image = object.getComponent<Image>()) drawImage(cr, *image, r, alpha, report);
+      if (auto* raw = object.getComponent<ui::RawImage>()) drawRawImage(cr, *raw, r, alpha);
       if (auto* text = object.getComponent<ui::Text>(); text && !text->text.empty()) {
         if (overflows(cr, *text, r)) report.overflowingTexts.push_back(&object);
         drawText(cr, *text, r, alpha);

@@ -52,7 +52,7 @@ void addViewsController(engine::SceneManager& scenes) {
     controller.viewsGroups.push_back(layout::withLayout(homeViewsGroup(), layoutHomeGroup));
     controller.viewsGroups.push_back(layout::withLayout(trophiesViewsGroup(), layoutTrophiesGroup));
     controller.viewsGroups.push_back(layout::withLayout(labViewsGroup(), layoutLabGroup));
-    controller.viewsGroups.push_back(qrViewsGroup());
+    controller.viewsGroups.push_back(layout::withLayout(qrViewsGroup(), layoutQrGroup));
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are
     // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.

@@ -136,6 +136,27 @@ TEST_F(PlayerSyncTest, AnswerForAPlayerReplacedDuringTheWaitIsDropped) {
   EXPECT_TRUE(notified.empty());
 }
 
+// Two requests for one player in flight at once: the refresh's answer was made before the rename
+// but arrives after it, and must not take the new name back.
+TEST_F(PlayerSyncTest, AStateAnswerMadeBeforeAChangeButArrivingAfterItIsNotAdopted) {
+  data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
+  emulator.call("POST", "/_admin/fail", R"({"path":"/vantle/getPlayerState","count":1,"stall_ms":1500})");
+  auto refresh = facade->syncPlayerStateByIndex(0, false);
+  // The emulator logs a request once it has made its answer, before the stall holds it back.
+  ASSERT_TRUE(runUntil([&] {
+    facade->vantle->waitForNetwork(std::chrono::milliseconds(2));
+    return requestsTo("getPlayerState") == 1;
+  }));
+  const auto& renamed = finish(facade->syncPlayerNameToRemote(players()[0], "MayaRenamed", false));
+  ASSERT_TRUE(renamed.value);
+  ASSERT_FALSE(refresh.done());
+
+  const auto& late = finish(refresh);
+
+  EXPECT_TRUE(late.value);
+  EXPECT_EQ(players()[0].state->displayName, "MayaRenamed");
+}
+
 TEST_F(PlayerSyncTest, LookupsByIdOrArtifactReportAPlayerNotOnTheDevice) {
   data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
   EXPECT_EQ(failureOf(facade->syncPlayerStateByPlayerId("nobody", false)), "Player not found!");
