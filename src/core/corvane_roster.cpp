@@ -342,6 +342,14 @@ engine::Task<void> initializePlayersFlow(std::shared_ptr<Corvane> self, std::str
       if (wearable.wearable_id) artifactIds.push_back(*wearable.wearable_id);
     }
   }
+  // Both make a first player; a guest the service has never heard of is more often a mistyped id
+  // than a new family, so it is said plainly.
+  if (listed.value->empty()) {
+    engine::log::warning("Taleris ID " + guestId +
+                         " is not known to the identity service (is it mistyped?); it is treated as a new guest");
+  } else if (artifactIds.empty()) {
+    engine::log::info("Taleris ID " + guestId + " has no wearables yet: a new guest");
+  }
   co_await setLocalPlayersFlow(self, guestId, std::move(artifactIds), guestSwitched);
   auto& players = roster(*self);
   if (!self->getActivePlayer() && !players.empty()) self->setActivePlayer(players.front());

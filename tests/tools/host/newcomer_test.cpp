@@ -236,6 +236,32 @@ TEST(NewcomerFirstLaunch, ANewGuestsFirstPlayerIsGreetedByTheNameStem) {
   EXPECT_STREQ(greeting["text"].GetString(), "Hi, Blaster!");
   host.writeLine(R"({"cmd":"quit"})");
   EXPECT_EQ(host.wait(), 0);
+  EXPECT_NE(host.stderrText().find("info: Taleris ID " + std::string(testing::kGuestWithNone) + " has no wearables yet"),
+            std::string::npos)
+      << host.stderrText();
+  EXPECT_EQ(host.stderrText().find("not known to the identity service"), std::string::npos);
+}
+
+// A guest id the identity service has never heard of is most often a typing mistake: the console
+// says so, where a new guest of the resort is only noted.
+TEST(NewcomerFirstLaunch, AGuestIdTheIdentityServiceDoesNotKnowIsToldApartFromANewGuest) {
+  TempDir dir;
+  testing::EmulatorHarness emulator(dir.path());
+  setenv("CORVANE_ASSETS_DIR", (kSource / "assets").c_str(), 1);
+  ChildProcess host(CORVANE_HOST_PATH,
+                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--initial-load",
+                     (kSource / "examples" / "initial-load.json").string(), "--emulator-port",
+                     std::to_string(emulator.port()), "--guest", "390ebc86-mistyped"});
+  host.writeLine(R"({"cmd":"until","node":"MainFirstTime","ms":20000})");
+  std::optional<std::string> line;
+  while ((line = host.readLine(std::chrono::seconds(30))) && line->front() == '"') {
+  }
+  ASSERT_TRUE(line) << host.stderrText();
+  host.writeLine(R"({"cmd":"quit"})");
+  EXPECT_EQ(host.wait(), 0);
+  EXPECT_NE(host.stderrText().find("warning: Taleris ID 390ebc86-mistyped is not known to the identity service (is it mistyped?)"),
+            std::string::npos)
+      << host.stderrText();
 }
 
 }  // namespace
