@@ -166,10 +166,11 @@ int freePort() {
 // A README command with this build's programs, a free port for the README's and this test's own
 // folder for /tmp, run by the shell from the repository root as a person would.
 std::string asRun(std::string command, int port, const std::filesystem::path& tmp) {
-  command = std::regex_replace(command, std::regex("build/tools/emulator/corvane-emulator"), CORVANE_EMULATOR_PATH);
-  command = std::regex_replace(command, std::regex("build/tools/host/corvane-host"), CORVANE_HOST_PATH);
+  // The README's own words first: the programs' paths may themselves lie under /tmp.
   command = std::regex_replace(command, std::regex("8470"), std::to_string(port));
   command = std::regex_replace(command, std::regex("/tmp/"), tmp.string() + "/");
+  command = std::regex_replace(command, std::regex("build/tools/emulator/corvane-emulator"), CORVANE_EMULATOR_PATH);
+  command = std::regex_replace(command, std::regex("build/tools/host/corvane-host"), CORVANE_HOST_PATH);
   // The last program of the line takes the shell's place, so the test's process is the program.
   auto last = command.rfind("&& ");
   command.insert(last == std::string::npos ? 0 : last + 3, "exec ");
