@@ -1,5 +1,7 @@
 #pragma once
 // What the host pipe tests share: the demo's "INITIAL_LOAD" line for an emulator and a guest.
+#include <rapidjson/document.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,14 @@ namespace corvane::testing {
 inline std::string readText(const std::filesystem::path& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Parses a copy with room after its end: the SSE2 reader loads whole 16-byte blocks, which may lie
+// past a string's own allocation.
+inline void parsePadded(rapidjson::Document& doc, const std::string& text) {
+  std::string padded = text;
+  padded.append(16, '\0');
+  doc.Parse(padded.data(), text.size());
 }
 
 // The host's configuration as the demo sends it, pointed at this emulator and guest.

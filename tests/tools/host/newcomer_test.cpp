@@ -34,7 +34,7 @@ const std::filesystem::path kSource = CORVANE_SOURCE_DIR;
 
 std::string payloadOf(const std::string& text) {
   rapidjson::Document message;
-  message.Parse(text.c_str());
+  testing::parsePadded(message, text);
   EXPECT_TRUE(message.IsObject()) << text;
   EXPECT_STREQ(message["type"].GetString(), "INITIAL_LOAD");
   return message["payload"].GetString();
@@ -200,7 +200,7 @@ TEST(ReadmeByHand, TheLinesAsWrittenReachTheHomeScreenAndEveryCommandAnswers) {
     }
     ASSERT_TRUE(answer) << host.stderrText();
     rapidjson::Document doc;
-    doc.Parse(answer->c_str());
+    testing::parsePadded(doc, *answer);
     ASSERT_TRUE(doc.IsObject()) << *answer;
     EXPECT_TRUE(doc["ok"].GetBool()) << *answer;
   }
@@ -227,7 +227,7 @@ TEST(NewcomerFirstLaunch, ANewGuestsFirstPlayerIsGreetedByTheNameStem) {
     while ((line = host.readLine(std::chrono::seconds(30))) && line->front() == '"') {
     }
     rapidjson::Document doc;
-    if (line) doc.Parse(line->c_str());
+    if (line) testing::parsePadded(doc, *line);
     return doc;
   };
   auto reached = answer(R"({"cmd":"until","node":"MainFirstTime","ms":20000})");

@@ -33,7 +33,7 @@ TEST(QrOnScreen, TheDrawnCodeOfTheActivePlayerIsReadBackByTheCamera) {
     while ((line = host.readLine(std::chrono::seconds(30))) && line->front() == '"') {
     }
     rapidjson::Document doc;
-    if (line) doc.Parse(line->c_str());
+    if (line) testing::parsePadded(doc, *line);
     if (!doc.IsObject()) doc.SetObject();
     return doc;
   };
