@@ -111,6 +111,8 @@ void itemList(GameObject& canvas, const char* name) {
 
 void launcherList(GameObject& canvas) {
   for (const char* name : {"StandardLaunchers", "UltimateBlasters", "Elementals"}) itemList(canvas, name);
+  // The longest list title ("Blásters definitivos") takes two smaller lines beside the buttons.
+  font(span(canvas.find("UltimateBlasters/Header/Title"), TEXT_LEFT, 62, 290, 112), 42, colour::TEXT, true, TextAlign::Left, 2);
 }
 
 void perkSlot(GameObject* slot, float x) {
