@@ -251,6 +251,23 @@ TEST_P(LabChoiceTest, TileListDetailActivateLeavesOneChoiceThatReachesTheServerA
   EXPECT_EQ(read(detail + ".actionText"), localized("lab.all.button.current"));
   ASSERT_TRUE(tap(detail + ".actionButton"));
   EXPECT_EQ(idsOf(c.selected()), std::vector<std::string>{id});
+
+  // Pausing the app while the list shows uploads a newer choice too.
+  ASSERT_TRUE(tap(detail + "/CancelButton"));
+  std::size_t other = items.size();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] != id && InventoryItemController::getItemById(items[i])->isEarned()) other = i;
+  }
+  ASSERT_LT(other, items.size());
+  ASSERT_TRUE(tap(list + ".listContainer[" + std::to_string(other) + "].title"));
+  ASSERT_TRUE(tap(detail + ".actionButton"));
+  ASSERT_TRUE(tap(detail + "/CancelButton"));
+  drain();
+  ASSERT_EQ(requestsTo("setPlayerData").size(), uploadsBefore + 1);
+  ASSERT_TRUE(parsed(command(R"({"cmd":"pause","on":true})"))["ok"].GetBool());
+  command(R"({"cmd":"pause","on":false})");
+  ASSERT_TRUE(settle([&] { return requestsTo("setPlayerData").size() == uploadsBefore + 2; }));
+  EXPECT_TRUE(settle([&] { return serverEntry(c.serverKey) == "[\"" + items[other] + "\"]"; })) << serverEntry(c.serverKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lab, LabChoiceTest, ::testing::ValuesIn(kChoiceCases),
