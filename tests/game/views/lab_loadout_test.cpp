@@ -10,6 +10,7 @@
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
 #include "game/controllers/player_controller.h"
+#include "game/views/lab/perks_view.h"
 #include "main_scene_fixture.h"
 
 namespace corvane {
@@ -591,6 +592,40 @@ const NotificationCase kNotificationCases[] = {
     {"PerkDetail", "perk_unlocked", "perkDoubleTap", "LabPerksDetails", "PerkDetailView.perkName"},
     {"PerkSlots", "new_perk_slot_available", "2", "LabPerks", ""},
 };
+
+TEST_F(LabLoadoutTest, APerkOpenedFromANotificationCanBeSwitchedOnBeforeThePerksScreenWasFilled) {
+  ASSERT_NO_FATAL_FAILURE(reachHome());
+  ASSERT_NO_FATAL_FAILURE(switchTo("ZoeZap"));
+  for (const auto& perk : InventoryItemController::getSelectedPerks()) InventoryItemController::markItemAsUnselected(perk->getId());
+  std::string earned;
+  for (const auto& perk : InventoryItemController::getPerks()) {
+    if (perk->isEarned()) earned = perk->getId();
+  }
+  ASSERT_FALSE(earned.empty());
+  NotificationEntry entry("perk_unlocked", earned);
+  entry.timestamp = clock.unixMs();
+  MainController::setActivePlayerNotifications({entry}, true);
+  ASSERT_TRUE(tap("HomeView/NotificationsButton"));
+  ASSERT_TRUE(tap("NotificationsView.listContainer[0].notificacionTitle"));
+  ASSERT_TRUE(settle([&] { return node() == "LabPerksDetails"; }, std::chrono::seconds(5))) << node();
+  ASSERT_TRUE(tap("PerkDetailView.actionButton"));
+  EXPECT_EQ(idsOf(InventoryItemController::getSelectedPerks()), std::vector<std::string>{earned});
+  EXPECT_EQ(node(), "Main");
+
+  // A second perk does not fit ZoeZap's level: the refusal shows at once, there being no perks
+  // screen under the detail.
+  std::string other;
+  for (const auto& perk : InventoryItemController::getPerks()) {
+    if (perk->getId() != earned) other = perk->getId();
+  }
+  auto perk = InventoryItemController::getItemById(other);
+  ASSERT_TRUE(perk);
+  for (auto* screen : runtime.scenes().findComponents<game::PerksView>()) screen->activatePerk(*perk);
+  EXPECT_EQ(idsOf(InventoryItemController::getSelectedPerks()), std::vector<std::string>{earned});
+  ASSERT_TRUE(settle([&] { return node() == "MainError"; })) << node();
+  frames(2);
+  EXPECT_EQ(screenError(), replaced(localized("lab.perks.error.deselect"), "${num}", "1"));
+}
 
 INSTANTIATE_TEST_SUITE_P(Lab, LabNotificationTest, ::testing::ValuesIn(kNotificationCases),
                          [](const auto& info) { return std::string(info.param.name); });

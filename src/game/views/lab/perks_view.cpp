@@ -190,14 +190,25 @@ void PerksView::activatePerk(const CompleteItem& perk) {
   // Taken before any mark: a mark refills this screen, which may drop the item.
   const std::string id = perk.getId();
   const bool viewed = perk.viewed;
-  const bool room = static_cast<int64_t>(activePerks.size()) < maxAvailablePerks;
+  // The limit is judged on the player's perks and level of now, not on this screen's last fill:
+  // a detail opened from a notification comes before any fill, and a hidden screen misses a
+  // player switch.
+  const TitleData* titleData = MainController::getTitleData();
+  maxAvailablePerks = titleData ? titleData->getMaxAllowedPerksPerLevel(PlayerController::getActivePlayerLevelID()) : 0;
+  const bool room = static_cast<int64_t>(InventoryItemController::getSelectedPerks().size()) < maxAvailablePerks;
   if (!viewed) InventoryItemController::markItemAsViewed(id);
   if (!room) {
-    showError = true;
+    // Reported when this screen shows again; at once when the detail did not come from it.
+    if (isVisible()) showError = true;
+    else showErrorPopup(refusal());
     return;
   }
   InventoryItemController::markItemAsSelected(id);
   if (labMainView) labMainView->updateCurrentPerks();
+}
+
+std::string PerksView::refusal() const {
+  return replaced(localizedText("lab.perks.error.deselect"), "${num}", std::to_string(maxAvailablePerks));
 }
 
 void PerksView::deactivatePerk(const CompleteItem& perk) {
@@ -225,7 +236,7 @@ void PerksView::onVisibility(engine::ui::VisibilityState state) {
     case VisibilityState::Visible:
       if (showError) {
         showError = false;
-        showErrorPopup(replaced(localizedText("lab.perks.error.deselect"), "${num}", std::to_string(maxAvailablePerks)));
+        showErrorPopup(refusal());
       }
       break;
     case VisibilityState::IsHiding: showingDetail = false; break;

@@ -92,6 +92,7 @@ class PerksView : public GameViewScript {
 
  private:
   void setTexts();
+  std::string refusal() const;
   engine::Task<void> slotsAfterDelay();
 };
 
