@@ -500,6 +500,40 @@ TEST_F(LabPerksTest, ALockedPerkShowsTheCloseLabelAndNoCancel) {
   EXPECT_EQ(idsOf(InventoryItemController::getSelectedPerks()), before);
 }
 
+TEST_F(LabLoadoutTest, EachListOpensItsOwnHelp) {
+  ASSERT_NO_FATAL_FAILURE(openLab());
+  struct Case {
+    const char* tile;
+    const char* list;
+    const char* listView;
+    const char* node;
+    const char* view;
+    const char* textKey;
+  };
+  const Case cases[] = {
+      {"ultimateButton", "LabUltimateBlasts", "UltimateBlastersView", "LabUltimateBlastsHelp", "UltimateBlastersHelpView",
+       "lab.ultimate.msg.help"},
+      {"elementalButton", "LabElementalBlasts", "ElementalsView", "LabElementalBlastsHelp", "ElementalsHelpView",
+       "lab.elemental.msg.help"},
+      {"perkButton", "LabPerks", "PerksView", "LabPerksHelp", "PerksHelpView", "lab.perks.msg.help"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    ASSERT_NO_FATAL_FAILURE(openCategory(c.tile, c.list));
+    ASSERT_TRUE(tap(std::string(c.listView) + "/HelpButton"));
+    ASSERT_EQ(node(), c.node);
+    const std::string view = c.view;
+    EXPECT_EQ(read(view + ".header"), localized("all.misc.header.help"));
+    EXPECT_FALSE(localized(c.textKey).empty());
+    EXPECT_EQ(read(view + ".text"), localized(c.textKey));
+    EXPECT_EQ(read(view + ".closeText"), localized("all.misc.button.close"));
+    ASSERT_TRUE(tap(view + "/CloseButton"));
+    ASSERT_EQ(node(), c.list);
+    back();
+    ASSERT_EQ(node(), "Lab");
+  }
+}
+
 // ---- Player and language switches -------------------------------------------------------------
 
 TEST_F(LabLoadoutTest, ASwitchOfPlayerOrLanguageRedrawsTheListThatShows) {
