@@ -227,6 +227,16 @@ TEST_P(ScreensRenderTest, TheLabLoadoutScreensLookRightAndAnswerThePointer) {
     back();
     ASSERT_EQ(node(), "Lab");
   }
+  // A player of a low level: free and locked perk slots.
+  for (const auto& player : game::MainController::getPlayers()) {
+    if (player.state && player.state->displayName == "ZoeZap") game::MainController::switchPlayerById(PlayerData(player));
+  }
+  drain();
+  ASSERT_NO_FATAL_FAILURE(click("LabMainView.perkButton"));
+  ASSERT_NO_FATAL_FAILURE(click("LabMainView.specButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("LabPerks"));
+  frames(20);
+  look("lab-perks-slots");
 }
 
 TEST_P(ScreensRenderTest, TheSameStateDrawsTheSamePixelsTwice) {

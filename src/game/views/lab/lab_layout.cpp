@@ -121,8 +121,10 @@ void perkSlot(GameObject* slot, float x) {
   auto* face = inset(slot->find("SlotButton"), 0, 0, 0, 0);
   panel(face, colour::CARD, 30);
   if (!face) return;
-  at(face->find("Icon"), 47, 20, 130, 130);
-  font(span(face->find("Title"), 10, 160, 10, 120), 28, colour::TEXT, true, TextAlign::Center, 3);
+  auto* icon = at(face->find("Icon"), 57, 20, 110, 110);
+  // A free slot shows no picture: an empty, see-through icon.
+  if (auto* image = icon ? icon->getComponent<engine::Image>() : nullptr) image->solidWhenEmpty = true;
+  font(span(face->find("Title"), 8, 140, 8, 144), 26, colour::TEXT, true, TextAlign::Center, 4);
   auto* check = atRight(face->find("CheckmarkIcon"), 10, 10, 56, 56);
   panel(check, colour::TEAL, 28);
   if (check) {
