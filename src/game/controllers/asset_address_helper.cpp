@@ -97,6 +97,11 @@ engine::SpriteLoad AssetAddressHelper::AssignSpriteFromAddressable(std::string_v
   return load;
 }
 
+void AssetAddressHelper::ClearSprite(engine::Image& image) {
+  latestAssignments().erase(&image);
+  image.sprite.reset();
+}
+
 engine::AudioClipLoad AssetAddressHelper::AssignAudioClipFromAddressable(std::string_view addressableKey,
                                                                          engine::AudioSource& audioSource,
                                                                          bool playAfterLoading) {

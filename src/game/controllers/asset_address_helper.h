@@ -30,6 +30,8 @@ class AssetAddressHelper {
 
   // The load started, or an invalid load when the sprite came from the preloaded ones.
   static engine::SpriteLoad AssignSpriteFromAddressable(std::string_view addressableKey, engine::Image& image);
+  // Takes the image's sprite off, and with it any load still on its way to the image.
+  static void ClearSprite(engine::Image& image);
   // A failed load is logged as an error and plays nothing.
   static engine::AudioClipLoad AssignAudioClipFromAddressable(std::string_view addressableKey,
                                                               engine::AudioSource& audioSource, bool playAfterLoading);

@@ -182,6 +182,63 @@ TEST_P(ScreensRenderTest, EveryBuiltScreenLooksRightAndAnswersThePointer) {
   look("trophies-help");
 }
 
+TEST_P(ScreensRenderTest, TheLabLoadoutScreensLookRightAndAnswerThePointer) {
+  ASSERT_TRUE(settle([&] { return game::MainController::getTitleData() != nullptr; }));
+  const_cast<TitleData*>(game::MainController::getTitleData())->locale = GetParam();
+  game::MainController::setActiveLanguage(GetParam());
+  ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainFirstTime"; })) << node();
+  ASSERT_NO_FATAL_FAILURE(click("FirstLaunchView/CloseButton"));
+  ASSERT_NO_FATAL_FAILURE(click("HomeView/LabButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("Lab"));
+  ASSERT_TRUE(settle([&] { return !parsed(command(R"({"cmd":"read","path":"LabMainView.specButton"})"))["active"].GetBool(); }));
+
+  struct Category {
+    const char* tile;
+    const char* list;
+    const char* listView;
+    const char* container;
+    const char* helpNode;
+    const char* detailNode;
+    const char* stage;
+  };
+  for (const Category& c : {Category{"ultimateButton", "LabUltimateBlasts", "UltimateBlastersView", "listContainer",
+                                     "LabUltimateBlastsHelp", "LabUltimateBlastsDetails", "lab-ultimates"},
+                            Category{"elementalButton", "LabElementalBlasts", "ElementalsView", "listContainer",
+                                     "LabElementalBlastsHelp", "LabElementalBlastsDetails", "lab-elementals"},
+                            Category{"perkButton", "LabPerks", "PerksView", "perksListContainer", "LabPerksHelp",
+                                     "LabPerksDetails", "lab-perks"}}) {
+    const std::string stage = c.stage;
+    const std::string view = c.listView;
+    ASSERT_NO_FATAL_FAILURE(click(std::string("LabMainView.") + c.tile));
+    look(stage + "-summary");
+    ASSERT_NO_FATAL_FAILURE(click("LabMainView.specButton"));
+    ASSERT_NO_FATAL_FAILURE(reach(c.list));
+    // The perk slots follow 0.2 s after the fill.
+    frames(20);
+    look(stage);
+    ASSERT_NO_FATAL_FAILURE(click(view + "/HelpButton"));
+    ASSERT_NO_FATAL_FAILURE(reach(c.helpNode));
+    look(stage + "-help");
+    back();
+    ASSERT_NO_FATAL_FAILURE(click(view + "." + c.container + "[0].title"));
+    ASSERT_NO_FATAL_FAILURE(reach(c.detailNode));
+    look(stage + "-detail");
+    back();
+    back();
+    ASSERT_EQ(node(), "Lab");
+  }
+  // A player of a low level: free and locked perk slots.
+  for (const auto& player : game::MainController::getPlayers()) {
+    if (player.state && player.state->displayName == "ZoeZap") game::MainController::switchPlayerById(PlayerData(player));
+  }
+  drain();
+  ASSERT_NO_FATAL_FAILURE(click("LabMainView.perkButton"));
+  ASSERT_NO_FATAL_FAILURE(click("LabMainView.specButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("LabPerks"));
+  frames(20);
+  look("lab-perks-slots");
+}
+
 TEST_P(ScreensRenderTest, TheSameStateDrawsTheSamePixelsTwice) {
   ASSERT_NO_FATAL_FAILURE(reachHome());
   frames(3);

@@ -110,6 +110,11 @@ void ViewsController::startGroupLoad(ViewsGroup& group) {
 }
 
 engine::Task<void> ViewsController::NavigateOnceSecure(std::string viewID) {
+  co_await placeGroupFor(viewID);
+  if (flowController && !flowController->activate(viewID)) engine::log::warning("no screen for the flow node " + viewID);
+}
+
+engine::Task<void> ViewsController::placeGroupFor(std::string viewID) {
   std::optional<std::size_t> owner;
   for (std::size_t i = 0; i < viewsGroups.size(); ++i) {
     auto& nodes = viewsGroups[i].nodesContained;
@@ -140,7 +145,6 @@ engine::Task<void> ViewsController::NavigateOnceSecure(std::string viewID) {
       co_await engine::nextFrame();
     }
   }
-  if (flowController && !flowController->activate(viewID)) engine::log::warning("no screen for the flow node " + viewID);
 }
 
 engine::Task<void> ViewsController::tryShowLoading(std::shared_ptr<ViewsGroup::Load> load) {

@@ -66,6 +66,9 @@ class ViewsController : public engine::Component {
   // Counts the groups placed so far: screens that look for others look again only when it moved.
   uint64_t placements() const { return placements_; }
   engine::Task<void> NavigateOnceSecure(std::string viewID);
+  // Places the group that holds the node, when it is not placed yet, without navigating; ends with
+  // the load's error when the group could not be loaded.
+  engine::Task<void> placeGroupFor(std::string viewID);
   // True once asset preparation has finished (either way).
   bool assetsPrepared() const { return assetsPrepared_; }
   // True once the main scene has been loaded in this run (the splash opens it only before).

@@ -1,5 +1,6 @@
 #include "game/views/home/notifications_view.h"
 
+#include "engine/log.h"
 #include "engine/runtime.h"
 #include "game/views/framework/views_controller.h"
 #include "game/controllers/asset_address_helper.h"
@@ -122,19 +123,7 @@ engine::Task<void> NotificationsView::findDetailScreens() {
     const uint64_t placed = controller ? controller->placements() : 0;
     if (searchedAt != placed) {
       searchedAt = placed;
-      auto screens = engine::Runtime::current().scenes().findComponents<GameViewScript>();
-      for (std::size_t i = 0; i < 8; ++i) {
-        if (found_[i]) continue;
-        for (auto* screen : screens) {
-          auto* target = dynamic_cast<ItemDetailScreen*>(screen);
-          if (target && screen->viewClassName() == DETAIL_SCREENS[i]) {
-            details_[i] = screen->lifetime();
-            detailTargets_[i] = target;
-            found_[i] = true;
-            break;
-          }
-        }
-      }
+      searchDetailScreens();
     }
     bool awaited = false;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -143,6 +132,41 @@ engine::Task<void> NotificationsView::findDetailScreens() {
     if (!awaited) co_return;
     co_await engine::delay(200);
   }
+}
+
+void NotificationsView::searchDetailScreens() {
+  auto screens = engine::Runtime::current().scenes().findComponents<GameViewScript>();
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (found_[i]) continue;
+    for (auto* screen : screens) {
+      if (screen->viewClassName() != DETAIL_SCREENS[i]) continue;
+      // The perks screen is a destination, not a detail: found, with nothing to prepare.
+      details_[i] = screen->lifetime();
+      detailTargets_[i] = dynamic_cast<ItemDetailScreen*>(screen);
+      found_[i] = true;
+      break;
+    }
+  }
+}
+
+engine::Task<void> NotificationsView::openAfterPlacing(std::size_t detail, std::string itemId, std::string destination) {
+  auto* controller = viewsController();
+  if (!controller) co_return;
+  try {
+    co_await controller->placeGroupFor(destination);
+  } catch (const engine::TaskError& error) {
+    engine::log::warning("the screen of a notification could not be placed: " + std::string(error.what()));
+    co_return;
+  }
+  searchDetailScreens();
+  ItemDetailScreen* screen = detailScreen(detail);
+  CompleteItemPtr item = InventoryItemController::getItemById(itemId);
+  if (!screen || !item) co_return;
+  screen->detailInfo(*item);
+  // The pop-up may have closed while the group was placed: then nothing else opens the detail.
+  auto* view = viewComponent();
+  if (view && view->state() == engine::ui::VisibilityState::Hidden) navigateToView(destination);
+  else navigationDestination = destination;
 }
 
 void NotificationsView::onVisibility(engine::ui::VisibilityState state) {
@@ -179,6 +203,11 @@ void NotificationsView::onNotificationPressed(const NotificationEntry& entry) {
   CompleteItemPtr item = InventoryItemController::getItemById(entry.description.value_or(""));
   auto prepare = [&](std::size_t detail, const char* destination) {
     ItemDetailScreen* screen = detailScreen(detail);
+    auto* controller = viewsController();
+    if (!screen && item && controller && controller->hasScreenFor(destination)) {
+      startRoutine(openAfterPlacing(detail, item->getId(), destination));
+      return;
+    }
     if (!screen || !item) return;
     screen->detailInfo(*item);
     navigationDestination = destination;

@@ -81,6 +81,9 @@ class NotificationsView : public GameViewScript {
  private:
   void setTexts();
   engine::Task<void> findDetailScreens();
+  void searchDetailScreens();
+  // A detail whose group is not placed yet: placed first, then prepared and opened.
+  engine::Task<void> openAfterPlacing(std::size_t detail, std::string itemId, std::string destination);
   ItemDetailScreen* detailScreen(std::size_t index) const;
 
   std::weak_ptr<const int> details_[8];

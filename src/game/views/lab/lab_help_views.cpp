@@ -35,4 +35,40 @@ void StandardLaunchersHelpView::setTexts() {
   startRoutine(ForceUpdateLayouts());
 }
 
+void UltimateBlastersHelpView::screenStart() {
+  declareWidgets({{"header", header}, {"text", text}, {"closeText", closeText}});
+  localizeWith([this] { setTexts(); });
+}
+
+void UltimateBlastersHelpView::setTexts() {
+  lab::setLocalizedText(header, HELP_HEADER_KEY);
+  lab::setLocalizedText(text, "lab.ultimate.msg.help");
+  lab::setLocalizedText(closeText, CLOSE_KEY);
+  startRoutine(ForceUpdateLayouts());
+}
+
+void ElementalsHelpView::screenStart() {
+  declareWidgets({{"header", header}, {"text", text}, {"closeText", closeText}, {"icon", icon}});
+  localizeWith([this] { setTexts(); });
+}
+
+void ElementalsHelpView::setTexts() {
+  lab::setLocalizedText(header, HELP_HEADER_KEY);
+  lab::setLocalizedText(text, "lab.elemental.msg.help");
+  lab::setLocalizedText(closeText, CLOSE_KEY);
+  startRoutine(ForceUpdateLayouts());
+}
+
+void PerksHelpView::screenStart() {
+  declareWidgets({{"header", header}, {"text", text}, {"closeText", closeText}, {"icon", icon}});
+  localizeWith([this] { setTexts(); });
+}
+
+void PerksHelpView::setTexts() {
+  lab::setLocalizedText(header, HELP_HEADER_KEY);
+  lab::setLocalizedText(text, "lab.perks.msg.help");
+  lab::setLocalizedText(closeText, CLOSE_KEY);
+  startRoutine(ForceUpdateLayouts());
+}
+
 }  // namespace corvane::game

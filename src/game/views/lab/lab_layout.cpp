@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "engine/ui/widgets.h"
 #include "game/views/layout.h"
 #include "game/views/screen_layouts.h"
@@ -98,11 +101,53 @@ void launcherRow(GameObject& row) {
   if (auto* badge = atRight(face->find("Badge"), 10, 10, 40, 40)) panel(inset(badge->find("Icon"), 0, 0, 0, 0), colour::BADGE, 20);
 }
 
-void launcherList(GameObject& canvas) {
-  auto* screen = canvas.find("StandardLaunchers");
+void itemList(GameObject& canvas, const char* name) {
+  auto* screen = canvas.find(name);
   labHeader(screen);
   if (!screen) return;
   inset(screen->find("Scroll"), 0, HEADER_HEIGHT + 10, 0, FOOTER_HEIGHT + 10);
+  scrollList(screen->find("Scroll"), screen->find("Scroll/List"), 230, 24, launcherRow);
+}
+
+void launcherList(GameObject& canvas) {
+  for (const char* name : {"StandardLaunchers", "UltimateBlasters", "Elementals"}) itemList(canvas, name);
+  // The longest list title ("Blásters definitivos") takes two smaller lines beside the buttons.
+  font(span(canvas.find("UltimateBlasters/Header/Title"), TEXT_LEFT, 62, 290, 112), 42, colour::TEXT, true, TextAlign::Left, 2);
+}
+
+void perkSlot(GameObject* slot, float x) {
+  if (!slot) return;
+  at(slot, x, 80, 225, 290);
+  auto* face = inset(slot->find("SlotButton"), 0, 0, 0, 0);
+  panel(face, colour::CARD, 30);
+  if (!face) return;
+  auto* icon = at(face->find("Icon"), 57, 20, 110, 110);
+  // A free slot shows no picture: an empty, see-through icon.
+  if (auto* image = icon ? icon->getComponent<engine::Image>() : nullptr) image->solidWhenEmpty = true;
+  font(span(face->find("Title"), 8, 140, 8, 144), 26, colour::TEXT, true, TextAlign::Center, 4);
+  auto* check = atRight(face->find("CheckmarkIcon"), 10, 10, 56, 56);
+  panel(check, colour::TEAL, 28);
+  if (check) {
+    glyph(check, "✓", 32);
+    inset(check->find("Glyph"), 0, 0, 0, 0);
+  }
+  auto* lock = at(face->find("LockIcon"), 72, 30, 80, 80);
+  panel(lock, colour::TRACK, 40, colour::MUTED, 4);
+  if (lock) {
+    glyph(lock, "✖", 36);
+    inset(lock->find("Glyph"), 0, 0, 0, 0);
+  }
+}
+
+void perksScreen(GameObject& canvas) {
+  auto* screen = canvas.find("Perks");
+  labHeader(screen);
+  if (!screen) return;
+  if (auto* slots = span(screen->find("Slots"), MARGIN, HEADER_HEIGHT + 10, MARGIN, 380)) {
+    font(span(slots->find("ActivePerksHeader"), 10, 10, 10, 60), 40, colour::TEXT, true, TextAlign::Left, 1);
+    for (int i = 0; i < 4; ++i) perkSlot(slots->find("PerkSlot" + std::to_string(i + 1)), 10.0f + 245.0f * static_cast<float>(i));
+  }
+  inset(screen->find("Scroll"), 0, HEADER_HEIGHT + 400, 0, FOOTER_HEIGHT + 10);
   scrollList(screen->find("Scroll"), screen->find("Scroll/List"), 230, 24, launcherRow);
 }
 
@@ -172,9 +217,20 @@ void details(GameObject& canvas) {
     }
     twoButtons(card, 50);
   }
-  if (auto* card = popupCard(canvas.find("LauncherDetails"), 40, 380, 40, 380)) {
-    detailTop(card);
-    twoButtons(card, 50);
+  for (const char* name : {"LauncherDetails", "UltimateBlasterDetails"}) {
+    if (auto* card = popupCard(canvas.find(name), 40, 380, 40, 380)) {
+      detailTop(card);
+      twoButtons(card, 50);
+    }
+  }
+  // No header on these: the picture and the name stand at the top.
+  for (auto [name, title] : {std::pair{"ElementalDetails", "ElementalName"}, std::pair{"PerkDetails", "PerkName"}}) {
+    if (auto* card = popupCard(canvas.find(name), 40, 400, 40, 400)) {
+      at(card->find("Icon"), 340, 50, 320, 320);
+      font(span(card->find(title), 40, 390, 40, 80), 46, colour::ACCENT, true, TextAlign::Center, 1);
+      font(span(card->find("Description"), 60, 480, 60, 170), 36, colour::MUTED, false, TextAlign::Center, 4);
+      twoButtons(card, 50);
+    }
   }
 }
 
@@ -185,7 +241,10 @@ void layoutLabGroup(GameObject& canvas) {
   launcherList(canvas);
   details(canvas);
   helpCard(canvas.find("LabHelp"));
-  helpCard(canvas.find("StandardLaunchersHelp"));
+  perksScreen(canvas);
+  for (const char* help : {"StandardLaunchersHelp", "UltimateBlastersHelp", "ElementalsHelp", "PerksHelp"}) {
+    helpCard(canvas.find(help));
+  }
 }
 
 }  // namespace corvane::game
