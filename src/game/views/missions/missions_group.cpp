@@ -60,8 +60,9 @@ V& popup(GameObject& canvas, const std::string& name, GameObject*& object, engin
 
 void build(GameObject& canvas, FlowGraph& flow) {
   GameObject* detailObject = nullptr;
-  engine::ui::Text* unusedClose = nullptr;
-  auto& detail = popup<MissionDetailView>(canvas, "MissionDetail", detailObject, unusedClose);
+  engine::ui::Text* detailClose = nullptr;
+  auto& detail = popup<MissionDetailView>(canvas, "MissionDetail", detailObject, detailClose);
+  detail.closeText = detailClose;
   detail.missionHeaderImage = &layout::image(*detailObject, "HeaderImage");
   detail.missionName = &layout::text(*detailObject, "Name");
   detail.missionDescription = &layout::text(*detailObject, "Description");

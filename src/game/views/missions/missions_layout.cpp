@@ -32,9 +32,9 @@ void missionRow(GameObject& row) {
 }
 
 void iconPage(GameObject& page) {
-  page.addComponent<engine::ui::LayoutElement>().preferredWidth = 280;
-  panel(&page, colour::CARD_LIGHT, 140, colour::ACCENT, 6);
-  at(page.find("Image"), 30, 30, 220, 220);
+  page.addComponent<engine::ui::LayoutElement>().preferredWidth = 240;
+  panel(&page, colour::CARD_LIGHT, 120, colour::ACCENT, 6);
+  at(page.find("Image"), 30, 30, 180, 180);
 }
 
 void pageDot(GameObject& dot) {
@@ -72,40 +72,40 @@ void layoutMissionsGroup(GameObject& canvas) {
     scrollList(screen->find("Scroll"), screen->find("Scroll/List"), 150, 20, missionRow);
   }
   if (auto* card = popupCard(canvas.find("MissionDetail"), 40, 100, 40, 100)) {
-    auto* header = span(card->find("HeaderImage"), 0, 0, 0, 380);
+    auto* header = span(card->find("HeaderImage"), 0, 30, 0, 330);
     art(header, "Art/Sprites/Placeholder.png");
-    if (auto* icons = span(card->find("Icons"), 0, 260, 0, 340)) {
+    if (auto* icons = span(card->find("Icons"), 0, 390, 0, 300)) {
       icons->addComponent<engine::ui::RectMask>();
-      auto* pages = span(icons->find("Pages"), 0, 0, 0, 280);
+      auto* pages = span(icons->find("Pages"), 0, 0, 0, 240);
       auto& row = pages->addComponent<engine::ui::LayoutGroup>();
       row.kind = engine::ui::LayoutGroup::Kind::Horizontal;
       row.spacing = 40;
       row.childAlignment = engine::ui::Alignment::MiddleCenter;
       row.styleChild = iconPage;
-      auto* dots = span(icons->find("Pagination"), 0, 300, 0, 30);
+      auto* dots = span(icons->find("Pagination"), 0, 260, 0, 30);
       auto& dotRow = dots->addComponent<engine::ui::LayoutGroup>();
       dotRow.kind = engine::ui::LayoutGroup::Kind::Horizontal;
       dotRow.spacing = 20;
       dotRow.childAlignment = engine::ui::Alignment::MiddleCenter;
       dotRow.styleChild = pageDot;
     }
-    font(span(card->find("Name"), 40, 620, 40, 90), 50, colour::TEXT, true, TextAlign::Center, 1);
-    auto* description = span(card->find("Description"), 60, 720, 60, 250);
-    font(description, 36, colour::MUTED, false, TextAlign::Center, 5);
+    font(span(card->find("Name"), 40, 700, 40, 90), 50, colour::TEXT, true, TextAlign::Center, 1);
+    auto* description = span(card->find("Description"), 60, 800, 60, 200);
+    font(description, 36, colour::MUTED, false, TextAlign::Center, 4);
     if (auto* text = description ? description->getComponent<engine::ui::Text>() : nullptr) {
       text->verticalAlign = engine::ui::TextVerticalAlign::Top;
     }
-    font(span(card->find("Reward"), 40, 990, 40, 60), 36, colour::ACCENT, true, TextAlign::Center, 1);
-    font(span(card->find("Attempts"), 40, 1070, 40, 60), 38, colour::TEXT, false, TextAlign::Center, 1);
-    font(span(card->find("Completions"), 40, 1140, 40, 60), 38, colour::TEXT, false, TextAlign::Center, 1);
+    font(span(card->find("Reward"), 40, 1020, 40, 60), 36, colour::ACCENT, true, TextAlign::Center, 1);
+    font(span(card->find("Attempts"), 40, 1100, 40, 60), 38, colour::TEXT, false, TextAlign::Center, 1);
+    font(span(card->find("Completions"), 40, 1170, 40, 60), 38, colour::TEXT, false, TextAlign::Center, 1);
     wideButton(atBottom(card->find("ContextButton"), 150, 210, 700, 130), colour::TEAL);
     wideButton(atBottom(card->find("CloseButton"), 250, 50, 500, 130), colour::ACCENT_DARK);
   }
-  if (auto* card = popupCard(canvas.find("SecretMission"), 60, 420, 60, 420)) {
+  if (auto* card = popupCard(canvas.find("SecretMission"), 60, 540, 60, 540)) {
     lockMark(at(card->find("LockIcon"), 405, 50, 150, 150));
     font(span(card->find("Name"), 40, 240, 40, 90), 50, colour::TEXT, true, TextAlign::Center, 1);
-    auto* description = span(card->find("Description"), 60, 350, 60, 300);
-    font(description, 38, colour::MUTED, false, TextAlign::Center, 5);
+    auto* description = span(card->find("Description"), 60, 350, 60, 250);
+    font(description, 38, colour::MUTED, false, TextAlign::Center, 4);
     if (auto* text = description ? description->getComponent<engine::ui::Text>() : nullptr) {
       text->verticalAlign = engine::ui::TextVerticalAlign::Top;
     }

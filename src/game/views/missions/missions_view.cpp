@@ -67,8 +67,10 @@ void MissionDetailView::screenStart() {
                   {"missionCompletions", missionCompletions},
                   {"missionAction", missionAction},
                   {"scrollView", scrollView},
-                  {"contextButton", contextButton}});
+                  {"contextButton", contextButton},
+                  {"closeText", closeText}});
   declareWidget("pageIndicator", pageIndicator);
+  localizeWith([this] { setText(closeText, localized("all.misc.button.close")); });
   declareWidget("missionIcon", missionIcon);
   if (missionIcon) missionIcon->setActive(false);
   if (scrollView) {

@@ -46,6 +46,8 @@ class MissionDetailView : public GameViewScript, public ItemDetailScreen {
   // The template of one carousel panel; its image is a child named "Image".
   engine::GameObject* missionIcon = nullptr;
   engine::ui::Button* contextButton = nullptr;
+  // The close button's label.
+  engine::ui::Text* closeText = nullptr;
   std::string currentStatus;
   // Make one carousel panel and one pagination child as the templates are laid out (the engine
   // copies no objects).
