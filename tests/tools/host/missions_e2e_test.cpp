@@ -253,6 +253,19 @@ TEST_F(MissionsPipeTest, ALockedMissionIsRevealedOnceItsLevelIsReached) {
   EXPECT_EQ(textAt("MissionDetailView.missionAction"), "Accept");
 }
 
+TEST_F(MissionsPipeTest, PausingTheAppWhileTheListShowsSendsTheChoice) {
+  openMissionsAsZoe();
+  openMission(0);
+  ASSERT_TRUE(until("MissionsDetails1"));
+  ASSERT_TRUE(run(R"({"cmd":"tap","path":"MissionDetailView.contextButton"})"));
+  ASSERT_TRUE(until("MissionsMain"));
+  ASSERT_TRUE(run(R"({"cmd":"frames","n":20})"));
+  EXPECT_EQ(serverActiveMission(), "");
+  ASSERT_TRUE(run(R"({"cmd":"pause","on":true})"));
+  EXPECT_TRUE(serverMissionBecomes("mission01")) << serverActiveMission();
+  ASSERT_TRUE(run(R"({"cmd":"pause","on":false})"));
+}
+
 TEST_F(MissionsPipeTest, ABackendFailureWhileTheChoiceIsSentKeepsItOnTheDeviceAndStoresNothing) {
   openMissionsAsZoe();
   openMission(0);
