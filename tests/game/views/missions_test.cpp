@@ -100,25 +100,31 @@ TEST_F(MissionsTest, WhatTheDetailShowsForEachKindOfMission) {
 
 TEST_F(MissionsTest, TheCentredPanelsPageIsTheOneMarkedSelected) {
   openMissionsAsZoe();
+  // Two fills in one turn: the first mission's panel and page are still there, on their way out.
   detail->detailInfo(*mission("mission01"));
-  frames(2);
+  detail->detailInfo(*mission("mission02"));
   // A second panel, as a mission with more pictures would have.
   auto& content = *detail->scrollView->content;
   auto& extra = detail->makeIconPanel(content);
   extra.setSiblingIndex(content.children().size());
-  auto& dot = detail->makePageDot(*detail->pageIndicator);
-  (void)dot;
-  frames(2);
+  detail->makePageDot(*detail->pageIndicator);
   ASSERT_EQ(detail->scrollView->pages(), 2u);
-  auto selected = [&](std::size_t i) {
-    auto* mark = detail->pageIndicator->children()[i]->find(game::MissionDetailView::SELECTED_MARK);
-    return mark && mark->activeSelf();
+  auto selected = [&] {
+    std::vector<bool> marks;
+    for (const auto& child : detail->pageIndicator->children()) {
+      if (!child->activeSelf()) continue;
+      auto* mark = child->find(game::MissionDetailView::SELECTED_MARK);
+      marks.push_back(mark && mark->activeSelf());
+    }
+    return marks;
   };
-  EXPECT_TRUE(selected(0));
+  EXPECT_EQ(selected(), (std::vector<bool>{true, false}));
   detail->scrollView->goTo(1);
+  EXPECT_EQ(selected(), (std::vector<bool>{false, true}));
   frames(2);
-  EXPECT_FALSE(selected(0));
-  EXPECT_TRUE(selected(1));
+  EXPECT_EQ(selected(), (std::vector<bool>{false, true}));
+  detail->scrollView->goTo(0);
+  EXPECT_EQ(selected(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(MissionsTest, APlayerSwitchWhileTheListShowsRefillsIt) {

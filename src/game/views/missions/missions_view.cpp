@@ -92,8 +92,15 @@ void MissionDetailView::screenStart() {
 }
 
 void MissionDetailView::markPage(std::size_t page, bool selected) {
-  if (!pageIndicator || page >= pageIndicator->children().size()) return;
-  if (auto* mark = pageIndicator->children()[page]->find(SELECTED_MARK)) mark->setActive(selected);
+  if (!pageIndicator) return;
+  // Children removed for the previous mission stay until the end of the turn, inactive.
+  std::size_t index = 0;
+  for (const auto& child : pageIndicator->children()) {
+    if (!child->activeSelf()) continue;
+    if (index++ != page) continue;
+    if (auto* mark = child->find(SELECTED_MARK)) mark->setActive(selected);
+    return;
+  }
 }
 
 void MissionDetailView::detailInfo(const CompleteItem& mission) {
