@@ -251,6 +251,20 @@ TEST_F(MissionsPipeTest, ALockedMissionIsRevealedOnceItsLevelIsReached) {
   ASSERT_TRUE(until("MissionsDetails1"));
   EXPECT_EQ(textAt("MissionDetailView.missionName"), "Combo Craze");
   EXPECT_EQ(textAt("MissionDetailView.missionAction"), "Accept");
+  ASSERT_TRUE(run(R"({"cmd":"back"})"));
+  ASSERT_TRUE(until("MissionsMain"));
+  ASSERT_TRUE(run(R"({"cmd":"back"})"));
+  ASSERT_TRUE(until("Main"));
+
+  // A mission earned by level comes with the level: the home screen tells of the level-up.
+  ASSERT_TRUE(run(R"({"cmd":"tap","path":"HomeView/NotificationsButton"})"));
+  ASSERT_TRUE(until("MainNotifications"));
+  ASSERT_TRUE(run(R"({"cmd":"frames","n":3})"));
+  bool levelUp = false;
+  for (int i = 0; i < 8 && !levelUp; ++i) {
+    levelUp = textAt("NotificationsView.listContainer[" + std::to_string(i) + "].notificacionTitle") == "You reached level 4!";
+  }
+  EXPECT_TRUE(levelUp);
 }
 
 TEST_F(MissionsPipeTest, PausingTheAppWhileTheListShowsSendsTheChoice) {
