@@ -386,7 +386,88 @@ ordered_json PlayerBackend::ride(const std::string& playerId, std::int64_t point
   addToStatistic(playerId, settings_.seasonalStatistic, points, now);
   for (const auto& [id, delta] : deltas) addToStatistic(playerId, id, delta, now);
   store_.touch(playerId, now);
+  applyMissionTargets(playerId);
   return state(playerId);
+}
+
+namespace {
+
+// A stored data entry's value as the rules compare it: a text as it is, anything else as JSON.
+std::string valueText(const ordered_json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return value.is_null() ? std::string() : value.dump();
+}
+
+}  // namespace
+
+void PlayerBackend::applyMissionTargets(const std::string& playerId) {
+  ordered_json rules;
+  try {
+    rules = ordered_json::parse(titleData()).value("rewards.items", ordered_json::array());
+  } catch (const ordered_json::exception&) {
+    return;
+  }
+  if (!rules.is_array()) return;
+  std::map<std::string, std::string> data;
+  for (const auto& entry : store_.playerData(playerId)) {
+    if (entry.contains("key") && entry["key"].is_string()) data[entry["key"].get<std::string>()] = valueText(entry.value("value", ordered_json()));
+  }
+  // Only rules that ask for the active mission are carried out here; every requirement is read
+  // before anything is granted, so the order of the rules does not matter.
+  ordered_json grants = ordered_json::array();
+  for (const auto& rule : rules) {
+    if (!rule.is_object() || !rule.contains("required") || !rule["required"].is_object()) continue;
+    const ordered_json& required = rule["required"];
+    const ordered_json playerData = required.value("playerData", ordered_json::array());
+    const bool aboutMission = playerData.is_array() && std::any_of(playerData.begin(), playerData.end(), [](const ordered_json& c) {
+      return c.is_object() && c.value("key", std::string()) == "items.active.mission";
+    });
+    if (!aboutMission) continue;
+    bool met = true;
+    for (const auto& condition : playerData) {
+      const std::string key = condition.value("key", std::string());
+      const std::string wanted = condition.contains("value") ? valueText(condition["value"]) : std::string();
+      auto held = data.find(key);
+      const std::string comparison = condition.value("comparisonType", std::string("equals"));
+      if (held == data.end() || wanted.empty()) met = false;
+      else if (comparison == "contains") met = met && held->second.find(wanted) != std::string::npos;
+      else met = met && held->second == wanted;
+    }
+    for (const auto& condition : required.value("statistics", ordered_json::array())) {
+      if (!condition.is_object() || !condition.contains("id") || !condition["id"].is_string()) {
+        met = false;
+        continue;
+      }
+      auto row = store_.statistic(playerId, condition["id"].get<std::string>());
+      const auto minimum = condition.value("minAmount", std::int64_t{0});
+      if (!row || row->amount < minimum) met = false;
+    }
+    // A requirement of another kind (items, seasons) is not judged here: such a rule waits.
+    if (required.contains("requiredItems") || required.contains("seasons")) met = false;
+    if (!met || !rule.contains("reward") || !rule["reward"].is_object()) continue;
+    for (const auto& item : rule["reward"].value("items", ordered_json::array())) {
+      if (!item.is_object() || !item.contains("id") || !item["id"].is_string()) continue;
+      const std::string id = item["id"].get<std::string>();
+      auto owned = store_.inventoryItem(playerId, id);
+      if (item.value("repeat", std::string("always")) == "never" && owned) continue;
+      std::int64_t count = item.value("amount", std::int64_t{1});
+      ordered_json customData = ordered_json::array();
+      for (const auto& update : item.value("customData", ordered_json::array())) {
+        if (update.is_object() && update.contains("key")) customData.push_back({{"key", update["key"]}, {"value", update.value("value", ordered_json())}});
+      }
+      // A mission's count is one for holding it plus its completions: a first completion of a
+      // mission not held yet brings both.
+      auto entry = catalogIndex().find(id);
+      if (!owned && entry != catalogIndex().end() && entry->second.itemClass == "mission") count += 1;
+      grants.push_back({{"id", id}, {"count", count}, {"customData", customData}});
+    }
+  }
+  if (grants.empty()) return;
+  try {
+    grant(playerId, grants);
+  } catch (const ApiError&) {
+    // A rule naming an item the catalog lacks grants nothing; the ride itself stands.
+  }
 }
 
 }  // namespace corvane::emulator

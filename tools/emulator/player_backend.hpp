@@ -57,6 +57,8 @@ class PlayerBackend {
 
   void recordAnalytic(const std::string& artifactId, const std::string& body);
 
+  // The mission targets of the game configuration's reward rules, for the player's active mission.
+  void applyMissionTargets(const std::string& playerId);
   // One ride of the attraction: `points` scored, plus free deltas on named statistics.
   ordered_json ride(const std::string& playerId, std::int64_t points,
                     const std::vector<std::pair<std::string, std::int64_t>>& deltas);

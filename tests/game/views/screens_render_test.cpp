@@ -239,6 +239,34 @@ TEST_P(ScreensRenderTest, TheLabLoadoutScreensLookRightAndAnswerThePointer) {
   look("lab-perks-slots");
 }
 
+TEST_P(ScreensRenderTest, TheMissionsScreensLookRight) {
+  ASSERT_TRUE(settle([&] { return game::MainController::getTitleData() != nullptr; }));
+  const_cast<TitleData*>(game::MainController::getTitleData())->locale = GetParam();
+  game::MainController::setActiveLanguage(GetParam());
+  ASSERT_NO_FATAL_FAILURE(reachHome());
+  // ZoeZap has every kind of mission: available ones and some not earned yet.
+  ASSERT_TRUE(parsed(command(R"({"cmd":"switchPlayer","playerId":"6ceca0d4fd893aabf6c68b02"})"))["ok"].GetBool());
+  frames(3);
+  ASSERT_NO_FATAL_FAILURE(click("HomeView/MissionsButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("MissionsMain"));
+  ASSERT_TRUE(settle([&] { return read("MissionsView.listContainer[0].missionName") != "<no text>"; }));
+  look("missions");
+  ASSERT_NO_FATAL_FAILURE(click("MissionsView.listContainer[0].missionName"));
+  ASSERT_NO_FATAL_FAILURE(reach("MissionsDetails1"));
+  frames(10);
+  look("missions-detail");
+  ASSERT_NO_FATAL_FAILURE(click("MissionDetailView.contextButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("MissionsMain"));
+  look("missions-active");
+  ASSERT_NO_FATAL_FAILURE(click("MissionsView.listContainer[2].missionName"));
+  ASSERT_NO_FATAL_FAILURE(reach("SecretMission"));
+  look("missions-secret");
+  back();
+  ASSERT_NO_FATAL_FAILURE(click("MissionsView/HelpButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("MissionsHelp"));
+  look("missions-help");
+}
+
 TEST_P(ScreensRenderTest, TheSameStateDrawsTheSamePixelsTwice) {
   ASSERT_NO_FATAL_FAILURE(reachHome());
   frames(3);

@@ -70,7 +70,7 @@ GameObject& buildHome(GameObject& canvas) {
   HomeView* home = &view;
   pointsButton.addClickListener([home] { home->navigateToView("MainPoints"); });
   levelButton.addClickListener([home] { home->navigateToView("MainLevels"); });
-  missions.addClickListener([home] { home->navigateToView("Missions"); });
+  missions.addClickListener([home] { home->navigateToView("MissionsMain"); });
   lab.addClickListener([home] { home->navigateToView("Lab"); });
   loot.addClickListener([home] { home->navigateToView("Loot"); });
   quit.addClickListener([home] { home->quitGamelet(); });
