@@ -199,6 +199,7 @@ OptionsMainView& buildOptions(GameObject& canvas) {
   opens(code, view, OWN_CODE_NODE);
   auto& remove = layout::button(object, "RemovePlayerButton", " ");
   remove.addClickListener([options] { options->deletePlayer(); });
+  view.removeText = labelOf(remove);
   view.removeButton = &remove.gameObject();
   auto& topics = layout::button(object, "TopicsButton", " ");
   view.howToPlay = labelOf(topics);

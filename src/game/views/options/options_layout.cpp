@@ -14,7 +14,7 @@ using namespace layout;
 namespace {
 
 // The band on top of a full screen, with the active player's avatar, a title and a subtitle.
-void screenHeader(GameObject* screen) {
+void screenHeader(GameObject* screen, float textLeft = 300) {
   if (!screen) return;
   panel(screen, colour::BACKGROUND);
   auto& band = screen->addChild("HeaderBand");
@@ -23,7 +23,7 @@ void screenHeader(GameObject* screen) {
   panel(&band, colour::HEADER);
   band.getComponent<engine::ui::RectTransform>()->drawOrder = -1;
   headerBand(nullptr, screen->find("AvatarBackground"), screen->find("AvatarForeground"), screen->find("Header"),
-             screen->find("HeaderSubtitle"), 300);
+             screen->find("HeaderSubtitle"), textLeft);
 }
 
 // A wide card button with its label on the left.
@@ -85,7 +85,7 @@ void optionsScreen(GameObject& canvas) {
   cardButton(at(screen->find("PlayerSettingsButton"), MARGIN, top, 1000, 170), colour::CARD);
   cardButton(at(screen->find("FollowPlayersButton"), MARGIN, top + 200, 1000, 170), colour::CARD);
   cardButton(at(screen->find("AddPlayerButton"), MARGIN, top + 400, 800, 170), colour::CARD);
-  symbolButton(at(screen->find("ScanPlayerButton"), 870, top + 400, 170, 170), "⌗", colour::CARD_LIGHT, 36);
+  symbolButton(at(screen->find("ScanPlayerButton"), 870, top + 400, 170, 170), "◎", colour::CARD_LIGHT, 36);
   cardButton(at(screen->find("RemovePlayerButton"), MARGIN, top + 600, 800, 170), colour::CARD);
   symbolButton(at(screen->find("PlayerCodeButton"), 870, top + 600, 170, 170), "▦", colour::CARD_LIGHT, 36);
   cardButton(at(screen->find("TopicsButton"), MARGIN, top + 800, 1000, 170), colour::CARD);
@@ -117,7 +117,8 @@ void followeeRow(GameObject& row) {
 
 void followScreen(GameObject& canvas) {
   auto* screen = canvas.find("FollowPlayers");
-  screenHeader(screen);
+  // No avatar here: the title takes the band's width.
+  screenHeader(screen, MARGIN);
   if (!screen) return;
   cornerButton(screen->find("BackButton"), "‹", 0);
   font(span(screen->find("FollowText"), MARGIN, HEADER_HEIGHT + 30, MARGIN, 70), 42, colour::MUTED, true, TextAlign::Left, 1);

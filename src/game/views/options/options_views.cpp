@@ -555,6 +555,7 @@ void OptionsMainView::screenStart() {
                   {"followPlayers", followPlayers},
                   {"addNewPlayer", addNewPlayer},
                   {"howToPlay", howToPlay},
+                  {"removeText", removeText},
                   {"avatarForeground", avatarForeground},
                   {"avatarBackground", avatarBackground}});
   declareWidget("removeButton", removeButton);
@@ -570,6 +571,7 @@ void OptionsMainView::setTexts() {
   setLocalizedText(followPlayers, "options.main.button.followOtherPlayers");
   setLocalizedText(addNewPlayer, "options.main.button.addNewPlayer");
   setLocalizedText(howToPlay, "options.tips.header.tips");
+  setLocalizedText(removeText, "options.removePlayer.header.removePlayer");
 }
 
 engine::Task<void> OptionsMainView::findRemovalList() {

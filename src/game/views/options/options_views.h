@@ -195,6 +195,8 @@ class OptionsMainView : public GameViewScript {
 
   engine::ui::Text *header = nullptr, *headerSubtitle = nullptr, *currentSetting = nullptr, *followPlayers = nullptr;
   engine::ui::Text *addNewPlayer = nullptr, *howToPlay = nullptr;
+  // The remove button's label.
+  engine::ui::Text* removeText = nullptr;
   engine::Image* avatarForeground = nullptr;
   engine::Image* avatarBackground = nullptr;
   ConfigurePlayerView* configView = nullptr;
