@@ -203,6 +203,11 @@ TEST_F(OptionsTest, RenamingToATakenNameIsRefusedAndANonAsciiNameIsCutAtFifteenC
   const std::string kept = "ÑandúÁgilÑoñoÉx";
   ASSERT_EQ(typed, R"({"ok":true,"value":")" + kept + R"("})");
   ASSERT_TRUE(ok(R"({"cmd":"swipe","path":"ConfigurePlayerView.backgroundScrollBar","page":2})"));
+  // The centred picture lights up within its animation, and the one it left goes dark.
+  frames(20);
+  EXPECT_TRUE(active("ConfigurePlayerView.backgroundScrollBar[2].highlightObject"));
+  EXPECT_FALSE(active("ConfigurePlayerView.backgroundScrollBar[2].darkOverlayObject"));
+  EXPECT_FALSE(active("ConfigurePlayerView.backgroundScrollBar[0].highlightObject"));
   const std::string avatar = screenOf<game::ConfigurePlayerView>()->selectedAvatar();
   ASSERT_TRUE(tap("ConfigurePlayerView/SaveButton"));
   ASSERT_TRUE(settle([&] { return node() == game::OptionsMainView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
