@@ -425,6 +425,16 @@ engine::Task<ResultPair> MainController::editPlayer(PlayerData player, std::stri
   const std::optional<std::string> currentName = player.state ? player.state->displayName : std::nullopt;
   const std::optional<std::string> currentAvatar = player.state ? player.state->avatarURL : std::nullopt;
   if (displayName != textOf(currentName)) {
+    // A name is one player's only: renaming to another's is refused as creating with it is, or
+    // following by that name would find two.
+    if (auto facade = remote(); facade && !displayName.empty()) {
+      auto [matches, error] = co_await facade->checkPlayerExistance(displayName);
+      if (error) co_return ResultPair::failed(handleError(error));
+      const std::optional<std::string> self = player.state ? player.state->playerId : std::nullopt;
+      for (const auto& match : matches.value_or(std::vector<PlayerState>{})) {
+        if (!self || match.playerId != self) co_return ResultPair::failed(std::string(PLAYER_NAME_TAKEN));
+      }
+    }
     auto renamed = co_await setPlayerName(player, displayName);
     if (!renamed.success) co_return renamed;
     notify(state().playerStateSyncWatchers, stateIdOf(player));

@@ -13,6 +13,7 @@
 #include "game/views/lab/lab_group.h"
 #include "game/views/missions/missions_group.h"
 #include "game/views/qr/qr_group.h"
+#include "game/views/options/options_group.h"
 #include "game/views/layout.h"
 #include "game/views/screen_layouts.h"
 
@@ -55,6 +56,7 @@ void addViewsController(engine::SceneManager& scenes) {
     controller.viewsGroups.push_back(layout::withLayout(labViewsGroup(), layoutLabGroup));
     controller.viewsGroups.push_back(layout::withLayout(qrViewsGroup(), layoutQrGroup));
     controller.viewsGroups.push_back(layout::withLayout(missionsViewsGroup(), layoutMissionsGroup));
+    controller.viewsGroups.push_back(layout::withLayout(optionsViewsGroup(), layoutOptionsGroup));
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are
     // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.

@@ -267,6 +267,45 @@ TEST_P(ScreensRenderTest, TheMissionsScreensLookRight) {
   look("missions-help");
 }
 
+TEST_P(ScreensRenderTest, EveryBuiltScreenOfTheOptionsTabLooksRightAndAnswersThePointer) {
+  ASSERT_TRUE(settle([&] { return game::MainController::getTitleData() != nullptr; }));
+  const_cast<TitleData*>(game::MainController::getTitleData())->locale = GetParam();
+  game::MainController::setActiveLanguage(GetParam());
+  ASSERT_TRUE(settle([&] { return loadingDone() && node() == "MainFirstTime"; })) << node();
+  ASSERT_NO_FATAL_FAILURE(click("FirstLaunchView/CloseButton"));
+  drain();
+  ASSERT_NO_FATAL_FAILURE(click("TabBarView/OptionsTab"));
+  ASSERT_NO_FATAL_FAILURE(reach("MainOptions"));
+  look("options");
+  ASSERT_NO_FATAL_FAILURE(click("OptionsMainView/HelpButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("OptionsHelp"));
+  look("options-help");
+  back();
+  ASSERT_NO_FATAL_FAILURE(click("OptionsMainView/PlayerSettingsButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("OptionsPlayerSettings"));
+  frames(30);
+  look("options-player-settings");
+  back();
+  ASSERT_NO_FATAL_FAILURE(click("OptionsMainView/FollowPlayersButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("OptionsFollowPlayers"));
+  ASSERT_TRUE(settle([&] { return read("FollowPlayersView.listContainer[0].userName") != "<no text>" && loadingDone(); }));
+  look("options-follow");
+  ASSERT_NO_FATAL_FAILURE(click("FollowPlayersView.listContainer[0].unfollowButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("OptionsUnFollowPlayer"));
+  look("options-unfollow");
+  back();
+  // Shown again, the follow list reloads behind the loading screen.
+  ASSERT_TRUE(settle([&] { return loadingDone(); }));
+  back();
+  ASSERT_NO_FATAL_FAILURE(reach("MainOptions"));
+  ASSERT_NO_FATAL_FAILURE(click("OptionsMainView/TopicsButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("OptionsTopics"));
+  look("options-topics");
+  ASSERT_NO_FATAL_FAILURE(click("OptionTopicsView/CollectingLootButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("OptionsTopic2"));
+  look("options-topic");
+}
+
 TEST_P(ScreensRenderTest, TheSameStateDrawsTheSamePixelsTwice) {
   ASSERT_NO_FATAL_FAILURE(reachHome());
   frames(3);
