@@ -122,10 +122,10 @@ bool readAvailable(std::string& pending, std::deque<std::string>& lines) {
 // The guest an "INITIAL_LOAD" text names, or empty.
 std::string guestOf(const std::string& initialLoad) {
   rapidjson::Document message;
-  message.Parse(initialLoad.c_str());
+  message.Parse(initialLoad.data(), initialLoad.size());
   if (!message.IsObject() || !message.HasMember("payload") || !message["payload"].IsString()) return {};
   rapidjson::Document payload;
-  payload.Parse(message["payload"].GetString());
+  payload.Parse(message["payload"].GetString(), message["payload"].GetStringLength());
   if (!payload.IsObject() || !payload.HasMember("talerisId") || !payload["talerisId"].IsString()) return {};
   return payload["talerisId"].GetString();
 }
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
         corvane_process_message_from_native(text->c_str());
         web->noteText(false, *text);
         rapidjson::Document answered;
-        answered.Parse(reply.c_str());
+        answered.Parse(reply.data(), reply.size());
         outcome.ok = true;
         if (answered.IsObject() && answered.HasMember("correlationId")) outcome.correlationId = answered["correlationId"].GetString();
       } else {
@@ -312,7 +312,8 @@ int main(int argc, char** argv) {
     } else if (input.kind == Kind::Language) {
       const std::string command = R"({"cmd":"setLanguage","language":)" + corvane::host::encodeTextLine(input.text) + "}";
       rapidjson::Document answer;
-      answer.Parse(corvane_screen_command(command.c_str()));
+      const std::string answerText = corvane_screen_command(command.c_str());
+      answer.Parse(answerText.data(), answerText.size());
       outcome.ok = answer.IsObject() && answer.HasMember("ok") && answer["ok"].IsBool() && answer["ok"].GetBool();
       if (outcome.ok) {
         web->publishLanguage(input.text);

@@ -34,7 +34,7 @@ const std::filesystem::path kSource = CORVANE_SOURCE_DIR;
 
 std::string payloadOf(const std::string& text) {
   rapidjson::Document message;
-  message.Parse(text.c_str());
+  message.Parse(text.data(), text.size());
   EXPECT_TRUE(message.IsObject()) << text;
   EXPECT_STREQ(message["type"].GetString(), "INITIAL_LOAD");
   return message["payload"].GetString();
@@ -199,7 +199,7 @@ TEST(ReadmeByHand, TheLinesAsWrittenReachTheHomeScreenAndEveryCommandAnswers) {
     }
     ASSERT_TRUE(answer) << host.stderrText();
     rapidjson::Document doc;
-    doc.Parse(answer->c_str());
+    doc.Parse(answer->data(), answer->size());
     ASSERT_TRUE(doc.IsObject()) << *answer;
     EXPECT_TRUE(doc["ok"].GetBool()) << *answer;
   }
@@ -226,7 +226,7 @@ TEST(NewcomerFirstLaunch, ANewGuestsFirstPlayerIsGreetedByTheNameStem) {
     while ((line = host.readLine(std::chrono::seconds(30))) && line->front() == '"') {
     }
     rapidjson::Document doc;
-    if (line) doc.Parse(line->c_str());
+    if (line) doc.Parse(line->data(), line->size());
     return doc;
   };
   auto reached = answer(R"({"cmd":"until","node":"MainFirstTime","ms":20000})");

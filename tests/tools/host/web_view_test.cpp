@@ -100,7 +100,7 @@ class WebViewTest : public ::testing::Test {
 };
 
 TEST_F(WebViewTest, ThePageAndTheFrameAreServedAndPixelInputReachesTheScreens) {
-  start(true);
+  ASSERT_NO_FATAL_FAILURE(start(true));
   auto page = http->Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
@@ -143,7 +143,7 @@ TEST_F(WebViewTest, ThePageAndTheFrameAreServedAndPixelInputReachesTheScreens) {
 }
 
 TEST_F(WebViewTest, TheHostsPartNfcAnswersANewInitialLoadAndTheLanguage) {
-  start(true);
+  ASSERT_NO_FATAL_FAILURE(start(true));
   ASSERT_TRUE(ok(pipe(R"({"cmd":"until","node":"MainFirstTime","ms":20000})"))) << host->stderrText();
 
   auto [none, noneAnswer] = post("/answer", R"({"status":"SUCCESS"})");
@@ -189,7 +189,7 @@ TEST_F(WebViewTest, TheHostsPartNfcAnswersANewInitialLoadAndTheLanguage) {
 
 // Each bad request is refused with its reason and leaves the module running.
 TEST_F(WebViewTest, BadRequestsAreRefusedWithTheirReason) {
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   struct Case {
     const char* name;
     const char* path;
@@ -224,7 +224,7 @@ TEST_F(WebViewTest, BadRequestsAreRefusedWithTheirReason) {
 
 // Another site in the user's browser, or a name made to point at 127.0.0.1, cannot drive the module.
 TEST_F(WebViewTest, OnlyPagesOfItsOwnAddressAreServed) {
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   auto foreignHost = http->Get("/state", httplib::Headers{{"Host", "attacker.example:" + std::to_string(port)}});
   ASSERT_TRUE(foreignHost);
   EXPECT_EQ(foreignHost->status, 403);
@@ -244,7 +244,7 @@ TEST_F(WebViewTest, OnlyPagesOfItsOwnAddressAreServed) {
 // In web mode the end of standard input stops nothing (a person plays through the page); a signal
 // stops it at once, also while a page waits for news.
 TEST_F(WebViewTest, RunsOnAfterInputEndsAndStopsOnASignalWithAPageWaiting) {
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   host->closeInput();
   // The main loop takes the page's input long after --linger-ms 0 would have ended the pipe alone.
   for (const char* language : {"es-ES", "en-US", "es-ES"}) {
