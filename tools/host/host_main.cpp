@@ -136,6 +136,19 @@ std::string initialLoadNote(const std::string& guest) {
   return R"({"type":"INITIAL_LOAD","talerisId":)" + corvane::host::encodeTextLine(guest) + "}";
 }
 
+// A language set through the pipe shows in the page's switch too.
+void followPipeLanguage(const std::string& line, corvane::host::WebView& web) {
+  if (line.find("setLanguage") == std::string::npos || corvane::host::nestsTooDeep(line)) return;
+  rapidjson::Document doc;
+  doc.Parse(line.data(), line.size());
+  if (doc.HasParseError() || !doc.IsObject()) return;
+  auto cmd = doc.FindMember("cmd");
+  auto language = doc.FindMember("language");
+  if (cmd == doc.MemberEnd() || !cmd->value.IsString() || std::string(cmd->value.GetString()) != "setLanguage") return;
+  if (language == doc.MemberEnd() || !language->value.IsString() || language->value.GetStringLength() == 0) return;
+  web.publishLanguage(language->value.GetString());
+}
+
 std::string answerCommand(const corvane::host::WebView::Input& input) {
   std::string command = R"({"cmd":"answer","status":)" + corvane::host::encodeTextLine(input.status);
   if (!input.correlationId.empty()) command += R"(,"correlationId":)" + corvane::host::encodeTextLine(input.correlationId);
@@ -347,6 +360,7 @@ int main(int argc, char** argv) {
       std::string line = std::move(lines.front());
       lines.pop_front();
       auto action = pipe.handleLine(line, loopMs);
+      if (web) followPipeLanguage(line, *web);
       if (action.text) corvane_process_message_from_native(action.text->c_str());
       if (action.quit) {
         quit = true;

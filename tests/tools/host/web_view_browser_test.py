@@ -265,7 +265,8 @@ def main():
         guest.clear()
         guest.send_keys("72930be2-a0d0-47ca-a67d-884adb843fe9")
         driver.find_element(By.ID, "load").click()
-        wait_for("the new INITIAL_LOAD in the text list", lambda: logged("host", "72930be2-a0d0-47ca-a67d-884adb843fe9"))
+        wait_for("the new INITIAL_LOAD in the text list",
+                 lambda: logged("host", '{"talerisId":"72930be2-a0d0-47ca-a67d-884adb843fe9"}'))
         host.ok({"cmd": "frames", "n": 5})
 
         driver.save_screenshot(os.path.join(args.artifacts, "web-view.png"))

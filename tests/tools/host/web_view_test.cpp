@@ -185,6 +185,9 @@ TEST_F(WebViewTest, TheHostsPartNfcAnswersANewInitialLoadAndTheLanguage) {
   auto [language, languageAnswer] = post("/language", R"({"language":"es-ES"})");
   EXPECT_EQ(language, 200);
   EXPECT_STREQ(state()["language"].GetString(), "es-ES");
+  // Set through the pipe, it shows on the page too.
+  ASSERT_TRUE(ok(pipe(R"({"cmd":"setLanguage","language":"en-US"})")));
+  EXPECT_STREQ(state()["language"].GetString(), "en-US");
 }
 
 // Each bad request is refused with its reason and leaves the module running.
