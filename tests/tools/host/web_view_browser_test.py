@@ -2,7 +2,8 @@
 """corvane-host's web view in a real browser: headless Chromium driven by WebDriver.
 
 Opens the page, waits for the first-visit pop-up in the picture, closes it by a click at its
-button's pixel position (taken from the pipe's geometry), opens the points pop-up the same way,
+button's pixel position (taken from the pipe's geometry), opens the points pop-up, the Lab and the
+trophies the same way,
 answers an NFC request from the panel (with a reload and a second tab on the way), switches the
 language and sends a new "INITIAL_LOAD". A screenshot of the page is kept in the artefact folder.
 
@@ -216,6 +217,16 @@ def main():
         click_frame(points_x, points_y)
         host.ok({"cmd": "until", "node": "MainPoints", "ms": 5000})
         host.ok({"cmd": "back"})
+        host.ok({"cmd": "until", "node": "Main", "ms": 5000})
+
+        # The Lab and the trophies, each reached by a click in the picture.
+        click_frame(*centre("HomeView/LabButton"))
+        host.ok({"cmd": "until", "node": "Lab", "ms": 5000})
+        host.ok({"cmd": "back"})
+        host.ok({"cmd": "until", "node": "Main", "ms": 5000})
+        click_frame(*centre("TabBarView/TrophiesTab"))
+        host.ok({"cmd": "until", "node": "Badges", "ms": 5000})
+        click_frame(*centre("TabBarView/HomeTab"))
         host.ok({"cmd": "until", "node": "Main", "ms": 5000})
 
         # A click beside the picture reaches nothing and the module keeps going.
