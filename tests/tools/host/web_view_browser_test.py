@@ -3,9 +3,8 @@
 
 Opens the page, waits for the first-visit pop-up in the picture, closes it by a click at its
 button's pixel position (taken from the pipe's geometry), opens the points pop-up, the Lab and the
-trophies the same way,
-answers an NFC request from the panel (with a reload and a second tab on the way), switches the
-language and sends a new "INITIAL_LOAD". A screenshot of the page is kept in the artefact folder.
+trophies the same way, answers an NFC request from the panel (with a reload and a second tab on the
+way), switches the language and sends a new "INITIAL_LOAD". A screenshot of the page is kept in the artefact folder.
 
     web_view_browser_test.py --host PATH --emulator PATH --source DIR --artifacts DIR
 
