@@ -359,8 +359,9 @@ int main(int argc, char** argv) {
     while (!lines.empty() && pipe.readyForLine(loopMs)) {
       std::string line = std::move(lines.front());
       lines.pop_front();
-      auto action = pipe.handleLine(line, loopMs);
+      // Before the line's answer goes out, so whoever reads the answer finds the page's state in step.
       if (web) followPipeLanguage(line, *web);
+      auto action = pipe.handleLine(line, loopMs);
       if (action.text) corvane_process_message_from_native(action.text->c_str());
       if (action.quit) {
         quit = true;

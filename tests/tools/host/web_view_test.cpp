@@ -171,11 +171,12 @@ TEST_F(WebViewTest, TheHostsPartNfcAnswersANewInitialLoadAndTheLanguage) {
   EXPECT_EQ(loaded, 200) << loadedAnswer["error"].GetString();
   auto after = state();
   EXPECT_STREQ(after["guest"].GetString(), testing::kGuestWithOne);
-  const auto& texts = after["texts"];
-  ASSERT_GT(texts.Size(), 0u);
-  const std::string last = texts[texts.Size() - 1]["text"].GetString();
-  EXPECT_STREQ(texts[texts.Size() - 1]["from"].GetString(), "host");
-  EXPECT_NE(last.find("INITIAL_LOAD"), std::string::npos);
+  bool listed = false;
+  for (const auto& text : after["texts"].GetArray()) {
+    listed |= std::string(text["from"].GetString()) == "host" &&
+              std::string(text["text"].GetString()) == std::string(R"({"type":"INITIAL_LOAD","talerisId":")") + testing::kGuestWithOne + "\"}";
+  }
+  EXPECT_TRUE(listed);
   // The page is no log for the services' credentials that the configuration carries.
   http->set_read_timeout(2, 0);
   auto all = http->Get("/state?v=0");
