@@ -17,13 +17,18 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <rapidjson/document.h>
 
 #include "corvane/corvane.h"
 #include "tools/host/initial_load.h"
 #include "tools/host/pipe_protocol.h"
+#include "tools/host/web_view.h"
 
 namespace {
 
@@ -35,8 +40,17 @@ int64_t monotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Who hears the module's texts besides standard output.
+struct Listeners {
+  corvane::host::PipeReader* pipe = nullptr;
+  corvane::host::WebView* web = nullptr;
+};
+
 void writeToHost(const char* text, void* context) {
-  if (context) static_cast<corvane::host::PipeReader*>(context)->noteOutgoing(text);
+  if (auto* listeners = static_cast<Listeners*>(context)) {
+    if (listeners->pipe) listeners->pipe->noteOutgoing(text);
+    if (listeners->web) listeners->web->noteText(true, text);
+  }
   std::string line = corvane::host::encodeTextLine(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -105,6 +119,42 @@ bool readAvailable(std::string& pending, std::deque<std::string>& lines) {
   return true;
 }
 
+// The guest an "INITIAL_LOAD" text names, or empty.
+std::string guestOf(const std::string& initialLoad) {
+  rapidjson::Document message;
+  message.Parse(initialLoad.data(), initialLoad.size());
+  if (!message.IsObject() || !message.HasMember("payload") || !message["payload"].IsString()) return {};
+  rapidjson::Document payload;
+  payload.Parse(message["payload"].GetString(), message["payload"].GetStringLength());
+  if (!payload.IsObject() || !payload.HasMember("talerisId") || !payload["talerisId"].IsString()) return {};
+  return payload["talerisId"].GetString();
+}
+
+// The page's line for an "INITIAL_LOAD" sent: the configuration carries the services' credentials,
+// which the page never shows.
+std::string initialLoadNote(const std::string& guest) {
+  return R"({"type":"INITIAL_LOAD","talerisId":)" + corvane::host::encodeTextLine(guest) + "}";
+}
+
+// A language set through the pipe shows in the page's switch too.
+void followPipeLanguage(const std::string& line, corvane::host::WebView& web) {
+  if (line.find("setLanguage") == std::string::npos || corvane::host::nestsTooDeep(line)) return;
+  rapidjson::Document doc;
+  doc.Parse(line.data(), line.size());
+  if (doc.HasParseError() || !doc.IsObject()) return;
+  auto cmd = doc.FindMember("cmd");
+  auto language = doc.FindMember("language");
+  if (cmd == doc.MemberEnd() || !cmd->value.IsString() || std::string(cmd->value.GetString()) != "setLanguage") return;
+  if (language == doc.MemberEnd() || !language->value.IsString() || language->value.GetStringLength() == 0) return;
+  web.publishLanguage(language->value.GetString());
+}
+
+std::string answerCommand(const corvane::host::WebView::Input& input) {
+  std::string command = R"({"cmd":"answer","status":)" + corvane::host::encodeTextLine(input.status);
+  if (!input.correlationId.empty()) command += R"(,"correlationId":)" + corvane::host::encodeTextLine(input.correlationId);
+  return command + "}";
+}
+
 }  // namespace
 
 // Fontconfig keeps the font cache that text drawing builds for the life of the process and frees it
@@ -138,6 +188,9 @@ int main(int argc, char** argv) {
                  "a payload file (examples/initial-load.json) sent as \"INITIAL_LOAD\" once the module is up");
   app.add_option("--emulator-port", emulatorPortText, "fills the payload's @PORT@ marks with the emulator's port");
   app.add_option("--guest", guest, "replaces the payload's guest (\"talerisId\")");
+  std::optional<std::string> webPortText;
+  app.add_option("--web", webPortText,
+                 "serves a page on http://127.0.0.1:PORT/ that shows the screens and plays the host's part (0: a free port)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -164,6 +217,11 @@ int main(int argc, char** argv) {
     emulatorPort = corvane::host::parseWholeNumber(*emulatorPortText);
     if (!emulatorPort) badOption = "--emulator-port";
   }
+  std::optional<int64_t> webPort;
+  if (!badOption && webPortText) {
+    webPort = corvane::host::parseWholeNumber(*webPortText);
+    if (!webPort || *webPort > 65535) badOption = "--web";
+  }
   if (!badOption && !initialLoadFile && (emulatorPortText || guest)) {
     std::fprintf(stderr, "corvane-host: --emulator-port and --guest go with --initial-load\n");
     return 2;
@@ -173,12 +231,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::optional<std::string> initialLoadText;
+  std::string payloadFile;  // kept for the web view's new "INITIAL_LOAD"s
   if (initialLoadFile) {
     auto payload = readFile(*initialLoadFile);
     if (!payload) {
       std::fprintf(stderr, "corvane-host: --initial-load: cannot read %s: %s\n", initialLoadFile->c_str(), std::strerror(errno));
       return 2;
     }
+    payloadFile = *payload;
     try {
       initialLoadText = corvane::host::initialLoadText(std::move(*payload), emulatorPort, guest);
     } catch (const corvane::host::InitialLoadError& e) {
@@ -198,7 +258,24 @@ int main(int argc, char** argv) {
   std::string device = deviceId ? *deviceId : deviceIdFor(dataDir);
   corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_command(command.c_str())); },
                                  *frameMs);
-  corvane_set_host_sink(writeToHost, &pipe);
+  Listeners listeners{&pipe, nullptr};
+  std::unique_ptr<corvane::host::WebView> web;
+  if (webPort) {
+    corvane::host::WebView::Settings webSettings;
+    webSettings.guest = initialLoadText ? guestOf(*initialLoadText) : "";
+    webSettings.language = language;
+    webSettings.canLoad = initialLoadText.has_value();
+    web = std::make_unique<corvane::host::WebView>(webSettings);
+    if (auto problem = web->start(static_cast<int>(*webPort)); !problem.empty()) {
+      std::fprintf(stderr, "corvane-host: --web: %s\n", problem.c_str());
+      return 2;
+    }
+    // Standard output carries the protocol only: the address goes to standard error.
+    std::fprintf(stderr, "corvane-host: web view on http://127.0.0.1:%d/\n", web->port());
+    std::fflush(stderr);
+    listeners.web = web.get();
+  }
+  corvane_set_host_sink(writeToHost, &listeners);
   corvane_settings settings{dataDir.c_str(), device.c_str(), language.c_str(), static_cast<int>(*frameMs)};
   if (corvane_start(&settings) != 0) {
     std::fprintf(stderr, "corvane-host: the module did not start\n");
@@ -206,7 +283,60 @@ int main(int argc, char** argv) {
   }
 
   // Sent after the start scene's first turn, as the phone's host does once the module is up.
-  if (initialLoadText) corvane_process_message_from_native(initialLoadText->c_str());
+  if (initialLoadText) {
+    corvane_process_message_from_native(initialLoadText->c_str());
+    if (web) web->noteText(false, initialLoadNote(guestOf(*initialLoadText)));
+  }
+  std::vector<unsigned char> frame;
+  // The page's input, handed to the module on this thread between turns.
+  auto handleWebInput = [&](corvane::host::WebView::Input& input) {
+    using Kind = corvane::host::WebView::Input::Kind;
+    corvane::host::WebView::Outcome outcome;
+    if (input.kind == Kind::Pointer) {
+      corvane_pointer(input.phase, input.x, input.y);
+      return;
+    }
+    if (input.kind == Kind::Answer) {
+      std::string reply;
+      if (auto text = pipe.answerAsHost(answerCommand(input), reply)) {
+        corvane_process_message_from_native(text->c_str());
+        web->noteText(false, *text);
+        rapidjson::Document answered;
+        answered.Parse(reply.data(), reply.size());
+        outcome.ok = true;
+        if (answered.IsObject() && answered.HasMember("correlationId")) outcome.correlationId = answered["correlationId"].GetString();
+      } else {
+        outcome.error = reply;
+      }
+    } else if (input.kind == Kind::InitialLoad) {
+      if (payloadFile.empty()) {
+        outcome.error = "no payload to send: start corvane-host with --initial-load";
+      } else {
+        try {
+          const std::string text = corvane::host::initialLoadText(payloadFile, emulatorPort, input.text);
+          corvane_process_message_from_native(text.c_str());
+          web->noteText(false, initialLoadNote(input.text));
+          web->publishGuest(input.text);
+          outcome.ok = true;
+        } catch (const corvane::host::InitialLoadError& e) {
+          outcome.error = e.what();
+        }
+      }
+    } else if (input.kind == Kind::Language) {
+      const std::string command = R"({"cmd":"setLanguage","language":)" + corvane::host::encodeTextLine(input.text) + "}";
+      rapidjson::Document answer;
+      const std::string answerText = corvane_screen_command(command.c_str());
+      answer.Parse(answerText.data(), answerText.size());
+      outcome.ok = answer.IsObject() && answer.HasMember("ok") && answer["ok"].IsBool() && answer["ok"].GetBool();
+      if (outcome.ok) {
+        web->publishLanguage(input.text);
+      } else {
+        outcome.error = answer.IsObject() && answer.HasMember("error") && answer["error"].IsString() ? answer["error"].GetString()
+                                                                                                       : "the module refused the language";
+      }
+    }
+    if (input.reply) input.reply->set_value(outcome);
+  };
 
   pipe.setDeviceCommands([](const std::string& command) { return std::string(corvane_device_command(command.c_str())); });
   std::string pending;
@@ -229,6 +359,8 @@ int main(int argc, char** argv) {
     while (!lines.empty() && pipe.readyForLine(loopMs)) {
       std::string line = std::move(lines.front());
       lines.pop_front();
+      // Before the line's answer goes out, so whoever reads the answer finds the page's state in step.
+      if (web) followPipeLanguage(line, *web);
       auto action = pipe.handleLine(line, loopMs);
       if (action.text) corvane_process_message_from_native(action.text->c_str());
       if (action.quit) {
@@ -237,13 +369,31 @@ int main(int argc, char** argv) {
       }
     }
     if (quit) break;
+    if (web) {
+      for (auto& input : web->takeInputs()) handleWebInput(input);
+    }
     if (const int64_t skip = pipe.takeSkipMs(); skip > 0) {
       corvane_skip_time(skip);
       skippedMs += skip;
     }
     corvane_run_frame();
     pipe.frameDone(loopNow());
-    if (!inputOpen && lines.empty() && pipe.idle()) {
+    if (web) {
+      std::vector<corvane::host::WebView::Request> requests;
+      for (const auto& r : pipe.pendingRequests()) requests.push_back({r.type, r.correlationId});
+      web->publishRequests(requests);
+      // A frame is drawn for the page between turns, but not during an advance, whose turns stand
+      // for time that never passed.
+      const int64_t now = monotonicMs();
+      if (!pipe.advancing() && web->wantsFrame(now)) {
+        frame.resize(static_cast<std::size_t>(web->frameWidth()) * web->frameHeight() * 4);
+        if (corvane_render(frame.data(), web->frameWidth(), web->frameHeight(), web->frameWidth() * 4) == 0) {
+          web->publishFrame(frame, now);
+        }
+      }
+    }
+    // With the web view a person plays through the page: the end of standard input stops nothing.
+    if (!web && !inputOpen && lines.empty() && pipe.idle()) {
       if (!inputEndedAt) inputEndedAt = loopNow();
       if (loopNow() - *inputEndedAt >= *lingerMs) break;
     }
@@ -252,6 +402,7 @@ int main(int argc, char** argv) {
     const int64_t elapsed = monotonicMs() - frameStart;
     if (elapsed < *frameMs) std::this_thread::sleep_for(std::chrono::milliseconds(*frameMs - elapsed));
   }
+  if (web) web->stop();
   corvane_stop();
   corvane_set_host_sink(nullptr, nullptr);
   return exitCode;

@@ -104,7 +104,7 @@ std::optional<std::string> badScreenArguments(const std::string& name, const rap
 }
 
 bool isDeviceCommand(const std::string& name) {
-  for (const char* known : {"sensor", "location", "camera", "devices", "navigate"}) {
+  for (const char* known : {"sensor", "location", "camera", "devices", "navigate", "nfc"}) {
     if (name == known) return true;
   }
   return false;

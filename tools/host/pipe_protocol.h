@@ -59,6 +59,12 @@ class PipeReader {
   // Each text the module sends the host: its requests are kept until they are answered.
   void noteOutgoing(std::string_view text);
   const std::vector<Request>& pendingRequests() const { return pending_; }
+  // Answers a pending request as the "answer" command does (`command` is its JSON object text),
+  // for a host other than the lines (the web view): the host text for the module, or none with
+  // `reply` saying why. Nothing is written.
+  std::optional<std::string> answerAsHost(const std::string& command, std::string& reply) {
+    return answerRequest(command, reply);
+  }
 
  private:
   struct Until {

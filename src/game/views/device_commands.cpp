@@ -12,6 +12,7 @@
 #include "core/corvane.h"
 #include "core/devices/device_entities.h"
 #include "engine/devices/png_frame.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
 #include "game/views/framework/views_controller.h"
 
@@ -190,10 +191,32 @@ std::string navigate(const rapidjson::Document& doc) {
   return OK;
 }
 
+// Waits for the host's answer to a request the test aid made, and says what came back.
+engine::Task<void> awaitNfcAnswer(engine::Task<NativeResponse> request, std::string what) {
+  const NativeResponse response = co_await request;
+  engine::log::info("NFC test aid: the host answered the " + what + " with " + response.type.value_or("no type") + " " +
+                    response.status.value_or("no status"));
+}
+
+// Test aid: the module asks the host for an NFC read or write, as the loot and blaster sync screens
+// will, so the host's answers can be tried before those screens exist.
+std::string nfc(const rapidjson::Document& doc) {
+  auto op = doc.FindMember("op");
+  const std::string name = op != doc.MemberEnd() && op->value.IsString() ? op->value.GetString() : "";
+  if (name != "read" && name != "write") return failure("nfc needs \"op\", \"read\" or \"write\"");
+  auto payload = doc.FindMember("payload");
+  if (payload != doc.MemberEnd() && !payload->value.IsString()) return failure("nfc needs \"payload\", when given, to be a text");
+  const std::string text = payload != doc.MemberEnd() ? payload->value.GetString() : "{}";
+  auto facade = Corvane::getInstance();
+  if (!facade || !facade->isFull()) return failure("no configured facade yet (the host has not sent \"INITIAL_LOAD\")");
+  awaitNfcAnswer(name == "read" ? facade->readNFC(text) : facade->writeNFC(text), "NFC " + name);
+  return OK;
+}
+
 }  // namespace
 
 bool isDeviceCommand(std::string_view name) {
-  for (const char* known : {"sensor", "location", "camera", "devices", "navigate"}) {
+  for (const char* known : {"sensor", "location", "camera", "devices", "navigate", "nfc"}) {
     if (name == known) return true;
   }
   return false;
@@ -211,6 +234,7 @@ std::string answerDeviceCommand(std::string_view command) {
   if (name == "camera") return camera(doc);
   if (name == "devices") return devices();
   if (name == "navigate") return navigate(doc);
+  if (name == "nfc") return nfc(doc);
   return failure("unknown device command \"" + name + "\"");
 }
 

@@ -151,7 +151,9 @@ TEST_F(HostDevicesTest, ReadingsReachTheFacadeAndBadOnesAreRefusedWithTheirReaso
                          Bad{R"({"cmd":"camera"})", "\"file\""},
                          Bad{R"({"cmd":"camera","file":"/nonexistent/frame.png"})", "cannot read /nonexistent/frame.png"},
                          Bad{R"({"cmd":"camera","file":")" + notPng.string() + "\"}", "is not a readable PNG image"},
-                         Bad{R"({"cmd":"navigate","node":"Nowhere"})", "no flow node Nowhere"}}) {
+                         Bad{R"({"cmd":"navigate","node":"Nowhere"})", "no flow node Nowhere"},
+                         Bad{R"({"cmd":"nfc","op":"scan"})", "\"read\" or \"write\""},
+                         Bad{R"({"cmd":"nfc","op":"write","payload":{"a":1}})", "\"payload\", when given, to be a text"}}) {
     SCOPED_TRACE(bad.line);
     auto refused = answer(bad.line);
     ASSERT_FALSE(ok(refused));
