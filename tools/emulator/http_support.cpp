@@ -110,7 +110,9 @@ ordered_json statusOnlyErrorBody(int httpStatus, const std::string& name) {
 
 void sendJson(httplib::Response& res, int status, const ordered_json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  // Texts from requests (paths and bodies in the request log, echoed ids) may hold any bytes;
+  // bytes that are not UTF-8 are answered as U+FFFD instead of failing the whole answer.
+  res.set_content(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace), "application/json");
 }
 
 void sendError(httplib::Response& res, const ApiError& error, const std::string& component) {
