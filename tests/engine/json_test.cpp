@@ -209,6 +209,31 @@ TEST(JsonRead, TextThatIsNotJsonIsAnError) {
   }
 }
 
+// A lone half of a surrogate pair is no character: read as it is, it would give a string that is
+// not UTF-8, and whatever was written from the record could not be read again.
+TEST(JsonRead, LoneSurrogateEscapesAreErrors) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"lone low half", R"({"_id":"a\udc00b"})"},
+      {"low before high", R"({"_id":"\ude80\ud83d"})"},
+      {"plain then low", R"({"_id":"\ud41d\ude80"})"},
+      {"lone high half", R"({"_id":"\ud800"})"},
+      {"high then no low", R"({"_id":"\ud800\u0041"})"},
+      {"in a key", R"({"\udfff":1})"},
+      {"in a raw value", R"({"_id":"a","raw":["\udc01"]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(json::read<Sample>(c.text), json::ReadError);
+    EXPECT_THROW(json::read<json::Raw>(c.text), json::ReadError);
+  }
+  // A well-formed pair stays a character.
+  EXPECT_EQ(json::read<std::string>(R"("\ud83d\ude80")"), "\xF0\x9F\x9A\x80");
+}
+
 TEST(JsonRead, DeepNestingIsRefusedNotAStackOverflow) {
   const std::string deep(2000000, '[');
   EXPECT_THROW(json::read<Sample>(deep), json::ReadError);

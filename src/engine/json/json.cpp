@@ -178,6 +178,7 @@ class Bounded {
  public:
   explicit Bounded(Handler& handler) : handler_(handler) {}
   bool tooDeep = false;
+  bool loneSurrogate = false;
 
   bool Null() { return handler_.Null(); }
   bool Bool(bool b) { return handler_.Bool(b); }
@@ -188,8 +189,8 @@ class Bounded {
   bool Double(double d) { return handler_.Double(d); }
   // Numbers come as numbers: the reader never runs with kParseNumbersAsStringsFlag.
   bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
-  bool String(const char* s, rapidjson::SizeType n, bool copy) { return handler_.String(s, n, copy); }
-  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return wellFormed(s, n) && handler_.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return wellFormed(s, n) && handler_.Key(s, n, copy); }
   bool StartObject() { return enter() && handler_.StartObject(); }
   bool EndObject(rapidjson::SizeType n) {
     --depth_;
@@ -202,6 +203,21 @@ class Bounded {
   }
 
  private:
+  // The text is checked to be UTF-8 before it is read, so a surrogate in a string can only come
+  // from a \u escape of a lone half; RapidJSON decodes a lone low half as it is, into a string that
+  // no UTF-8 reader (our own included) takes back.
+  bool wellFormed(const char* s, rapidjson::SizeType n) {
+    const char* const end = s + n;
+    for (const char* p = s; p < end; ++p) {
+      p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<std::size_t>(end - p)));
+      if (!p) return true;
+      if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0) {
+        loneSurrogate = true;
+        return false;
+      }
+    }
+    return true;
+  }
   bool enter() {
     if (++depth_ <= kMaxNesting) return true;
     tooDeep = true;
@@ -218,8 +234,13 @@ void checkText(std::string_view text) {
   }
 }
 
-void throwIfFailed(const rapidjson::ParseResult& result, bool tooDeep) {
-  if (tooDeep) {
+template <class Handler>
+void throwIfFailed(const rapidjson::ParseResult& result, const Bounded<Handler>& bounded) {
+  if (bounded.loneSurrogate) {
+    throw ReadError("JSON text is not valid at offset " + std::to_string(result.Offset()) + ": " +
+                    rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid));
+  }
+  if (bounded.tooDeep) {
     throw ReadError("JSON text nests deeper than " + std::to_string(kMaxNesting) + " levels at offset " +
                     std::to_string(result.Offset()));
   }
@@ -233,7 +254,7 @@ template <unsigned kFlags, class Stream, class Handler>
 void parseInto(rapidjson::Reader& reader, Stream& stream, Handler& handler) {
   Bounded<Handler> bounded(handler);
   const rapidjson::ParseResult result = reader.Parse<kFlags | rapidjson::kParseFullPrecisionFlag>(stream, bounded);
-  throwIfFailed(result, bounded.tooDeep);
+  throwIfFailed(result, bounded);
 }
 
 template <unsigned kFlags, class Stream>
@@ -246,7 +267,7 @@ void build(Stream& stream, rapidjson::Document& doc) {
     return !result.IsError();
   };
   doc.Populate(generate);
-  throwIfFailed(result, bounded.tooDeep);
+  throwIfFailed(result, bounded);
 }
 
 }  // namespace
