@@ -5,6 +5,7 @@
 #include <rapidjson/writer.h>
 
 #include <cstdio>
+#include <limits>
 #include <random>
 
 namespace corvane::host {
@@ -59,6 +60,11 @@ std::optional<std::string> badScreenArguments(const std::string& name, const rap
     if (!msOk || byNode == byPath) return "needs \"ms\" and either \"node\" or \"path\" with \"equals\"";
   }
   return std::nullopt;
+}
+
+// The loop time ms after now; a wait longer than the loop can ever run lasts for good.
+int64_t later(int64_t now, int64_t ms) {
+  return ms > std::numeric_limits<int64_t>::max() - now ? std::numeric_limits<int64_t>::max() : now + ms;
 }
 
 bool isScreenCommand(const std::string& name) {
@@ -176,7 +182,7 @@ LineAction PipeReader::handleLine(const std::string& line, int64_t loopMs) {
     if (!n) {
       complain(lineNumber_, "command \"wait\" needs \"ms\", a whole number >= 0");
     } else {
-      waitUntilMs_ = loopMs + *n;
+      waitUntilMs_ = later(loopMs, *n);
     }
   } else if (name == "frames") {
     auto n = doc.FindMember("n");
@@ -194,7 +200,7 @@ LineAction PipeReader::handleLine(const std::string& line, int64_t loopMs) {
       complain(lineNumber_, "command \"" + name + "\" " + *bad);
     } else if (name == "until") {
       const int64_t ms = doc["ms"].GetInt64();
-      until_ = Until{std::string(trimmed), loopMs, loopMs + ms};
+      until_ = Until{std::string(trimmed), loopMs, later(loopMs, ms)};
       if (checkUntil(loopMs)) until_.reset();
     } else {
       writeLine(screenAnswer(std::string(trimmed)));
