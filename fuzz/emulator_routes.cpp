@@ -150,6 +150,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
              ("corvane-fuzz-emulator-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder(), ec);
   std::filesystem::create_directories(folder());
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+  });
   // One seeded database, copied before every run.
   {
     Store store((folder() / "seeded.db").string());

@@ -25,14 +25,20 @@ inline void quietConsole() {
   engine::log::setSink([](engine::LogLevel, std::string_view) {});
 }
 
-// A folder of this process's own, in memory where the machine has a memory file system.
+// A folder of this process's own, in memory where the machine has a memory file system; removed
+// when the process exits normally.
 inline std::filesystem::path scratchFolder(std::string_view name) {
+  static std::filesystem::path folder;
   std::error_code ec;
   std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                              : std::filesystem::temp_directory_path();
-  auto folder = base / ("corvane-fuzz-" + std::string(name) + "-" + std::to_string(getpid()));
+  folder = base / ("corvane-fuzz-" + std::string(name) + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder, ec);
   std::filesystem::create_directories(folder);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   return folder;
 }
 
