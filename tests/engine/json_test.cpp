@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -209,6 +210,63 @@ TEST(JsonRead, TextThatIsNotJsonIsAnError) {
     SCOPED_TRACE(text);
     EXPECT_THROW(json::read<Sample>(text), json::ReadError);
   }
+}
+
+// A lone half of a surrogate pair is no character: read as it is, it would give a string that is
+// not UTF-8, and whatever was written from the record could not be read again.
+TEST(JsonRead, LoneSurrogateEscapesAreErrors) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"lone low half", R"({"_id":"a\udc00b"})"},
+      {"low before high", R"({"_id":"\ude80\ud83d"})"},
+      {"plain then low", R"({"_id":"\ud41d\ude80"})"},
+      {"lone high half", R"({"_id":"\ud800"})"},
+      {"high then no low", R"({"_id":"\ud800\u0041"})"},
+      {"in a key", R"({"\udfff":1})"},
+      {"in a raw value", R"({"_id":"a","raw":["\udc01"]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(json::read<Sample>(c.text), json::ReadError);
+    EXPECT_THROW(json::read<json::Raw>(c.text), json::ReadError);
+  }
+  // A well-formed pair stays a character.
+  EXPECT_EQ(json::read<std::string>(R"("\ud83d\ude80")"), "\xF0\x9F\x9A\x80");
+}
+
+// Numbers written with many digits: each reads as the double nearest to it (zero below the
+// smallest one), in a document and straight into a record alike.
+TEST(JsonRead, LongNumbersReadAsTheNearestDouble) {
+  struct Case {
+    const char* name;
+    std::string number;
+    double expected;
+  };
+  const std::string zeros330(330, '0'), zeros700(700, '0'), zeros300(300, '0');
+  const Case cases[] = {
+      {"below the smallest double, 330 zeros", "0." + zeros330 + "12297795982439701076", 0.0},
+      {"below the smallest double, 700 zeros", "-0." + zeros700 + "12297795982439701076", -0.0},
+      {"a subnormal double", "0." + zeros300 + "0000000000000000012345678901234567890", 1.2345678901234567e-318},
+      {"small, 300 zeros", "0." + zeros300 + "12345678901234567890", 1.2345678901234568e-301},
+      {"an integer past 2^64", "18446744073709551616", 18446744073709551616.0},
+      {"many digits", "3.14159265358979323846264338327950288419716939937510", 3.141592653589793},
+      {"an exponent far below", "1e-400", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = R"({"_id":"a","ratio":)" + c.number + "}";
+    const auto read = json::read<Sample>(text);
+    ASSERT_TRUE(read.ratio.has_value());
+    EXPECT_EQ(*read.ratio, c.expected);
+    EXPECT_EQ(std::signbit(*read.ratio), std::signbit(c.expected));
+    EXPECT_EQ(json::read<double>(c.number), c.expected);
+    EXPECT_EQ(json::read<json::Raw>("[" + c.number + "]").text, json::writeCompact(std::vector<double>{c.expected}));
+  }
+  EXPECT_THROW(json::read<Sample>(R"({"_id":"a","ratio":1e400})"), json::ReadError);
+  EXPECT_THROW(json::read<double>("-1" + std::string(400, '0')), json::ReadError);
 }
 
 TEST(JsonRead, DeepNestingIsRefusedNotAStackOverflow) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <random>
 
 #include "engine/json/value_rules.h"
@@ -108,6 +109,11 @@ bool isDeviceCommand(const std::string& name) {
     if (name == known) return true;
   }
   return false;
+}
+
+// The loop time ms after now; a wait longer than the loop can ever run lasts for good.
+int64_t later(int64_t now, int64_t ms) {
+  return ms > std::numeric_limits<int64_t>::max() - now ? std::numeric_limits<int64_t>::max() : now + ms;
 }
 
 bool isScreenCommand(const std::string& name) {
@@ -410,7 +416,7 @@ LineAction PipeReader::handleLine(const std::string& line, int64_t loopMs) {
     } else if (*n == 0) {
       writeLine("{\"ok\":true}");
     } else {
-      waitUntilMs_ = loopMs + *n;
+      waitUntilMs_ = later(loopMs, *n);
     }
   } else if (name == "frames") {
     auto count = wholeArg("n");
@@ -445,7 +451,7 @@ LineAction PipeReader::handleLine(const std::string& line, int64_t loopMs) {
       refuse("command \"" + name + "\" " + *bad);
     } else if (name == "until") {
       const int64_t ms = doc["ms"].GetInt64();
-      until_ = Until{std::string(trimmed), loopMs, loopMs + ms};
+      until_ = Until{std::string(trimmed), loopMs, later(loopMs, ms)};
       if (checkUntil(loopMs)) until_.reset();
     } else if (name == "screen") {
       writeLine(screenStateAnswer(std::string(trimmed)));

@@ -4,7 +4,9 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -193,6 +195,51 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
   return std::nullopt;
 }
 
+// A number as the reader hands it over (kParseNumbersAsStringsFlag: its text, grammar checked),
+// converted here. RapidJSON 1.1's own full-precision conversion reads out of bounds, or comes to
+// a wrong value, for a number written with hundreds of zeros after the decimal point.
+enum class Converted { Ok, TooBig };
+
+Converted convertNumber(const char* s, std::size_t n, Number& out) {
+  const char* const end = s + n;
+  const bool minus = n > 0 && s[0] == '-';
+  if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+    uint64_t magnitude = 0;
+    const auto [at, ec] = std::from_chars(s + (minus ? 1 : 0), end, magnitude);
+    if (ec == std::errc() && at == end) {
+      if (!minus) {
+        out = Number::of(magnitude);
+        return Converted::Ok;
+      }
+      if (magnitude <= uint64_t{1} << 63) {
+        out = Number::of(static_cast<int64_t>(0 - magnitude));
+        return Converted::Ok;
+      }
+    }
+  }
+  double d = 0;
+  const auto [at, ec] = std::from_chars(s, end, d);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small underflows to zero; too large has no double. Which one: the power of ten of the
+    // first digit that is not zero.
+    const char* e = std::find_if(s, end, [](char c) { return c == 'e' || c == 'E'; });
+    const char* point = std::find(s, e, '.');
+    const char* digit = std::find_if(s, e, [](char c) { return c >= '1' && c <= '9'; });
+    long exponent = 0;
+    if (e != end) {
+      const char* from = e + 1 + (e + 1 < end && e[1] == '+' ? 1 : 0);
+      if (std::from_chars(from, end, exponent).ec != std::errc()) exponent = *from == '-' ? -(1L << 40) : (1L << 40);
+    }
+    const long power = digit < point ? static_cast<long>(point - digit) - 1 : -static_cast<long>(digit - point);
+    if (digit != e && power + exponent > 0) return Converted::TooBig;
+    d = minus ? -0.0 : 0.0;
+  } else if (ec != std::errc() || at != end) {
+    return Converted::TooBig;
+  }
+  out = Number::of(d);
+  return Converted::Ok;
+}
+
 // Passes the reader's events on and stops at the nesting bound, because the reader, the writers and
 // the record reading all recurse once per level.
 template <class Handler>
@@ -200,6 +247,8 @@ class Bounded {
  public:
   explicit Bounded(Handler& handler) : handler_(handler) {}
   bool tooDeep = false;
+  bool loneSurrogate = false;
+  bool numberTooBig = false;
 
   bool Null() { return handler_.Null(); }
   bool Bool(bool b) { return handler_.Bool(b); }
@@ -208,10 +257,20 @@ class Bounded {
   bool Int64(int64_t i) { return handler_.Int64(i); }
   bool Uint64(uint64_t u) { return handler_.Uint64(u); }
   bool Double(double d) { return handler_.Double(d); }
-  // Numbers come as numbers: the reader never runs with kParseNumbersAsStringsFlag.
-  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
-  bool String(const char* s, rapidjson::SizeType n, bool copy) { return handler_.String(s, n, copy); }
-  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return handler_.Key(s, n, copy); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    Number number;
+    if (convertNumber(s, n, number) != Converted::Ok) {
+      numberTooBig = true;
+      return false;
+    }
+    switch (number.kind) {
+      case Number::Signed: return handler_.Int64(number.i);
+      case Number::Unsigned: return handler_.Uint64(number.u);
+      default: return handler_.Double(number.d);
+    }
+  }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return wellFormed(s, n) && handler_.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return wellFormed(s, n) && handler_.Key(s, n, copy); }
   bool StartObject() { return enter() && handler_.StartObject(); }
   bool EndObject(rapidjson::SizeType n) {
     --depth_;
@@ -224,6 +283,21 @@ class Bounded {
   }
 
  private:
+  // The text is checked to be UTF-8 before it is read, so a surrogate in a string can only come
+  // from a \u escape of a lone half; RapidJSON decodes a lone low half as it is, into a string that
+  // no UTF-8 reader (our own included) takes back.
+  bool wellFormed(const char* s, rapidjson::SizeType n) {
+    const char* const end = s + n;
+    for (const char* p = s; p < end; ++p) {
+      p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<std::size_t>(end - p)));
+      if (!p) return true;
+      if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0) {
+        loneSurrogate = true;
+        return false;
+      }
+    }
+    return true;
+  }
   bool enter() {
     if (++depth_ <= kMaxNesting) return true;
     tooDeep = true;
@@ -240,8 +314,17 @@ void checkText(std::string_view text) {
   }
 }
 
-void throwIfFailed(const rapidjson::ParseResult& result, bool tooDeep) {
-  if (tooDeep) {
+template <class Handler>
+void throwIfFailed(const rapidjson::ParseResult& result, const Bounded<Handler>& bounded) {
+  if (bounded.numberTooBig) {
+    throw ReadError("JSON text is not valid at offset " + std::to_string(result.Offset()) + ": " +
+                    rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig));
+  }
+  if (bounded.loneSurrogate) {
+    throw ReadError("JSON text is not valid at offset " + std::to_string(result.Offset()) + ": " +
+                    rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid));
+  }
+  if (bounded.tooDeep) {
     throw ReadError("JSON text nests deeper than " + std::to_string(kMaxNesting) + " levels at offset " +
                     std::to_string(result.Offset()));
   }
@@ -254,8 +337,8 @@ void throwIfFailed(const rapidjson::ParseResult& result, bool tooDeep) {
 template <unsigned kFlags, class Stream, class Handler>
 void parseInto(rapidjson::Reader& reader, Stream& stream, Handler& handler) {
   Bounded<Handler> bounded(handler);
-  const rapidjson::ParseResult result = reader.Parse<kFlags | rapidjson::kParseFullPrecisionFlag>(stream, bounded);
-  throwIfFailed(result, bounded.tooDeep);
+  const rapidjson::ParseResult result = reader.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, bounded);
+  throwIfFailed(result, bounded);
 }
 
 template <unsigned kFlags, class Stream>
@@ -264,11 +347,11 @@ void build(Stream& stream, rapidjson::Document& doc) {
   Bounded<rapidjson::Document> bounded(doc);
   rapidjson::ParseResult result;
   auto generate = [&](rapidjson::Document&) {
-    result = reader.Parse<kFlags | rapidjson::kParseFullPrecisionFlag>(stream, bounded);
+    result = reader.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, bounded);
     return !result.IsError();
   };
   doc.Populate(generate);
-  throwIfFailed(result, bounded.tooDeep);
+  throwIfFailed(result, bounded);
 }
 
 }  // namespace
@@ -438,6 +521,10 @@ struct NumberCatcher : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberCat
   bool Int64(int64_t i) { return set(Number::of(i)); }
   bool Uint64(uint64_t u) { return set(Number::of(u)); }
   bool Double(double d) { return set(Number::of(d)); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    Number number;
+    return convertNumber(s, n, number) == Converted::Ok && set(number);
+  }
   bool Default() { return false; }
 };
 
@@ -565,7 +652,7 @@ bool TextCursor::numberByReader(Number& out) {
   rapidjson::StringStream stream(at_);
   NumberCatcher catcher;
   const auto result =
-      numberReader_->Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag>(stream, catcher);
+      numberReader_->Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag>(stream, catcher);
   if (result.IsError() || !catcher.caught) return false;
   out = catcher.number;
   at_ += stream.Tell();

@@ -193,6 +193,19 @@ TEST_F(Admin, RequestLogShowsWhatArrivedButNoSecret) {
   EXPECT_EQ(http().get("/_admin/requests").parsed, json::array());
 }
 
+// Requests carry any bytes; the log must still be readable as JSON afterwards, with what is not
+// UTF-8 shown as U+FFFD.
+TEST_F(Admin, RequestLogStaysReadableAfterTextsThatAreNotUtf8) {
+  ASSERT_TRUE(http().vantleRaw("login", "{\"artifactId\":\"art-\xff\"}", {}).answered);
+  ASSERT_TRUE(http().post("/_ad\xb0min/ride", "{}", "application/json").answered);
+
+  Reply log = http().get("/_admin/requests");
+  ASSERT_EQ(log.status, 200) << log.body;
+  ASSERT_EQ(log.parsed.size(), 2u) << log.body;
+  EXPECT_EQ(log.parsed[0]["body"], "{\"artifactId\":\"art-\xef\xbf\xbd\"}");
+  EXPECT_EQ(log.parsed[1]["path"], "/_ad\xef\xbf\xbdmin/ride");
+}
+
 TEST_F(Admin, TheLogOutputNamesRequestsButNoSecret) {
   const std::string token = http().identityToken();
   ASSERT_EQ(http().identityGet("instances/guest-one/games/7/wearables", token).status, 200);

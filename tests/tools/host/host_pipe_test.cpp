@@ -86,6 +86,28 @@ TEST(HostPipe, BadLinesAreReportedAndSkipped) {
   EXPECT_NE(err.find("command \"wait\""), std::string::npos) << err;
 }
 
+// The longest wait a command can ask for holds further lines back for good, however long the loop
+// has run already; it never wraps round into no wait at all.
+TEST(HostPipe, TheLongestWaitsLastForGood) {
+  struct Case {
+    const char* name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"wait", R"({"cmd":"wait","ms":9223372036854775807})"},
+      {"until", R"({"cmd":"until","node":"Main","ms":9223372036854775807})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::PipeReader pipe([](const std::string&) { return std::string(R"({"ok":true,"met":false})"); });
+    pipe.handleLine(c.line, 16);
+    pipe.frameDone(32);
+    EXPECT_FALSE(pipe.readyForLine(32));
+    pipe.frameDone(int64_t{1} << 62);
+    EXPECT_FALSE(pipe.readyForLine(int64_t{1} << 62));
+  }
+}
+
 TEST(HostPipe, HostTextBeforeInitialLoadIsDroppedWithAnErrorAndTheModuleGoesOn) {
   TempDir dir;
   ChildProcess host(CORVANE_HOST_PATH, hostArgs(dir));
