@@ -31,7 +31,7 @@ void syncRow(GameObject& row) {
 }
 
 void textCard(GameObject* card, float textTop, float textBottom) {
-  font(span(card->find("Header"), 40, 50, 40, 100), 52, colour::TEXT, true, TextAlign::Center, 2);
+  font(span(card->find("Header"), 40, 40, 40, 130), 46, colour::TEXT, true, TextAlign::Center, 2);
   font(inset(card->find("Text"), 60, textTop, 60, textBottom), 40, colour::TEXT, false, TextAlign::Center);
   if (auto* text = card->find("Text") ? card->find("Text")->getComponent<engine::ui::Text>() : nullptr) {
     text->verticalAlign = engine::ui::TextVerticalAlign::Top;
@@ -48,7 +48,7 @@ void layoutBlasterSyncGroup(GameObject& canvas) {
     scrollList(list->find("Scroll"), list->find("Scroll/List"), 200, 20, syncRow);
     wideButton(atBottom(list->find("CloseButton"), 250, 50, 500, 130), colour::ACCENT_DARK);
   }
-  if (auto* question = popupCard(canvas.find("BlasterQuestion"), 60, 460, 60, 460)) {
+  if (auto* question = popupCard(canvas.find("BlasterQuestion"), 60, 540, 60, 540)) {
     textCard(question, 200, 240);
     wideButton(atBottom(question->find("NoButton"), 40, 60, 300, 130), colour::CARD_LIGHT);
     wideButton(atBottom(question->find("HaveBlasterButton"), 380, 60, 500, 130), colour::ACCENT_DARK);
