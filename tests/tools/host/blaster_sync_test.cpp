@@ -149,6 +149,19 @@ class BlasterSyncTest : public ::testing::Test {
     }
     return result;
   }
+  // The "syncResult" of each after-sync event.
+  std::vector<std::string> afterSyncResults() {
+    auto reply = emulator->request("GET", "/_admin/analytics");
+    std::vector<std::string> results;
+    rapidjson::Document doc;
+    doc.Parse(reply.body.data(), reply.body.size());
+    if (!doc.IsArray()) return results;
+    for (const auto& event : doc.GetArray()) {
+      const auto& body = event["body"];
+      if (body.IsObject() && body.HasMember("syncResult") && body["syncResult"].IsString()) results.emplace_back(body["syncResult"].GetString());
+    }
+    return results;
+  }
   std::vector<std::string> analyticsTypes() {
     auto reply = emulator->request("GET", "/_admin/analytics");
     std::vector<std::string> types;
@@ -183,6 +196,7 @@ struct AnswerCase {
   int64_t advanceAfterMs;      // loop time that passes after it
   const char* node;            // where the module ends
   bool synced;                 // whether the window was opened and stored
+  const char* afterSync;       // the after-sync event's result; empty for an answer within about a second
 };
 
 class BlasterAnswerTest : public BlasterSyncTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -237,20 +251,28 @@ TEST_P(BlasterAnswerTest, LeadsWhereTheAnswerSays) {
     auto types = analyticsTypes();
     return std::count(types.begin(), types.end(), "BLASTER_SYNC") >= (c.synced ? 2 : 1);
   }, "the blaster sync analytics");
+  const auto results = afterSyncResults();
+  if (std::string(c.afterSync).empty()) {
+    // Within the same second of the stamp there is none; across a second's turn there may be one.
+    EXPECT_LE(results.size(), 1u);
+  } else {
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.front(), c.afterSync);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BlasterAnswerTest,
     ::testing::Values(
-        AnswerCase{"Success", 0, R"({"cmd":"answer","status":"SUCCESS"})", 0, "Main", true},
-        AnswerCase{"Error", 0, R"({"cmd":"answer","status":"ERROR"})", 0, "Main", false},
-        AnswerCase{"TagTimeout", 0, R"({"cmd":"answer","status":"NFC_TIMEOUT"})", 0, "BlasterDialogQuestion", false},
-        AnswerCase{"LateSuccess", 85000, R"({"cmd":"answer","status":"SUCCESS"})", 0, "Main", true},
-        AnswerCase{"NeverAnswered", 0, "", 91000, "BlasterDialogQuestion", false},
+        AnswerCase{"Success", 0, R"({"cmd":"answer","status":"SUCCESS"})", 0, "Main", true, ""},
+        AnswerCase{"Error", 0, R"({"cmd":"answer","status":"ERROR"})", 0, "Main", false, ""},
+        AnswerCase{"TagTimeout", 0, R"({"cmd":"answer","status":"NFC_TIMEOUT"})", 0, "BlasterDialogQuestion", false, ""},
+        AnswerCase{"LateSuccess", 85000, R"({"cmd":"answer","status":"SUCCESS"})", 0, "Main", true, "SUCCESS"},
+        AnswerCase{"NeverAnswered", 0, "", 91000, "BlasterDialogQuestion", false, "NFC_TIMEOUT"},
         // The status is no text: the answer to the pending write cannot be read, and the write failed.
         AnswerCase{"UnreadableAnswer", 0,
                    R"("{\"type\":\"NFC_WRITE_RESULT\",\"status\":7,\"correlationId\":\"@ID@\"}")", 0, "Main",
-                   false}),
+                   false, ""}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // ---- The window --------------------------------------------------------------------------------
