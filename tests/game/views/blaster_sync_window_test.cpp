@@ -5,6 +5,9 @@
 #include "core/bridge/native_bridge.h"
 #include "game/controllers/main_controller.h"
 #include "game/views/blastersync/sync_blaster_view.h"
+#include "game/views/blastersync/sync_dialogs.h"
+#include "game/views/framework/views_controller.h"
+#include "game/views/layout.h"
 #include "main_scene_fixture.h"
 
 namespace corvane {
@@ -60,6 +63,35 @@ TEST_F(BlasterSyncWindowTest, ALanguageChangeLeavesARunningWindowItsTime) {
   EXPECT_FALSE(view->timerIsRunning);
   EXPECT_TRUE(game::MainController::getLastBlasterSyncedPlayers().empty());
   EXPECT_EQ(game::MainController::getLastBlasterSyncTime(), 0);
+}
+
+// Once the options family has placed its player settings screen, the wait screen's add-player
+// goes there and has it prepare a new player, instead of adding one itself.
+TEST_F(BlasterSyncWindowTest, AddingAPlayerGoesToThePlayerSettingsOnceTheyExist) {
+  ASSERT_NO_FATAL_FAILURE(reachHome());
+  auto* controller = game::ViewsController::instance;
+  ASSERT_NE(controller, nullptr);
+  game::ViewsGroup settings;
+  settings.nodesContained = {game::SyncBlasterHangView::PLAYER_SETTINGS_NODE};
+  settings.groupAsset = "Views/Options";
+  settings.build = [](engine::GameObject& canvas, engine::ui::FlowGraph& flow) {
+    flow.addNode(game::SyncBlasterHangView::PLAYER_SETTINGS_NODE, {&game::layout::screen(canvas, "PlayerSettings")});
+  };
+  controller->viewsGroups.push_back(settings);
+  int prepared = 0;
+  game::SyncBlasterHangView::preparePlayerCreation = [&] { return ++prepared >= 2; };
+  struct Unhook {
+    ~Unhook() { game::SyncBlasterHangView::preparePlayerCreation = nullptr; }
+  } unhook;
+  const auto playersBefore = game::MainController::getPlayers().size();
+
+  controller->NavigateToView(game::SyncBlasterHangView::NODE);
+  ASSERT_TRUE(settle([&] { return node() == game::SyncBlasterHangView::NODE; })) << node();
+  command(R"({"cmd":"tap","path":"SyncBlasterHangView/AddPlayerButton"})");
+  ASSERT_TRUE(settle([&] { return node() == game::SyncBlasterHangView::PLAYER_SETTINGS_NODE; })) << node();
+  frames(30, 100);
+  EXPECT_EQ(prepared, 2) << "asked until the screens were there, then no more";
+  EXPECT_EQ(game::MainController::getPlayers().size(), playersBefore) << "the settings screen creates the player";
 }
 
 }  // namespace

@@ -382,5 +382,17 @@ TEST_F(BlasterSyncTest, ATimeOutAsksAndLeadsToTheDirectionsOrTheWaitScreen) {
   }, "the new player's row");
 }
 
+TEST_F(BlasterSyncTest, TheWaitScreenLeadsToTheLab) {
+  ASSERT_NO_FATAL_FAILURE(startFresh(testing::kGuestWithOne));
+  waitFor([&] { return !readText("HomeView.userName").empty(); }, "the greeting");
+  ASSERT_NO_FATAL_FAILURE(syncFromHome());
+  ASSERT_TRUE(ok(answer(R"({"cmd":"answer","status":"NFC_TIMEOUT"})")));
+  ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"BlasterDialogQuestion","ms":5000})")));
+  ASSERT_EQ(tap("SyncBlasterWaitView/NoButton"), "");
+  ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"BlasterWait","ms":5000})")));
+  ASSERT_EQ(tap("SyncBlasterHangView/LabButton"), "");
+  ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"Lab","ms":10000})"))) << node() << "\n" << host->stderrText();
+}
+
 }  // namespace
 }  // namespace corvane
