@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "engine/assets/asset_targets.h"
+#include "engine/runtime.h"
 #include "engine/ui/flow.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
@@ -14,6 +15,9 @@
 #include "game/views/missions/missions_group.h"
 #include "game/views/qr/qr_group.h"
 #include "game/views/options/options_group.h"
+#include "game/views/blastersync/blastersync_group.h"
+#include "game/views/blastersync/sync_dialogs.h"
+#include "game/views/options/options_views.h"
 #include "game/views/layout.h"
 #include "game/views/screen_layouts.h"
 
@@ -57,6 +61,18 @@ void addViewsController(engine::SceneManager& scenes) {
     controller.viewsGroups.push_back(layout::withLayout(qrViewsGroup(), layoutQrGroup));
     controller.viewsGroups.push_back(layout::withLayout(missionsViewsGroup(), layoutMissionsGroup));
     controller.viewsGroups.push_back(layout::withLayout(optionsViewsGroup(), layoutOptionsGroup));
+    controller.viewsGroups.push_back(layout::withLayout(blasterSyncViewsGroup(), layoutBlasterSyncGroup));
+    // The sync's wait screen hands a new player over to the player settings, in their creation
+    // mode, once the options screens are placed.
+    SyncBlasterHangView::preparePlayerCreation = [] {
+      auto& scenes = engine::Runtime::current().scenes();
+      auto options = scenes.findComponents<OptionsMainView>();
+      auto settings = scenes.findComponents<ConfigurePlayerView>();
+      if (options.empty() || settings.empty()) return false;
+      options.front()->suspendNavigationUpdate = true;
+      settings.front()->addPlayer();
+      return true;
+    };
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are
     // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.

@@ -17,6 +17,7 @@ void layoutTrophiesGroup(engine::GameObject& canvas);
 // Adding a player by scanning, and the active player's own code.
 void layoutQrGroup(engine::GameObject& canvas);
 void layoutOptionsGroup(engine::GameObject& canvas);
+void layoutBlasterSyncGroup(engine::GameObject& canvas);
 
 namespace layout {
 // The band on top of a screen: the active player's avatar on the left, a title and subtitle.

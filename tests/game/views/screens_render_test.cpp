@@ -306,6 +306,57 @@ TEST_P(ScreensRenderTest, EveryBuiltScreenOfTheOptionsTabLooksRightAndAnswersThe
   look("options-topic");
 }
 
+TEST_P(ScreensRenderTest, TheBlasterSyncScreensLookRight) {
+  ASSERT_TRUE(settle([&] { return game::MainController::getTitleData() != nullptr; }));
+  const_cast<TitleData*>(game::MainController::getTitleData())->locale = GetParam();
+  game::MainController::setActiveLanguage(GetParam());
+  ASSERT_NO_FATAL_FAILURE(reachHome());
+  std::size_t answered = 0;
+  // Answers the next write the module sent with the host's answer of that type and status.
+  auto answerWrite = [&](const char* type, const char* status) {
+    std::string id;
+    ASSERT_TRUE(settle([&] {
+      std::size_t writes = 0;
+      for (const auto& text : hostTexts) {
+        auto message = json::read<GameletMessage>(text);
+        if (message.type.value_or("") != "NFC_WRITE" || ++writes <= answered) continue;
+        id = message.correlationId.value_or("");
+        return true;
+      }
+      return false;
+    }));
+    ++answered;
+    NativeBridge::getInstance().processMessageFromNative(std::string(R"({"type":")") + type + R"(","status":")" + status +
+                                                         R"(","correlationId":")" + id + R"("})");
+    frames(3);
+  };
+  ASSERT_NO_FATAL_FAILURE(click("HomeView/BlasterPanel/BlasterButton"));
+  ASSERT_NO_FATAL_FAILURE(answerWrite("NFC_WRITE_RESULT", "SUCCESS"));
+  ASSERT_NO_FATAL_FAILURE(reach("BlasterSync"));
+  look("blaster-sync");
+  int unsynced = 0;
+  while (parsed(command(R"({"cmd":"read","path":"SyncBlasterView.listContainer[)" + std::to_string(unsynced) +
+                        R"(].blasterButton"})"))["ok"].GetBool()) {
+    ++unsynced;
+  }
+  ASSERT_NO_FATAL_FAILURE(click("SyncBlasterView.listContainer[" + std::to_string(unsynced) + "].userName"));
+  ASSERT_NO_FATAL_FAILURE(answerWrite("NFC_TIMEOUT", "ERROR"));
+  ASSERT_NO_FATAL_FAILURE(reach("BlasterDialogQuestion"));
+  look("blaster-question");
+  ASSERT_NO_FATAL_FAILURE(click("SyncBlasterWaitView/HaveBlasterButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("BlasterDirections"));
+  look("blaster-directions");
+  // The retry was of the active player, synced already: it opened the list under the directions.
+  back();
+  ASSERT_NO_FATAL_FAILURE(reach("BlasterSync"));
+  ASSERT_NO_FATAL_FAILURE(click("SyncBlasterView.listContainer[" + std::to_string(unsynced) + "].userName"));
+  ASSERT_NO_FATAL_FAILURE(answerWrite("NFC_TIMEOUT", "ERROR"));
+  ASSERT_NO_FATAL_FAILURE(reach("BlasterDialogQuestion"));
+  ASSERT_NO_FATAL_FAILURE(click("SyncBlasterWaitView/NoButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("BlasterWait"));
+  look("blaster-wait");
+}
+
 TEST_P(ScreensRenderTest, TheSameStateDrawsTheSamePixelsTwice) {
   ASSERT_NO_FATAL_FAILURE(reachHome());
   frames(3);

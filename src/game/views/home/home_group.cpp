@@ -55,7 +55,8 @@ GameObject& buildHome(GameObject& canvas) {
   view.notificationIcon = &badge;
   auto& blaster = object.addChild("BlasterPanel");
   view.tapText = &layout::text(blaster, "TapText");
-  view.blasterButton = labelOf(layout::button(blaster, "BlasterButton", " "));
+  auto& blasterButton = layout::button(blaster, "BlasterButton", " ");
+  view.blasterButton = labelOf(blasterButton);
   auto& missions = layout::button(object, "MissionsButton");
   view.missionHeader = &layout::text(missions.gameObject(), "MissionHeader");
   view.missionName = &layout::text(missions.gameObject(), "MissionName");
@@ -74,6 +75,7 @@ GameObject& buildHome(GameObject& canvas) {
   lab.addClickListener([home] { home->navigateToView("Lab"); });
   loot.addClickListener([home] { home->navigateToView("Loot"); });
   quit.addClickListener([home] { home->quitGamelet(); });
+  blasterButton.addClickListener([home] { home->blasterAutosync(); });
   return object;
 }
 

@@ -17,6 +17,7 @@
 #include "game/controllers/player_controller.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
+#include "game/views/blastersync/sync_blaster_view.h"
 
 namespace corvane::game {
 
@@ -193,6 +194,16 @@ std::string HomeView::setCounter(int64_t unlocked, int64_t total) {
 
 void HomeView::quitGamelet() {
   if (SceneController::instance) SceneController::instance->exit(false);
+}
+
+void HomeView::blasterAutosync() {
+  if (!blasterView) blasterView = SyncBlasterView::instance;
+  if (blasterView) {
+    blasterView->startAutoSync();
+    return;
+  }
+  SyncBlasterView::autoSyncWhenPlaced = true;
+  navigateToView(SyncBlasterView::NODE);
 }
 
 engine::Task<void> HomeView::getPlayerIDsFromRemote(std::vector<std::string> playerIDs, bool resetData) {

@@ -14,6 +14,8 @@
 
 namespace corvane::game {
 
+class SyncBlasterView;
+
 class HomeView : public GameViewScript {
  public:
   static constexpr int64_t REFRESH_PERIOD_MS = 60000;
@@ -35,6 +37,8 @@ class HomeView : public GameViewScript {
   engine::Image* avatarBackground = nullptr;
   engine::Image* levelProgressImage = nullptr;
   Notification* notificationIcon = nullptr;
+  // The blaster sync list the home panel syncs through; found once it has been placed.
+  SyncBlasterView* blasterView = nullptr;
 
   void onGameLoaded();
   void refreshActivePlayerState();
@@ -43,6 +47,7 @@ class HomeView : public GameViewScript {
   void updateMissionData();
   static std::string setCounter(int64_t unlocked, int64_t total);
   void quitGamelet();
+  void blasterAutosync();
   engine::Task<void> getPlayerIDsFromRemote(std::vector<std::string> playerIDs, bool resetData);
   engine::Task<void> initialLayoutUpdate();
   engine::Task<void> syncWithHost();
