@@ -11,6 +11,7 @@
 #include "game/views/home/tab_bar_view.h"
 #include "game/views/trophies/trophies_group.h"
 #include "game/views/lab/lab_group.h"
+#include "game/views/loot/loot_group.h"
 #include "game/views/qr/qr_group.h"
 #include "game/views/layout.h"
 #include "game/views/screen_layouts.h"
@@ -53,6 +54,7 @@ void addViewsController(engine::SceneManager& scenes) {
     controller.viewsGroups.push_back(layout::withLayout(trophiesViewsGroup(), layoutTrophiesGroup));
     controller.viewsGroups.push_back(layout::withLayout(labViewsGroup(), layoutLabGroup));
     controller.viewsGroups.push_back(qrViewsGroup());
+    controller.viewsGroups.push_back(layout::withLayout(lootViewsGroup(), layoutLootGroup));
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are
     // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.
