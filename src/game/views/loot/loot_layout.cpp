@@ -142,6 +142,8 @@ void layoutLootGroup(GameObject& canvas) {
   lootScreen(canvas);
   detail(canvas);
   confirmation(canvas);
+  // The help shows a loot chest rather than the placeholder picture.
+  if (auto* help = canvas.find("LootHelp")) art(help->find("Icon"), "Art/Sprites/Loots/lootRobotHead.png");
   helpCard(canvas.find("LootHelp"));
 }
 
