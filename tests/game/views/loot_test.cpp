@@ -132,6 +132,30 @@ TEST_F(LootScreenTest, AFoundLootsDetailTellsWhenAndOneNotFoundHidesTheDateAndDi
   EXPECT_EQ(parsed(command(R"({"cmd":"read","path":"LootDetailView.scrollView"})"))["pages"].GetUint(), 1u);
 }
 
+TEST_F(LootScreenTest, AFoundLootIsMarkedSeenOnceWhenItsDetailShowsAndOneNotFoundNever) {
+  openLoot();
+  const auto loots = game::InventoryItemController::getLoots(false);
+  std::optional<std::size_t> found, notFound;
+  for (std::size_t i = 0; i < loots.size(); ++i) {
+    if (loots[i]->isEarned() && !loots[i]->viewed && !found) found = i;
+    if (!loots[i]->isEarned() && !notFound) notFound = i;
+  }
+  ASSERT_TRUE(found && notFound);
+  int viewedReports = 0;
+  game::InventoryItemController::subscribeToUpdateViewedItemWatchers([&](const std::string&) { ++viewedReports; });
+  for (std::size_t i : {*found, *found, *notFound}) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"LootWidget2.gridContainer[)" + std::to_string(i) + R"(].cellButton"})"))["ok"].GetBool());
+    ASSERT_TRUE(settle([&] { return node() == "LootDetails"; }));
+    frames(2);
+    command(R"({"cmd":"back"})");
+    frames(2);
+  }
+  EXPECT_EQ(viewedReports, 1);
+  // The detail took its visibility over: the base screen's page view is not among its listeners.
+  for (const auto& text : hostTexts) EXPECT_EQ(text.find("LootDetailView"), std::string::npos) << text;
+}
+
 TEST_F(LootScreenTest, ShowingTheLootStartsOnTheOutsidePageUnlessADetailReturns) {
   openLoot();
   ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"LootWidget1.insideTitle"})"))["ok"].GetBool());
