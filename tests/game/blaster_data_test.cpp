@@ -374,20 +374,23 @@ TEST_F(BlasterNfcTest, LootTagsGrantTheirLocationsToTheActivePlayer) {
   answer(NativeMessageType::NFC_READ_RESULT, NativeResponseStatus::SUCCESS, payloadOf({"TAG-PARK-02", "x03"}));
   auto granted = await(scan);
   EXPECT_TRUE(granted.success);
-  EXPECT_EQ(granted.message, "actionLootLocation02,actionLootLocation03");
+  // Each location's reward rule grants its loot item with it.
+  EXPECT_EQ(granted.message, "actionLootLocation02,actionLootLocation03,lootTap2,lootTap3");
   EXPECT_EQ(serverCount("actionLootLocation02"), 1);
   EXPECT_EQ(serverCount("actionLootLocation03"), 1);
+  EXPECT_EQ(serverCount("lootTap2"), 1);
   EXPECT_TRUE(InventoryItemController::getItemById("actionLootLocation02")->inventoryItem) << "the device has it too";
   auto events = newAnalytics();
   EXPECT_TRUE(has(events, "\"analyticType\":\"OUTDOOR_LOOT_SCAN\""));
   EXPECT_TRUE(has(events, "\"scannedValue\":\"TAG-PARK-02\""));
   EXPECT_TRUE(has(events, "\"scannedValue\":\"x03\""));
 
-  // The same tag again: the location's count rises, and that is what the grant reports.
+  // The same tag again: the location's and its loot's counts rise, and that is what the grant reports.
   auto again = PlayerController::scanLoot();
   answer(NativeMessageType::NFC_READ_RESULT, NativeResponseStatus::SUCCESS, payloadOf({"TAG-PARK-02"}));
-  EXPECT_EQ(await(again), ResultPair::ok("actionLootLocation02"));
+  EXPECT_EQ(await(again), ResultPair::ok("actionLootLocation02,lootTap2"));
   EXPECT_EQ(serverCount("actionLootLocation02"), 2);
+  EXPECT_EQ(serverCount("lootTap2"), 2);
 }
 
 TEST_F(BlasterNfcTest, LootReadsThatNameNoKnownLocation) {

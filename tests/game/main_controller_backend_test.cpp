@@ -451,7 +451,8 @@ TEST_F(BackendTest, GrantsListTheNewItemsAndShowTheLoadingScreen) {
 
   auto first = await(PlayerController::grantItemToActivePlayer("actionLootLocation02"));
   EXPECT_TRUE(first.success);
-  EXPECT_EQ(first.message, "actionLootLocation02");
+  // The location's reward rule grants its loot item with it.
+  EXPECT_EQ(first.message, "actionLootLocation02,lootTap2");
   EXPECT_TRUE(static_cast<bool>(InventoryItemController::getItemById("actionLootLocation02")->inventoryItem))
       << "the compendium was rebuilt";
 

@@ -247,29 +247,123 @@ ordered_json PlayerBackend::grant(const std::string& playerId, const ordered_jso
   }
 
   const std::int64_t now = nowMs();
+  std::vector<std::string> granted;
   for (const auto& g : grants) {
-    if (auto owned = store_.inventoryItem(playerId, g.id)) {
-      ordered_json& item = owned->item;
-      const ordered_json held = item.value("count", ordered_json());
-      item["count"] = (held.is_number_integer() ? held.get<std::int64_t>() : 0) + g.count;
-      if (!item.contains("customData") || !item["customData"].is_array()) item["customData"] = ordered_json::array();
-      mergeKeyValues(item["customData"], g.customData);
-      store_.updateInventoryItem(owned->seq, item);
-      continue;
-    }
-    const CatalogEntry& entry = catalogIndex().at(g.id);
-    ordered_json item;
-    item["class"] = entry.itemClass;
-    item["id"] = g.id;
-    item["count"] = g.count;
-    item["created"] = std::to_string(now);
-    item["instanceId"] = randomHex(16);
-    if (entry.displayName) item["name"] = *entry.displayName;
-    item["customData"] = g.customData;
-    store_.insertInventoryItem(playerId, item);
+    storeGrant(playerId, g.id, g.count, g.customData, now);
+    granted.push_back(g.id);
   }
+  applyItemRewardRules(playerId, std::move(granted), now);
   store_.touch(playerId, now);
   return state(playerId);
+}
+
+void PlayerBackend::storeGrant(const std::string& playerId, const std::string& id, std::int64_t count,
+                              const ordered_json& customData, std::int64_t now) {
+  if (auto owned = store_.inventoryItem(playerId, id)) {
+    ordered_json& item = owned->item;
+    const ordered_json held = item.value("count", ordered_json());
+    item["count"] = (held.is_number_integer() ? held.get<std::int64_t>() : 0) + count;
+    if (!item.contains("customData") || !item["customData"].is_array()) item["customData"] = ordered_json::array();
+    mergeKeyValues(item["customData"], customData);
+    store_.updateInventoryItem(owned->seq, item);
+    return;
+  }
+  const CatalogEntry& entry = catalogIndex().at(id);
+  ordered_json item;
+  item["class"] = entry.itemClass;
+  item["id"] = id;
+  item["count"] = count;
+  item["created"] = std::to_string(now);
+  item["instanceId"] = randomHex(16);
+  if (entry.displayName) item["name"] = *entry.displayName;
+  item["customData"] = customData;
+  store_.insertInventoryItem(playerId, item);
+}
+
+const std::vector<ItemRewardRule>& PlayerBackend::itemRewardRules() {
+  if (itemRewardRules_) return *itemRewardRules_;
+  itemRewardRules_.emplace();
+  // The configuration was seeded as it is: a rule that cannot be read is skipped, never a reason
+  // to refuse a grant.
+  auto integer = [](const ordered_json& object, const char* key, std::int64_t fallback) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number_integer() ? found->get<std::int64_t>() : fallback;
+  };
+  auto text = [](const ordered_json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  const auto config = ordered_json::parse(titleData(), nullptr, false);
+  if (!config.is_object() || !config.contains("rewards.items") || !config["rewards.items"].is_array()) return *itemRewardRules_;
+  for (const auto& rule : config["rewards.items"]) {
+    if (!rule.is_object() || !rule.contains("required") || !rule["required"].is_object()) continue;
+    const auto& required = rule["required"];
+    if (required.contains("type") && text(required, "type") != "all") continue;
+    bool otherConditions = false;
+    for (const char* key : {"statistics", "playerData", "seasons"}) {
+      if (required.contains(key) && !(required[key].is_array() && required[key].empty())) otherConditions = true;
+    }
+    if (otherConditions || !required.contains("requiredItems") || !required["requiredItems"].is_array()) continue;
+    ItemRewardRule parsed;
+    for (const auto& item : required["requiredItems"]) {
+      if (item.is_object() && !text(item, "id").empty()) parsed.requiredItems.emplace_back(text(item, "id"), integer(item, "minAmount", 1));
+    }
+    const auto reward = rule.value("reward", ordered_json::object());
+    if (reward.is_object() && reward.contains("items") && reward["items"].is_array()) {
+      for (const auto& item : reward["items"]) {
+        if (!item.is_object() || text(item, "id").empty()) continue;
+        ItemRewardRule::Reward r;
+        r.id = text(item, "id");
+        r.amount = integer(item, "amount", 1);
+        r.repeat = text(item, "repeat") != "never";
+        if (item.contains("customData") && item["customData"].is_array()) {
+          for (const auto& entry : item["customData"]) {
+            if (entry.is_object() && !text(entry, "key").empty())
+              r.customData.push_back({{"key", text(entry, "key")}, {"value", entry.value("value", ordered_json())}});
+          }
+        }
+        if (r.amount >= 1) parsed.rewards.push_back(std::move(r));
+      }
+    }
+    if (!parsed.requiredItems.empty() && !parsed.rewards.empty()) itemRewardRules_->push_back(std::move(parsed));
+  }
+  return *itemRewardRules_;
+}
+
+void PlayerBackend::applyItemRewardRules(const std::string& playerId, std::vector<std::string> granted, std::int64_t now) {
+  constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+  auto owned = [&](const std::string& id) -> std::int64_t {
+    auto row = store_.inventoryItem(playerId, id);
+    if (!row) return 0;
+    const ordered_json count = row->item.value("count", ordered_json());
+    return count.is_number_integer() ? count.get<std::int64_t>() : 0;
+  };
+  const auto& rules = itemRewardRules();
+  // A rule fires at most once per grant, so rules that set each other off still come to an end.
+  std::vector<bool> fired(rules.size(), false);
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      const ItemRewardRule& rule = rules[i];
+      if (fired[i]) continue;
+      const bool setOff = std::any_of(rule.requiredItems.begin(), rule.requiredItems.end(), [&](const auto& need) {
+        return std::find(granted.begin(), granted.end(), need.first) != granted.end();
+      });
+      if (!setOff) continue;
+      const bool met = std::all_of(rule.requiredItems.begin(), rule.requiredItems.end(),
+                                   [&](const auto& need) { return owned(need.first) >= need.second; });
+      if (!met) continue;
+      fired[i] = true;
+      for (const auto& reward : rule.rewards) {
+        if (!catalogIndex().count(reward.id)) continue;
+        const std::int64_t held = owned(reward.id);
+        if ((!reward.repeat && held > 0) || held > kMaxCount - reward.amount) continue;
+        storeGrant(playerId, reward.id, reward.amount, reward.customData, now);
+        granted.push_back(reward.id);
+        again = true;
+      }
+    }
+  }
 }
 
 ordered_json PlayerBackend::followees(const std::string& playerId) {

@@ -25,6 +25,21 @@ inline constexpr const char* kTotalPoints = "total_points";
 inline constexpr const char* kBestPoints = "best_points";
 inline constexpr const char* kLastPoints = "last_points";
 
+// A reward rule of the game configuration ("rewards.items") that owned items alone set off, such
+// as a loot location granting its loot item. Rules that also ask for statistics, player data or a
+// season are left to the real backend.
+struct ItemRewardRule {
+  struct Reward {
+    std::string id;
+    std::int64_t amount = 1;
+    // "never": not granted again to a player who owns it.
+    bool repeat = true;
+    ordered_json customData = ordered_json::array();
+  };
+  std::vector<std::pair<std::string, std::int64_t>> requiredItems;  // id, least owned count
+  std::vector<Reward> rewards;
+};
+
 class PlayerBackend {
  public:
   PlayerBackend(Store& store, BackendSettings settings);
@@ -70,6 +85,12 @@ class PlayerBackend {
   };
 
   const std::map<std::string, CatalogEntry>& catalogIndex();
+  const std::vector<ItemRewardRule>& itemRewardRules();
+  // Stores one granted item: a new inventory entry, or a raised count with merged custom data.
+  void storeGrant(const std::string& playerId, const std::string& id, std::int64_t count,
+                  const ordered_json& customData, std::int64_t now);
+  // Grants what the rules set off by the items just granted (and by what those rules grant).
+  void applyItemRewardRules(const std::string& playerId, std::vector<std::string> granted, std::int64_t now);
   const std::string& seasonId();
   const std::string& gameId();
   ordered_json stateOf(const PlayerRow& row);
@@ -82,6 +103,7 @@ class PlayerBackend {
   BackendSettings settings_;
   // Game configuration and catalog never change after seeding, so their parsed forms are kept.
   std::optional<std::map<std::string, CatalogEntry>> catalogIndex_;
+  std::optional<std::vector<ItemRewardRule>> itemRewardRules_;
   std::optional<std::string> seasonId_;
   std::optional<std::string> gameId_;
 };

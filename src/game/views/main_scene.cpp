@@ -13,6 +13,7 @@
 #include "game/views/trophies/trophies_group.h"
 #include "game/views/lab/lab_group.h"
 #include "game/views/missions/missions_group.h"
+#include "game/views/loot/loot_group.h"
 #include "game/views/qr/qr_group.h"
 #include "game/views/options/options_group.h"
 #include "game/views/blastersync/blastersync_group.h"
@@ -73,6 +74,7 @@ void addViewsController(engine::SceneManager& scenes) {
       settings.front()->addPlayer();
       return true;
     };
+    controller.viewsGroups.push_back(layout::withLayout(lootViewsGroup(), layoutLootGroup));
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are
     // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.

@@ -289,10 +289,11 @@ TEST_F(HomeScreenTest, TheNotificationsStopLookingForDetailScreensOnceEachIsFoun
     auto found = runtime.scenes().findComponents<game::NotificationsView>();
     return found.empty() ? std::size_t{99} : found.front()->runningRoutines();
   };
-  // Trophy, Lab and mission details come with groups not placed yet: they are still looked for.
+  // Trophy, loot, Lab and mission details come with groups not placed yet: they are still looked for.
   frames(20, 100);
   EXPECT_EQ(lookups(), 1u);
-  for (const char* tap : {"TabBarView/TrophiesTab", "TabBarView/HomeTab", "HomeView/MissionsButton", "TabBarView/HomeTab",
+  for (const char* tap : {"TabBarView/TrophiesTab", "TabBarView/HomeTab", "HomeView/LootButton", "LootView/BackButton",
+                          "HomeView/MissionsButton", "TabBarView/HomeTab",
                           "HomeView/LabButton"}) {
     SCOPED_TRACE(tap);
     ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"tap","path":")") + tap + R"("})"))["ok"].GetBool());

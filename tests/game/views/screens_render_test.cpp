@@ -357,6 +357,53 @@ TEST_P(ScreensRenderTest, TheBlasterSyncScreensLookRight) {
   look("blaster-wait");
 }
 
+TEST_P(ScreensRenderTest, EveryBuiltScreenOfTheLootFamily) {
+  ASSERT_TRUE(settle([&] { return game::MainController::getTitleData() != nullptr; }));
+  const_cast<TitleData*>(game::MainController::getTitleData())->locale = GetParam();
+  game::MainController::setActiveLanguage(GetParam());
+  ASSERT_NO_FATAL_FAILURE(reachHome());
+  // The family's second player has found nothing yet: one loot is collected below.
+  const auto players = game::MainController::getPlayers();
+  ASSERT_GE(players.size(), 2u);
+  game::MainController::switchPlayerById(players[1]);
+  frames(3);
+  ASSERT_NO_FATAL_FAILURE(click("HomeView/LootButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("Loot"));
+  ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"LootWidget1.gridContainer[3]"})"))["ok"].GetBool(); }));
+  ASSERT_NO_FATAL_FAILURE(click("LootView/CollectButton"));
+  std::string correlationId;
+  for (const auto& text : hostTexts) {
+    auto message = json::read<GameletMessage>(text);
+    if (message.type == "NFC_READ" && message.correlationId) correlationId = *message.correlationId;
+  }
+  ASSERT_FALSE(correlationId.empty());
+  NativeResponse response(correlationId);
+  response.type = "NFC_READ_RESULT";
+  response.status = "SUCCESS";
+  response.payload = R"({"payloads":["PARK-TAG-03"]})";
+  NativeBridge::getInstance().processMessageFromNative(json::writeCompact(response));
+  ASSERT_NO_FATAL_FAILURE(reach("LootConfirmation"));
+  ASSERT_TRUE(settle([&] { return loadingDone(); }));
+  look("loot-reward");
+  ASSERT_NO_FATAL_FAILURE(click("LootConfirmationView/CloseButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("Loot"));
+  look("loot");
+  ASSERT_NO_FATAL_FAILURE(click("LootWidget1.gridContainer[2].cellButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("LootDetails"));
+  look("loot-detail");
+  back();
+  ASSERT_NO_FATAL_FAILURE(click("LootWidget1.gridContainer[0].cellButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("LootDetails"));
+  look("loot-detail-locked");
+  back();
+  ASSERT_NO_FATAL_FAILURE(click("LootWidget1.insideTitle"));
+  ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"LootView.scrollRect"})"))["page"].GetUint() == 1u; }));
+  look("loot-inside");
+  ASSERT_NO_FATAL_FAILURE(click("LootView/HelpButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("LootHelp"));
+  look("loot-help");
+}
+
 TEST_P(ScreensRenderTest, TheSameStateDrawsTheSamePixelsTwice) {
   ASSERT_NO_FATAL_FAILURE(reachHome());
   frames(3);
