@@ -10,6 +10,7 @@
 #include "game/views/home/home_group.h"
 #include "game/views/home/tab_bar_view.h"
 #include "game/views/trophies/trophies_group.h"
+#include "game/views/rank/rank_group.h"
 #include "game/views/lab/lab_group.h"
 #include "game/views/qr/qr_group.h"
 #include "game/views/layout.h"
@@ -51,6 +52,7 @@ void addViewsController(engine::SceneManager& scenes) {
   if (ViewsController::instance == &controller && controller.viewsGroups.empty()) {
     controller.viewsGroups.push_back(layout::withLayout(homeViewsGroup(), layoutHomeGroup));
     controller.viewsGroups.push_back(layout::withLayout(trophiesViewsGroup(), layoutTrophiesGroup));
+    controller.viewsGroups.push_back(layout::withLayout(rankViewsGroup(), layoutRankGroup));
     controller.viewsGroups.push_back(layout::withLayout(labViewsGroup(), layoutLabGroup));
     controller.viewsGroups.push_back(qrViewsGroup());
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are

@@ -14,6 +14,7 @@ void layoutMainScene(engine::GameObject& canvas);
 void layoutHomeGroup(engine::GameObject& canvas);
 void layoutLabGroup(engine::GameObject& canvas);
 void layoutTrophiesGroup(engine::GameObject& canvas);
+void layoutRankGroup(engine::GameObject& canvas);
 
 namespace layout {
 // The band on top of a screen: the active player's avatar on the left, a title and subtitle.
