@@ -143,6 +143,48 @@ TEST_F(RankTest, TheTitlesNameTheBoardsAndTheSeason) {
   EXPECT_TRUE(tab["on"].GetBool());
 }
 
+TEST_F(RankTest, ALanguageChangeUpperCasesAccentedBoardTitlesToo) {
+  openRank();
+  const_cast<TitleData*>(game::MainController::getTitleData())->locale = "es-ES";
+  game::MainController::setActiveLanguage("es-ES");
+  frames(2);
+  EXPECT_EQ(game::MainController::getLocalizedText("rank.main.header.allTime"), "Histórico");
+  EXPECT_EQ(read("RankWidget2.boardTitle"), "HISTÓRICO");
+  EXPECT_EQ(read("RankView.header"), game::MainController::getLocalizedText("rank.main.header.leaderboard"));
+}
+
+TEST_F(RankTest, RowsComeInPositionOrderAndAMissingListIsEmpty) {
+  openRank();
+  PlayerData* active = game::MainController::getActivePlayer();
+  ASSERT_TRUE(active->playerAroundLeaderboards && active->onlyFollowedLeaderboards);
+  std::vector<LeaderboardEntry> list;
+  for (int position : {3, 1, 2}) list.push_back(LeaderboardEntry{"0101", "P" + std::to_string(position), "X" + std::to_string(position), position, {}, 10 * position});
+  active->playerAroundLeaderboards->allTime = list;
+  active->onlyFollowedLeaderboards->allTime = std::nullopt;
+  showBoard(kBoards[1], Mode::Around);
+  ASSERT_EQ(rows("RankWidget2"), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(read("RankWidget2.listContainer[" + std::to_string(i) + "].rankText"), "#" + std::to_string(i + 1));
+    EXPECT_EQ(read("RankWidget2.listContainer[" + std::to_string(i) + "].username"), "P" + std::to_string(i + 1));
+  }
+  http("DELETE", "/_admin/requests");
+  showBoard(kBoards[1], Mode::Following);
+  EXPECT_EQ(rows("RankWidget2"), 0u);
+  drain();
+  EXPECT_TRUE(requestsTo("getFolloweesLeaderboard").empty()) << "a mode switch asks nothing";
+}
+
+TEST_F(RankTest, WithoutAnActiveSeasonTheCarouselHasTwoPages) {
+  ASSERT_TRUE(settle([&] { return game::MainController::getTitleData() != nullptr; }));
+  const_cast<TitleData*>(game::MainController::getTitleData())->activeSeason = std::nullopt;
+  openRank();
+  auto carousel = parsed(command(R"({"cmd":"read","path":"RankView.scrollRect"})"));
+  EXPECT_EQ(carousel["pages"].GetUint(), 2u);
+  EXPECT_FALSE(parsed(command(R"({"cmd":"read","path":"RankWidget3.boardTitle"})"))["ok"].GetBool());
+  auto tab = parsed(command(R"({"cmd":"read","path":"RankWidget1/Tabs/SeasonalTab"})"));
+  EXPECT_FALSE(tab["active"].GetBool()) << "no tab leads to the missing board";
+}
+
 // ---- Around mode: centred on the player a second after the rows are built -------------------
 
 TEST_F(RankTest, AroundModeCentresThePlayersRowOneSecondLater) {

@@ -35,6 +35,7 @@ void row(GameObject* parent, float spacing) {
   auto& group = parent->addComponent<engine::ui::LayoutGroup>();
   group.kind = engine::ui::LayoutGroup::Kind::Horizontal;
   group.spacing = spacing;
+  group.childAlignment = engine::ui::Alignment::MiddleCenter;
 }
 
 void boardPage(GameObject& page) {

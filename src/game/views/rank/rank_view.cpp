@@ -17,9 +17,20 @@ namespace {
 
 constexpr const char* SEASONAL_PLACEHOLDER = "${SEASONAL}";
 
+// ASCII letters and the accented Latin letters of the shipped locales ("Histórico"); other
+// characters are left as they are.
 std::string upper(std::string text) {
-  // Board names are ASCII in every shipped locale; other bytes are left as they are.
-  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      text[i] = static_cast<char>(std::toupper(byte));
+    } else if (byte == 0xC3 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      // U+00E0..U+00FE to U+00C0..U+00DE, but for the division sign.
+      if (next >= 0xA0 && next <= 0xBE && next != 0xB7) text[i + 1] = static_cast<char>(next - 0x20);
+      ++i;
+    }
+  }
   return text;
 }
 
@@ -302,6 +313,11 @@ engine::Task<void> RankView::startWhenReady() {
     // Without a season there is no seasonal board: its page leaves the carousel.
     engine::Runtime::current().scenes().destroy(seasonalWidget->gameObject());
     seasonalWidget = nullptr;
+    // Nor a tab that would lead to it.
+    for (Rank* widget : {dailyWidget, allTimeWidget}) {
+      engine::GameObject* tab = widget && widget->seasonalTitle ? widget->seasonalTitle->gameObject().parent() : nullptr;
+      if (tab) tab->setActive(false);
+    }
   }
   setTexts();
   initialLoad();
