@@ -254,16 +254,21 @@ TEST_F(HomeScreenTest, ATabWithoutItsScreenLeavesTheFooterAndTabsDoNotStack) {
   auto on = [&](const char* tab) {
     return parsed(command(std::string(R"({"cmd":"read","path":"TabBarView/)") + tab + R"("})"))["on"].GetBool();
   };
-  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"TabBarView/RankTab"})"))["ok"].GetBool());
+  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"TabBarView/OptionsTab"})"))["ok"].GetBool());
   frames(2);
   EXPECT_EQ(node(), "Main");
   EXPECT_TRUE(on("HomeTab"));
-  EXPECT_FALSE(on("RankTab"));
+  EXPECT_FALSE(on("OptionsTab"));
 
   command(R"({"cmd":"tap","path":"TabBarView/TrophiesTab"})");
   ASSERT_TRUE(settle([&] { return node() == "Badges"; }));
   frames(2);
   EXPECT_TRUE(on("TrophiesTab"));
+  command(R"({"cmd":"tap","path":"TabBarView/RankTab"})");
+  // The boards refresh behind the loading screen first.
+  ASSERT_TRUE(settle([&] { return node() == "Rank" && loadingDone(); }));
+  frames(2);
+  EXPECT_TRUE(on("RankTab"));
   command(R"({"cmd":"tap","path":"TabBarView/HomeTab"})");
   ASSERT_TRUE(settle([&] { return node() == "Main"; }));
   frames(2);
