@@ -185,6 +185,30 @@ TEST_F(RankTest, WithoutAnActiveSeasonTheCarouselHasTwoPages) {
   EXPECT_FALSE(tab["active"].GetBool()) << "no tab leads to the missing board";
 }
 
+TEST_F(RankTest, AModeButtonOfABoardIsReportedOnceAsPressedOnThatBoard) {
+  openRank();
+  drain();
+  auto pressesOf = [&](const std::string& button) {
+    std::vector<std::string> views;
+    for (const auto& body : analyticsBodies()) {
+      if (body.find("BUTTON_PRESSED") == std::string::npos || body.find("\"" + button + "\"") == std::string::npos) continue;
+      for (const char* view : {"DailyWidget", "AllTimeWidget", "SeasonalWidget", "Rank"}) {
+        if (body.find("\"" + std::string(view) + "\"") != std::string::npos) {
+          views.push_back(view);
+          break;
+        }
+      }
+    }
+    return views;
+  };
+  showBoard(kBoards[1], Mode::Top);
+  drain();
+  ASSERT_TRUE(settle([&] { return !pressesOf("TopButton").empty(); }));
+  frames(5);
+  drain();
+  EXPECT_EQ(pressesOf("TopButton"), std::vector<std::string>{"AllTimeWidget"});
+}
+
 // ---- Around mode: centred on the player a second after the rows are built -------------------
 
 TEST_F(RankTest, AroundModeCentresThePlayersRowOneSecondLater) {
