@@ -520,6 +520,57 @@ engine::Task<void> MainController::syncAllPlayersFolloweesFromRemote() {
 
 // ---- Backend refresh ----------------------------------------------------------------------
 
+// ---- Leaderboards -------------------------------------------------------------------------
+
+const LeaderboardTypeSet* MainController::getLeaderboards() {
+  CorvaneData* data = getLocalData();
+  return data && data->leaderboards ? &*data->leaderboards : nullptr;
+}
+
+namespace {
+
+using SyncTop = engine::Task<void> (Corvane::*)(bool);
+using SyncPlayerBoard = engine::Task<void> (Corvane::*)(const PlayerData&, bool);
+
+// The top list first, then the active player's followees and around lists. The active player is
+// looked up again after every wait: a switch meanwhile refreshes the player now active.
+engine::Task<void> refreshActiveBoards(SyncTop top, SyncPlayerBoard followees, SyncPlayerBoard around) {
+  auto facade = remote();
+  if (!facade) co_return;
+  co_await ((*facade).*top)(true);
+  for (SyncPlayerBoard board : {followees, around}) {
+    const PlayerData* active = MainController::getActivePlayer();
+    if (!active) co_return;
+    const PlayerData player = *active;
+    co_await ((*facade).*board)(player, true);
+  }
+}
+
+engine::Task<void> refreshIfActiveState(engine::Task<void> (*refresh)(std::string)) {
+  const PlayerState* state = MainController::getActivePlayerState();
+  if (!state) return engine::completed();
+  return refresh(state->getLastArtifactId().value_or(""));
+}
+
+}  // namespace
+
+engine::Task<void> MainController::getAllTimeLeaderboards(std::string /*artifactId*/) {
+  return refreshActiveBoards(&Corvane::syncAllTimeTopLeaderboard, &Corvane::syncAllTimeFolloweesLeaderboard,
+                             &Corvane::syncAllTimePlayerAroundLeaderboard);
+}
+engine::Task<void> MainController::getDailyLeaderboards(std::string /*artifactId*/) {
+  return refreshActiveBoards(&Corvane::syncDailyTopLeaderboard, &Corvane::syncDailyFolloweesLeaderboard,
+                             &Corvane::syncDailyPlayerAroundLeaderboard);
+}
+engine::Task<void> MainController::getSeasonLeaderboards(std::string /*artifactId*/) {
+  return refreshActiveBoards(&Corvane::syncSeasonalTopLeaderboard, &Corvane::syncSeasonalFolloweesLeaderboard,
+                             &Corvane::syncSeasonalPlayerAroundLeaderboard);
+}
+
+engine::Task<void> MainController::getActiveAllTimeLeaderboards() { return refreshIfActiveState(getAllTimeLeaderboards); }
+engine::Task<void> MainController::getActiveDailyLeaderboards() { return refreshIfActiveState(getDailyLeaderboards); }
+engine::Task<void> MainController::getActiveSeasonLeaderboards() { return refreshIfActiveState(getSeasonLeaderboards); }
+
 engine::Task<ResultPair> MainController::syncTitleDataFromRemote() {
   auto facade = remote();
   if (!facade) co_return ResultPair::ok();

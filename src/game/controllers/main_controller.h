@@ -88,6 +88,20 @@ class MainController {
   static void syncActivePlayerFolloweesFromRemote();
   static engine::Task<void> syncAllPlayersFolloweesFromRemote();
 
+  // ---- Leaderboards -----------------------------------------------------------------------
+  // The device's top lists; null without local data.
+  static const LeaderboardTypeSet* getLeaderboards();
+  // Refresh the timeframe's top list and the active player's followees and around lists, saving
+  // after each; without an active player state they complete at once and ask nothing.
+  static engine::Task<void> getActiveAllTimeLeaderboards();
+  static engine::Task<void> getActiveDailyLeaderboards();
+  static engine::Task<void> getActiveSeasonLeaderboards();
+  // The same refresh; artifactId is the active player's current artifact, which the caches of
+  // the active player are kept for.
+  static engine::Task<void> getAllTimeLeaderboards(std::string artifactId);
+  static engine::Task<void> getDailyLeaderboards(std::string artifactId);
+  static engine::Task<void> getSeasonLeaderboards(std::string artifactId);
+
   // ---- Backend refresh --------------------------------------------------------------------
   static engine::Task<ResultPair> syncTitleDataFromRemote();
   static engine::Task<ResultPair> syncGameCatalogDataFromRemote();

@@ -11,6 +11,7 @@
 #include "game/views/home/home_group.h"
 #include "game/views/home/tab_bar_view.h"
 #include "game/views/trophies/trophies_group.h"
+#include "game/views/rank/rank_group.h"
 #include "game/views/lab/lab_group.h"
 #include "game/views/missions/missions_group.h"
 #include "game/views/loot/loot_group.h"
@@ -58,6 +59,7 @@ void addViewsController(engine::SceneManager& scenes) {
   if (ViewsController::instance == &controller && controller.viewsGroups.empty()) {
     controller.viewsGroups.push_back(layout::withLayout(homeViewsGroup(), layoutHomeGroup));
     controller.viewsGroups.push_back(layout::withLayout(trophiesViewsGroup(), layoutTrophiesGroup));
+    controller.viewsGroups.push_back(layout::withLayout(rankViewsGroup(), layoutRankGroup));
     controller.viewsGroups.push_back(layout::withLayout(labViewsGroup(), layoutLabGroup));
     controller.viewsGroups.push_back(layout::withLayout(qrViewsGroup(), layoutQrGroup));
     controller.viewsGroups.push_back(layout::withLayout(missionsViewsGroup(), layoutMissionsGroup));

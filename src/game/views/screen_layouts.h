@@ -19,6 +19,7 @@ void layoutQrGroup(engine::GameObject& canvas);
 void layoutOptionsGroup(engine::GameObject& canvas);
 void layoutBlasterSyncGroup(engine::GameObject& canvas);
 void layoutLootGroup(engine::GameObject& canvas);
+void layoutRankGroup(engine::GameObject& canvas);
 
 namespace layout {
 // The band on top of a screen: the active player's avatar on the left, a title and subtitle.

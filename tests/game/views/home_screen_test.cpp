@@ -16,6 +16,7 @@
 #include "game/game_scenes.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
+#include "game/views/framework/views_controller.h"
 #include "game/views/home/home_view.h"
 #include "game/views/home/notifications_view.h"
 #include "game/views/screen_probe.h"
@@ -254,16 +255,31 @@ TEST_F(HomeScreenTest, ATabWithoutItsScreenLeavesTheFooterAndTabsDoNotStack) {
   auto on = [&](const char* tab) {
     return parsed(command(std::string(R"({"cmd":"read","path":"TabBarView/)") + tab + R"("})"))["on"].GetBool();
   };
-  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"TabBarView/RankTab"})"))["ok"].GetBool());
+  // Every tab has its screen now; a build without the options screens is made by taking their
+  // group out before it was ever placed.
+  auto& groups = game::ViewsController::instance->viewsGroups;
+  auto options = std::find_if(groups.begin(), groups.end(), [](const game::ViewsGroup& g) {
+    return std::find(g.nodesContained.begin(), g.nodesContained.end(), "MainOptions") != g.nodesContained.end();
+  });
+  ASSERT_NE(options, groups.end());
+  game::ViewsGroup optionsGroup = *options;
+  groups.erase(options);
+  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"TabBarView/OptionsTab"})"))["ok"].GetBool());
   frames(2);
   EXPECT_EQ(node(), "Main");
   EXPECT_TRUE(on("HomeTab"));
-  EXPECT_FALSE(on("RankTab"));
+  EXPECT_FALSE(on("OptionsTab"));
+  groups.push_back(optionsGroup);
 
   command(R"({"cmd":"tap","path":"TabBarView/TrophiesTab"})");
   ASSERT_TRUE(settle([&] { return node() == "Badges"; }));
   frames(2);
   EXPECT_TRUE(on("TrophiesTab"));
+  command(R"({"cmd":"tap","path":"TabBarView/RankTab"})");
+  // The boards refresh behind the loading screen first.
+  ASSERT_TRUE(settle([&] { return node() == "Rank" && loadingDone(); }));
+  frames(2);
+  EXPECT_TRUE(on("RankTab"));
   command(R"({"cmd":"tap","path":"TabBarView/HomeTab"})");
   ASSERT_TRUE(settle([&] { return node() == "Main"; }));
   frames(2);

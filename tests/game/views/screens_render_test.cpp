@@ -404,6 +404,36 @@ TEST_P(ScreensRenderTest, EveryBuiltScreenOfTheLootFamily) {
   look("loot-help");
 }
 
+TEST_P(ScreensRenderTest, TheRankScreensLookRightAndAnswerThePointer) {
+  ASSERT_TRUE(settle([&] { return game::MainController::getTitleData() != nullptr; }));
+  const_cast<TitleData*>(game::MainController::getTitleData())->locale = GetParam();
+  game::MainController::setActiveLanguage(GetParam());
+  ASSERT_NO_FATAL_FAILURE(reachHome());
+  ASSERT_NO_FATAL_FAILURE(click("TabBarView/RankTab"));
+  ASSERT_NO_FATAL_FAILURE(reach("Rank"));
+  ASSERT_TRUE(settle([&] { return loadingDone() && read("RankWidget1.listContainer[0].username") != "<no text>"; }));
+  frames(70);
+  look("rank");
+  ASSERT_NO_FATAL_FAILURE(click("RankWidget1/Tabs/AllTimeTab"));
+  ASSERT_NO_FATAL_FAILURE(click("RankWidget2/Modes/TopButton"));
+  look("rank-alltime-top");
+  ASSERT_NO_FATAL_FAILURE(click("RankWidget2/Tabs/SeasonalTab"));
+  ASSERT_NO_FATAL_FAILURE(click("RankWidget3/Modes/FollowingButton"));
+  look("rank-seasonal-following");
+  // The second row of the top list is another player's whoever leads.
+  ASSERT_NO_FATAL_FAILURE(click("RankWidget3/Tabs/AllTimeTab"));
+  const std::string own = game::MainController::getActivePlayerState()->displayName.value_or("");
+  const std::string row = read("RankWidget2.listContainer[0].username") == own ? "RankWidget2.listContainer[1].username"
+                                                                              : "RankWidget2.listContainer[0].username";
+  ASSERT_NO_FATAL_FAILURE(click(row));
+  ASSERT_NO_FATAL_FAILURE(reach("RankFollowPlayers"));
+  look("rank-follow");
+  back();
+  ASSERT_NO_FATAL_FAILURE(click("RankView/HelpButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("RankHelp"));
+  look("rank-help");
+}
+
 TEST_P(ScreensRenderTest, TheSameStateDrawsTheSamePixelsTwice) {
   ASSERT_NO_FATAL_FAILURE(reachHome());
   frames(3);

@@ -16,13 +16,15 @@ namespace corvane::game {
 
 namespace {
 
-template <class C>
-void collectUnder(const engine::GameObject& object, std::vector<C*>& found) {
+// The controls a screen reports: those under a screen nested in it (a board page of a carousel)
+// are reported by that screen alone.
+void collectControls(const engine::GameObject& object, std::vector<engine::ui::Selectable*>& found, bool top) {
   if (object.destroyed()) return;
+  if (!top && object.getComponent<GameViewScript>()) return;
   for (auto& component : object.components()) {
-    if (auto* c = dynamic_cast<C*>(component.get())) found.push_back(c);
+    if (auto* c = dynamic_cast<engine::ui::Selectable*>(component.get())) found.push_back(c);
   }
-  for (auto& child : object.children()) collectUnder(*child, found);
+  for (auto& child : object.children()) collectControls(*child, found, false);
 }
 
 engine::GameObject* findByName(const engine::GameObject& object, const std::string& name) {
@@ -59,7 +61,7 @@ void GameViewScript::start() {
   if (view_) view_->addVisibilityListener([this](engine::ui::VisibilityState state) { visibilityChanged(state); });
   const std::string screenName = gameObject().name();
   std::vector<engine::ui::Selectable*> controls;
-  collectUnder(gameObject(), controls);
+  collectControls(gameObject(), controls, true);
   for (auto* control : controls) {
     if (dynamic_cast<engine::ui::InputField*>(control)) continue;
     const std::string controlName = control->gameObject().name();
