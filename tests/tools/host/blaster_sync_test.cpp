@@ -64,21 +64,7 @@ class BlasterSyncTest : public ::testing::Test {
     waitFor([&] { return !readText("HomeView.missionName").empty(); }, "the home screen filled");
   }
 
-  rapidjson::Document answer(const std::string& command) {
-    host->writeLine(command);
-    rapidjson::Document doc;
-    while (auto line = host->readLine(std::chrono::seconds(60))) {
-      if (!line->empty() && line->front() == '"') {
-        texts.push_back(json::read<std::string>(*line));
-        continue;
-      }
-      doc.Parse(line->data(), line->size());
-      return doc;
-    }
-    ADD_FAILURE() << "no answer to " << command << "\n" << host->stderrText();
-    doc.SetObject();
-    return doc;
-  }
+  rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts, std::chrono::seconds(60)); }
   // A finger's tap; the reason it could not reach the widget otherwise.
   std::string tap(const std::string& path) {
     // The periodic refresh shows the loading screen for a moment.

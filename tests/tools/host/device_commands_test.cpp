@@ -61,21 +61,7 @@ class HostDevicesTest : public ::testing::Test {
   }
   void initialLoad(bool gps) { host->writeLine(initialLoadWithGps(emulator->port(), gps)); }
 
-  rapidjson::Document answer(const std::string& command) {
-    host->writeLine(command);
-    rapidjson::Document doc;
-    while (auto line = host->readLine(std::chrono::seconds(30))) {
-      if (!line->empty() && line->front() == '"') {
-        texts.push_back(json::read<std::string>(*line));
-        continue;
-      }
-      doc.Parse(line->data(), line->size());
-      return doc;
-    }
-    ADD_FAILURE() << "no answer to " << command << "\n" << host->stderrText();
-    doc.SetObject();
-    return doc;
-  }
+  rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts); }
   static bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool(); }
   // Asks for the devices until the answer satisfies the condition, 20 ms of loop time apart, for at most 10 s.
   rapidjson::Document devicesUntil(const std::function<bool(const rapidjson::Document&)>& condition) {

@@ -87,21 +87,7 @@ class LootCollectionTest : public ::testing::TestWithParam<TagCase> {
   }
 
   // The next answer of a pipe command; the module's texts on the way are kept.
-  rapidjson::Document answer(const std::string& command) {
-    host->writeLine(command);
-    rapidjson::Document doc;
-    while (auto line = host->readLine(std::chrono::seconds(30))) {
-      if (!line->empty() && line->front() == '"') {
-        texts.push_back(json::read<std::string>(*line));
-        continue;
-      }
-      doc.Parse(line->data(), line->size());
-      return doc;
-    }
-    ADD_FAILURE() << "no answer to " << command << "\n" << host->stderrText();
-    doc.SetObject();
-    return doc;
-  }
+  rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts); }
   static bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool(); }
   std::string text(const std::string& path) {
     auto doc = answer(R"({"cmd":"read","path":")" + path + R"("})");

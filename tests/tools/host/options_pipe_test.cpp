@@ -39,21 +39,7 @@ class HostOptionsTest : public ::testing::Test {
     host->writeLine(R"({"cmd":"quit"})");
     EXPECT_EQ(host->wait(), 0);
   }
-  rapidjson::Document answer(const std::string& command) {
-    host->writeLine(command);
-    rapidjson::Document doc;
-    while (auto line = host->readLine(std::chrono::seconds(30))) {
-      if (!line->empty() && line->front() == '"') {
-        texts.push_back(json::read<std::string>(*line));
-        continue;
-      }
-      doc.Parse(line->data(), line->size());
-      return doc;
-    }
-    ADD_FAILURE() << "no answer to " << command << "\n" << host->stderrText();
-    doc.SetObject();
-    return doc;
-  }
+  rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts); }
   bool ok(const std::string& command) {
     auto doc = answer(command);
     const bool good = doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool();

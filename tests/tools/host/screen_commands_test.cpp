@@ -44,21 +44,7 @@ class HostScreensTest : public ::testing::Test {
   }
 
   // The next answer of a pipe command; the module's texts on the way are kept.
-  rapidjson::Document answer(const std::string& command) {
-    host->writeLine(command);
-    rapidjson::Document doc;
-    while (auto line = host->readLine(std::chrono::seconds(30))) {
-      if (!line->empty() && line->front() == '"') {
-        texts.push_back(json::read<std::string>(*line));
-        continue;
-      }
-      doc.Parse(line->data(), line->size());
-      return doc;
-    }
-    ADD_FAILURE() << "no answer to " << command << "\n" << host->stderrText();
-    doc.SetObject();
-    return doc;
-  }
+  rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts); }
   bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool(); }
   // The roster's start-up (which settles the active player) is over once it has asked for every
   // leaderboard: the top lists and the two per player of the guest's three.
