@@ -13,5 +13,8 @@ void setText(engine::ui::Text* widget, std::string text);
 std::string localized(std::string_view key);
 void setLocalizedText(engine::ui::Text* widget, std::string_view key);
 void showSprite(engine::Image* image, std::string_view address);
+// Capitals for headers and names: ASCII and the accented Latin letters of the shipped locales
+// ("Histórico" → "HISTÓRICO"); any other character is kept as it is, whole.
+std::string upperCase(std::string text);
 
 }  // namespace corvane::game

@@ -7,6 +7,7 @@
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
 #include "game/controllers/player_controller.h"
+#include "game/views/framework/widget_content.h"
 #include "game/views/lab/blaster_element_cell.h"
 #include "game/views/lab/lab_main_view.h"
 #include "game/views/lab/launcher_detail_common.h"
@@ -27,21 +28,6 @@ const char* activationSound(const CompleteItem& elemental) {
   return sound ? sound : "SFX/Confirmation";
 }
 
-// Upper case for the names the content is written in: ASCII and the accented Latin letters
-// (two-byte UTF-8, U+00E0 to U+00FE but U+00F7); anything else is kept as it is.
-std::string upperCase(std::string text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      text[i] = static_cast<char>(std::toupper(byte));
-    } else if (byte == 0xC3 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0xA0 && next <= 0xBE && next != 0xB7) text[i + 1] = static_cast<char>(next - 0x20);
-      ++i;
-    }
-  }
-  return text;
-}
 
 }  // namespace
 

@@ -18,14 +18,6 @@ namespace corvane::game {
 
 namespace {
 
-std::string upper(std::string text) {
-  // Only ASCII letters change: a multi-byte character stays whole.
-  for (auto& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 void showArt(engine::Image* image, const std::string& address) {
   if (image && !address.empty()) AssetAddressHelper::AssignSpriteFromAddressable(address, *image);
 }
@@ -120,12 +112,12 @@ void ConfigurePlayerView::screenStart() {
 }
 
 void ConfigurePlayerView::setHeader() {
-  setText(header, upper(localized(isEditing ? "options.all.txt.changePlayerName" : "home.player.button.addPlayer")));
+  setText(header, upperCase(localized(isEditing ? "options.all.txt.changePlayerName" : "home.player.button.addPlayer")));
 }
 
 void ConfigurePlayerView::setTexts() {
   // After a language change the header reads as when editing, whichever mode the form is in.
-  setText(header, upper(localized("options.all.txt.changePlayerName")));
+  setText(header, upperCase(localized("options.all.txt.changePlayerName")));
   setLocalizedText(avatarHeader, "options.all.txt.selectPlayerImage");
   setLocalizedText(backgroundHeader, "options.all.txt.selectPlayerBackground");
   setLocalizedText(cancelText, "all.misc.button.cancel");

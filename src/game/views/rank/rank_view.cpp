@@ -17,23 +17,6 @@ namespace {
 
 constexpr const char* SEASONAL_PLACEHOLDER = "${SEASONAL}";
 
-// ASCII letters and the accented Latin letters of the shipped locales ("Histórico"); other
-// characters are left as they are.
-std::string upper(std::string text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      text[i] = static_cast<char>(std::toupper(byte));
-    } else if (byte == 0xC3 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      // U+00E0..U+00FE to U+00C0..U+00DE, but for the division sign.
-      if (next >= 0xA0 && next <= 0xBE && next != 0xB7) text[i + 1] = static_cast<char>(next - 0x20);
-      ++i;
-    }
-  }
-  return text;
-}
-
 std::string activeSeasonName() {
   const TitleData* titleData = MainController::getTitleData();
   if (!titleData || !titleData->activeSeason) return "";
@@ -169,8 +152,8 @@ void Rank::screenStart() {
 }
 
 void Rank::setTexts() {
-  const std::string season = upper(activeSeasonName());
-  setText(boardTitle, upper(getLeaderboardTitle()));
+  const std::string season = upperCase(activeSeasonName());
+  setText(boardTitle, upperCase(getLeaderboardTitle()));
   setText(dailyTitle, localized("rank.main.tab.daily"));
   setText(allTimeTitle, localized("rank.main.tab.allTime"));
   setText(seasonalTitle, withSeason(localized("rank.main.tab.seasonal"), season));
