@@ -89,13 +89,15 @@ struct Emulator {
       // Injected failures as the real server applies them (dropped connections aside).
       injectedBody = false;
       auto injected = faults.take(req.path);
-      if (!injected || injected->drop) return httplib::Server::HandlerResponse::Unhandled;
+      // Pacing (stall, trickle) only delays an answer, and a paced rule without a status answers
+      // normally: neither changes what is answered.
+      if (!injected || injected->drop || !injected->status) return httplib::Server::HandlerResponse::Unhandled;
       injectedBody = true;
-      res.status = injected->status;
+      res.status = *injected->status;
       if (injected->body)
         res.set_content(*injected->body, "application/json");
       else
-        res.set_content(statusOnlyErrorBody(injected->status, "InjectedFailure").dump(), "application/json");
+        res.set_content(statusOnlyErrorBody(*injected->status, "InjectedFailure").dump(), "application/json");
       return httplib::Server::HandlerResponse::Handled;
     });
     server.set_exception_handler([](const httplib::Request& req, httplib::Response&, std::exception_ptr e) {
