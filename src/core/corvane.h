@@ -339,6 +339,8 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   engine::AsyncMutex rosterMutex;
   // Guest ids received whose rebuild has not started yet.
   int guestIdsWaiting = 0;
+  // Why the last roster rebuild for a guest id failed; none once one has succeeded.
+  std::optional<std::string> rosterFailure;
   // The backend's change count (gameProviderObjectVersion) of the newest state adopted for each
   // player id in this run. Answers to requests in flight together can arrive in any order, and an
   // answer that was made before another's change must not undo it. States read from the file do

@@ -431,7 +431,14 @@ engine::Task<void> Corvane::receiveTalerisId(std::string guestId) {
   ++guestIdsWaiting;
   auto held = co_await rosterMutex.lock();
   --guestIdsWaiting;
-  co_await initializePlayersFlow(self, guestId);
+  try {
+    co_await initializePlayersFlow(self, guestId);
+    rosterFailure.reset();
+  } catch (const std::exception& e) {
+    // Kept for the game's start-up, which would otherwise wait for a first player in silence.
+    rosterFailure = e.what();
+    throw;
+  }
   // A guest id that came in meanwhile rebuilds the roster again at once; the leaderboards are
   // fetched for the roster it leaves, not for this one too.
   if (guestIdsWaiting == 0) co_await syncAllLeaderboards(false);

@@ -148,8 +148,19 @@ engine::Task<void> Initializer::initialDataLoading() {
   subscribeSaveWatchers();
   if (!failures->causes.empty()) reportLoadingFailure();
 
-  // Players come from the roster once the host names the guest, or from the home screen.
-  while (MainController::getPlayers().empty()) co_await engine::delay(POLL_INTERVAL_MS);
+  // Players come from the roster once the host names the guest, or from the home screen. A roster
+  // that could not be built is said once, and the wait goes on: a later guest id may bring players.
+  bool rosterFailureShown = !failures->causes.empty();
+  while (MainController::getPlayers().empty()) {
+    if (!rosterFailureShown) {
+      if (auto failure = MainController::getRosterFailure()) {
+        engine::log::error("Start-up: the roster could not be built: " + *failure);
+        reportLoadingFailure();
+        rosterFailureShown = true;
+      }
+    }
+    co_await engine::delay(POLL_INTERVAL_MS);
+  }
   if (!MainController::getActivePlayer()) {
     const PlayerData first = MainController::getPlayers().front();
     MainController::switchPlayerById(first);

@@ -277,6 +277,11 @@ void MainController::deleteLocalData() {
   if (auto facade = Corvane::getInstance()) facade->reset();
 }
 
+std::optional<std::string> MainController::getRosterFailure() {
+  auto facade = remote();
+  return facade ? facade->rosterFailure : std::nullopt;
+}
+
 std::string MainController::generateNewArtifactId() { return Utility::getRandomValue(); }
 
 PlayerData* MainController::findLocalPlayer(const PlayerData& player) {

@@ -40,6 +40,8 @@ class MainController {
   // ---- Local data (synchronous) -----------------------------------------------------------
   static CorvaneData* getLocalData();
   static const std::vector<PlayerData>& getPlayers();
+  // Why the roster could not be built for the guest, while that is so.
+  static std::optional<std::string> getRosterFailure();
   static std::optional<std::string> getActivePlayerId();
   static PlayerData* getPlayerById(std::string_view playerId);
   static PlayerData* getActivePlayer();

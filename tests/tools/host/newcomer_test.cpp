@@ -265,5 +265,26 @@ TEST(NewcomerFirstLaunch, AGuestIdTheIdentityServiceDoesNotKnowIsToldApartFromAN
       << host.stderrText();
 }
 
+// The identity service answering nothing useful on a first launch leaves no player to show: the
+// start-up says so with the general error instead of a silent, empty home screen.
+TEST(NewcomerFirstLaunch, ARosterThatCannotBeBuiltShowsTheGeneralError) {
+  TempDir dir;
+  testing::EmulatorHarness emulator(dir.path());
+  emulator.fail(std::string("/taleris/instances/") + testing::kGuestWithOne + "/games/blaster-demo/wearables", 1000, 503);
+  setenv("CORVANE_ASSETS_DIR", (kSource / "assets").c_str(), 1);
+  ChildProcess host(CORVANE_HOST_PATH,
+                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--initial-load",
+                     (kSource / "examples" / "initial-load.json").string(), "--emulator-port",
+                     std::to_string(emulator.port()), "--guest", testing::kGuestWithOne});
+  std::vector<std::string> texts;
+  auto shown = testing::pipeAnswer(host, R"({"cmd":"until","node":"MainError","ms":20000})", texts);
+  EXPECT_TRUE(shown.HasMember("ok") && shown["ok"].GetBool()) << host.stderrText();
+  host.writeLine(R"({"cmd":"quit"})");
+  EXPECT_EQ(host.wait(), 0);
+  EXPECT_NE(host.stderrText().find("error: Start-up: the roster could not be built: Could not list the wearables"),
+            std::string::npos)
+      << host.stderrText();
+}
+
 }  // namespace
 }  // namespace corvane
