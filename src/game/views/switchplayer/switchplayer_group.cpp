@@ -97,7 +97,7 @@ SwitchPlayerView& buildSwitchList(GameObject& canvas) {
 void build(GameObject& canvas, FlowGraph& flow) {
   auto& main = buildMain(canvas);
   auto& list = buildSwitchList(canvas);
-  flow.addNode(SwitchPlayerMainView::NODE, {&main.gameObject()}, true);
+  flow.addNode(SwitchPlayerMainView::NODE, {&main.gameObject()});
   flow.addNode(SwitchPlayerView::NODE, {&list.gameObject()}, true);
 }
 

@@ -71,6 +71,9 @@ void layoutSwitchPlayerGroup(GameObject& canvas) {
     band.getComponent<engine::ui::RectTransform>()->drawOrder = -1;
     headerBand(nullptr, screen->find("AvatarBackground"), screen->find("AvatarForeground"), screen->find("Welcome"),
                screen->find("Subheader"), 300);
+    // The greeting carries the player's name: two lines leave room for a long one.
+    font(span(screen->find("Welcome"), 300, 50, 150, 130), 42, colour::TEXT, true, TextAlign::Left, 2);
+    font(span(screen->find("Subheader"), 300, 190, 150, 90), 32, colour::MUTED, false, TextAlign::Left, 2);
     cornerButton(screen->find("CloseButton"), "✕", 0);
     inset(screen->find("Scroll"), MARGIN, HEADER_HEIGHT + 30, MARGIN, 360);
     scrollList(screen->find("Scroll"), screen->find("Scroll/List"), 200, 20, rows);
@@ -78,8 +81,8 @@ void layoutSwitchPlayerGroup(GameObject& canvas) {
     wideButton(atBottom(screen->find("EditPlayerButton"), MARGIN, 50, 1000, 130), colour::CARD_LIGHT);
   }
   if (auto* list = popupCard(canvas.find("SwitchPlayerList"), 40, 200, 40, 200)) {
-    font(span(list->find("Header"), 40, 50, 40, 90), 52, colour::TEXT, true, TextAlign::Center, 1);
-    inset(list->find("Scroll"), 30, 170, 30, 220);
+    font(span(list->find("Header"), 40, 40, 40, 130), 46, colour::TEXT, true, TextAlign::Center, 2);
+    inset(list->find("Scroll"), 30, 190, 30, 220);
     scrollList(list->find("Scroll"), list->find("Scroll/List"), 200, 20, rows);
     wideButton(atBottom(list->find("CloseButton"), 250, 50, 500, 130), colour::ACCENT_DARK);
   }
