@@ -114,12 +114,10 @@ class SwitchPlayerPipeTest : public ::testing::Test {
       bool named = rows(LIST) > 0;
       for (std::size_t r = 0; named && r < rows(LIST); ++r) named = !text(row(r) + ".userName").empty();
       if (named) break;
-      const std::string node = answer(R"({"cmd":"screen"})")["node"].GetString();
       answer(R"({"cmd":"back"})");
       answer(R"({"cmd":"wait","ms":100})");
       answer(R"({"cmd":"navigate","node":"MainSwitchPlayerAll"})");
       reach("MainSwitchPlayerAll");
-      (void)node;
     }
     std::vector<Player> found;
     for (std::size_t i = 0; i < rows(LIST); ++i) {
@@ -197,6 +195,36 @@ TEST_F(SwitchPlayerPipeTest, EveryScreenFamilyShowsThePlayerSwitchedTo) {
     previous = now.name;
     previousLook = now;
   }
+}
+
+TEST_F(SwitchPlayerPipeTest, TheAddAndEditButtonsOpenThePlayerFormWhenTheSwitchScreenCloses) {
+  ASSERT_TRUE(run(R"({"cmd":"until","node":"MainFirstTime","ms":30000})"));
+  ASSERT_TRUE(tap("FirstLaunchView/CloseButton"));
+  ASSERT_TRUE(reach("Main"));
+  ASSERT_TRUE(run(R"({"cmd":"navigate","node":"MainSwitchPlayerAll"})"));
+  ASSERT_TRUE(reach("MainSwitchPlayerAll"));
+  const auto players = listed();
+  std::string active;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    if (rowOn(i)) active = players[i].name;
+  }
+  ASSERT_FALSE(active.empty());
+
+  ASSERT_TRUE(tap("SwitchPlayerMainView/EditPlayerButton"));
+  ASSERT_TRUE(reach("OptionsPlayerSettings"));
+  ASSERT_TRUE(run(R"({"cmd":"frames","n":5})"));
+  EXPECT_EQ(field("ConfigurePlayerView.input", "value"), active) << "the form edits the active player";
+  ASSERT_TRUE(run(R"({"cmd":"back"})"));
+  ASSERT_TRUE(loaded());
+
+  ASSERT_TRUE(run(R"({"cmd":"navigate","node":"MainSwitchPlayerAll"})"));
+  ASSERT_TRUE(reach("MainSwitchPlayerAll"));
+  ASSERT_TRUE(tap("SwitchPlayerMainView/AddPlayerButton"));
+  ASSERT_TRUE(reach("OptionsPlayerSettings"));
+  ASSERT_TRUE(run(R"({"cmd":"frames","n":5})"));
+  const std::string fresh = field("ConfigurePlayerView.input", "value");
+  EXPECT_FALSE(fresh.empty());
+  EXPECT_NE(fresh, active) << "a new player's form carries a generated name";
 }
 
 // Reads the blaster marks of each row of a switch list: true for "Button Right", false for the grey.
