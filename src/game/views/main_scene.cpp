@@ -18,6 +18,7 @@
 #include "game/views/qr/qr_group.h"
 #include "game/views/options/options_group.h"
 #include "game/views/blastersync/blastersync_group.h"
+#include "game/views/switchplayer/switchplayer_group.h"
 #include "game/views/blastersync/sync_dialogs.h"
 #include "game/views/options/options_views.h"
 #include "game/views/layout.h"
@@ -77,6 +78,7 @@ void addViewsController(engine::SceneManager& scenes) {
       return true;
     };
     controller.viewsGroups.push_back(layout::withLayout(lootViewsGroup(), layoutLootGroup));
+    controller.viewsGroups.push_back(layout::withLayout(switchPlayerViewsGroup(), layoutSwitchPlayerGroup));
     // Preloaded sprites are found by file name alone, so only labels whose names are unique are
     // preloaded: the avatar folders share their names ("Foreground/05", "Background/05"), and so
     // do the placeholder thumbnails of the Lab's categories; those load by address when shown.

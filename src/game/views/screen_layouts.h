@@ -20,6 +20,8 @@ void layoutOptionsGroup(engine::GameObject& canvas);
 void layoutBlasterSyncGroup(engine::GameObject& canvas);
 void layoutLootGroup(engine::GameObject& canvas);
 void layoutRankGroup(engine::GameObject& canvas);
+// The switch-player screen and the switch list that also picks a player to remove.
+void layoutSwitchPlayerGroup(engine::GameObject& canvas);
 
 namespace layout {
 // The band on top of a screen: the active player's avatar on the left, a title and subtitle.

@@ -143,7 +143,11 @@ TEST_F(OptionsTest, CreatingPlayersWithGeneratedNamesUntilTheDeviceIsFullThenNot
     ASSERT_TRUE(ok(R"({"cmd":"swipe","path":"ConfigurePlayerView.avatarScrollBar","page":1})"));
     const std::string avatar = screenOf<game::ConfigurePlayerView>()->selectedAvatar();
     ASSERT_TRUE(tap("ConfigurePlayerView/SaveButton"));
+    // Each creation offers the switch-player screen; closing it comes back to the options.
+    ASSERT_TRUE(settle([&] { return node() == "MainSwitchPlayerAll" && idle(); })) << command(R"({"cmd":"screen"})");
+    command(R"({"cmd":"back"})");
     ASSERT_TRUE(settle([&] { return node() == game::OptionsMainView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
+    frames(5);
     ASSERT_EQ(game::MainController::getPlayers().size(), before + 1);
     EXPECT_EQ(activeName(), name) << "the new player is the active one";
     EXPECT_EQ(playersNamed(name), 1u);

@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/controllers/main_controller.h"
 #include "game/views/frame.h"
+#include "game/views/framework/views_controller.h"
 #include "game/views/home/home_view.h"
 #include "main_scene_fixture.h"
 
@@ -355,6 +356,45 @@ TEST_P(ScreensRenderTest, TheBlasterSyncScreensLookRight) {
   ASSERT_NO_FATAL_FAILURE(click("SyncBlasterWaitView/NoButton"));
   ASSERT_NO_FATAL_FAILURE(reach("BlasterWait"));
   look("blaster-wait");
+}
+
+TEST_P(ScreensRenderTest, TheSwitchPlayerScreensLookRightAndAnswerThePointer) {
+  ASSERT_TRUE(settle([&] { return game::MainController::getTitleData() != nullptr; }));
+  const_cast<TitleData*>(game::MainController::getTitleData())->locale = GetParam();
+  game::MainController::setActiveLanguage(GetParam());
+  ASSERT_NO_FATAL_FAILURE(reachHome());
+  // One player synced in the running window, so both marks show.
+  ASSERT_NO_FATAL_FAILURE(click("HomeView/BlasterPanel/BlasterButton"));
+  std::string id;
+  ASSERT_TRUE(settle([&] {
+    for (const auto& text : hostTexts) {
+      auto message = json::read<GameletMessage>(text);
+      if (message.type.value_or("") == "NFC_WRITE") id = message.correlationId.value_or("");
+    }
+    return !id.empty();
+  }));
+  NativeBridge::getInstance().processMessageFromNative(R"({"type":"NFC_WRITE_RESULT","status":"SUCCESS","correlationId":")" + id + R"("})");
+  frames(3);
+  ASSERT_NO_FATAL_FAILURE(reach("BlasterSync"));
+  back();
+  // Only a player's creation leads here in the app; the walk opens the node itself.
+  ASSERT_NE(game::ViewsController::instance, nullptr);
+  game::ViewsController::instance->NavigateToView("MainSwitchPlayerAll");
+  frames(3);
+  ASSERT_NO_FATAL_FAILURE(reach("MainSwitchPlayerAll"));
+  ASSERT_TRUE(settle([&] { return loadingDone() && read("SwitchPlayerMainView.listContainer[0].userName") != "<no text>"; }));
+  look("switch-player");
+  ASSERT_NO_FATAL_FAILURE(click("SwitchPlayerMainView/CloseButton"));
+  ASSERT_TRUE(settle([&] { return node() != "MainSwitchPlayerAll"; }));
+  ASSERT_NO_FATAL_FAILURE(click("TabBarView/OptionsTab"));
+  ASSERT_NO_FATAL_FAILURE(reach("MainOptions"));
+  ASSERT_TRUE(settle([&] { return loadingDone(); }));
+  ASSERT_NO_FATAL_FAILURE(click("OptionsMainView/RemovePlayerButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("SwitchPlayerList"));
+  look("switch-player-remove");
+  ASSERT_NO_FATAL_FAILURE(click("SwitchPlayerView.listContainer[0].unfollowButton"));
+  ASSERT_NO_FATAL_FAILURE(reach("OptionsUnFollowPlayer"));
+  look("switch-player-remove-confirm");
 }
 
 TEST_P(ScreensRenderTest, EveryBuiltScreenOfTheLootFamily) {

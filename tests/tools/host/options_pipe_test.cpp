@@ -85,8 +85,11 @@ TEST_F(HostOptionsTest, APlayerIsMadeAFollowFoundTheScanReachedAndTheHostSetting
   const std::string name = value("ConfigurePlayerView.input");
   ASSERT_EQ(name.size() > 7, true) << name;
   ASSERT_TRUE(ok(R"({"cmd":"tap","path":"ConfigurePlayerView/SaveButton"})"));
-  ASSERT_TRUE(ok(R"({"cmd":"until","node":"MainOptions","ms":20000})"));
+  // A new player is offered the switch-player screen once; closing it comes back to the options.
+  ASSERT_TRUE(ok(R"({"cmd":"until","node":"MainSwitchPlayerAll","ms":20000})"));
   ASSERT_TRUE(loaded());
+  ASSERT_TRUE(ok(R"({"cmd":"back"})"));
+  ASSERT_TRUE(ok(R"({"cmd":"until","node":"MainOptions","ms":5000})"));
   auto named = parsed(emulator->vantle("listPlayers", R"({"displayName":")" + name + R"(","resultLimit":5,"allowPartialMatch":false})"));
   ASSERT_TRUE(named.IsArray());
   ASSERT_EQ(named.Size(), 1u) << name;
