@@ -6,6 +6,7 @@
 #include "engine/ui/flow.h"
 #include "engine/ui/widgets.h"
 #include "game/controllers/asset_address_helper.h"
+#include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
 #include "game/controllers/player_controller.h"
 #include "game/controllers/routine_runner.h"
@@ -130,6 +131,20 @@ void GameViewScript::refillOnPlayerChanges(std::function<void()> fill) {
   });
   MainController::subscribeToSwitchActivePlayer(ifVisible);
   MainController::subscribeToPlayerStateSync(ifVisible);
+}
+
+void GameViewScript::refillOnItemChanges(std::function<void()> setTexts, std::function<bool()> filled) {
+  auto refillIfVisible = whileAlive([this](const std::string&) {
+    if (isVisible()) initialLoad();
+  });
+  MainController::subscribeToSwitchActivePlayer(refillIfVisible);
+  MainController::subscribeToChangeActiveLanguage(whileAlive([this, setTexts, filled](const std::string&) {
+    setTexts();
+    if (filled()) initialLoad();
+  }));
+  InventoryItemController::subscribeToUpdateViewedItemWatchers(refillIfVisible);
+  InventoryItemController::subscribeToUpdateSelectedItemWatchers(refillIfVisible);
+  startRoutine(afterTitleData(std::move(setTexts)));
 }
 
 void GameViewScript::declareWidgets(std::initializer_list<std::pair<const char*, const engine::Component*>> widgets) {

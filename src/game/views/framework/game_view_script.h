@@ -81,6 +81,10 @@ class GameViewScript : public ViewScript, public engine::ui::WidgetFields {
   void localizeWith(std::function<void()> setTexts);
   // Fills the screen again on a player switch or a state sync while it is visible.
   void refillOnPlayerChanges(std::function<void()> fill);
+  // A list of the player's items: initialLoad() again on a player switch and on a change of the
+  // viewed or selected items while it is visible, and on a language change once it was filled
+  // (filled() says so); its texts are set once the configuration is there and on every language change.
+  void refillOnItemChanges(std::function<void()> setTexts, std::function<bool()> filled);
   // Names the widgets for the host pipe; a widget not set names nothing.
   void declareWidgets(std::initializer_list<std::pair<const char*, const engine::Component*>> widgets);
 

@@ -47,19 +47,7 @@ void ElementalsView::screenStart() {
   activeTab = TabOption::home;
   if (elementalCell) elementalCell->setActive(false);
   clearRows(listContainer);
-  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
-    if (isVisible()) initialLoad();
-  }));
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) {
-    setTexts();
-    if (!isInitialLoad) initialLoad();
-  }));
-  auto refillIfVisible = whileAlive([this](const std::string&) {
-    if (isVisible()) initialLoad();
-  });
-  InventoryItemController::subscribeToUpdateViewedItemWatchers(refillIfVisible);
-  InventoryItemController::subscribeToUpdateSelectedItemWatchers(refillIfVisible);
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  refillOnItemChanges([this] { setTexts(); }, [this] { return !isInitialLoad; });
 }
 
 void ElementalsView::setTexts() {

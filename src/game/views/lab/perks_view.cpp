@@ -109,19 +109,7 @@ void PerksView::screenStart() {
   activeTab = TabOption::home;
   if (perksCell) perksCell->setActive(false);
   clearRows(perksListContainer);
-  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
-    if (isVisible()) initialLoad();
-  }));
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) {
-    setTexts();
-    if (!isInitialLoad) initialLoad();
-  }));
-  auto refillIfVisible = whileAlive([this](const std::string&) {
-    if (isVisible()) initialLoad();
-  });
-  InventoryItemController::subscribeToUpdateViewedItemWatchers(refillIfVisible);
-  InventoryItemController::subscribeToUpdateSelectedItemWatchers(refillIfVisible);
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  refillOnItemChanges([this] { setTexts(); }, [this] { return !isInitialLoad; });
 }
 
 void PerksView::setTexts() {

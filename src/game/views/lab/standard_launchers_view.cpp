@@ -43,19 +43,7 @@ void StandardLaunchersView::screenStart() {
   if (launcherCell) launcherCell->setActive(false);
   destroyChildren(listContainer);
   // The visibility handler is onVisibility(), subscribed by the base.
-  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
-    if (isVisible()) initialLoad();
-  }));
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) {
-    setTexts();
-    if (!isInitialLoad) initialLoad();
-  }));
-  auto refillIfVisible = whileAlive([this](const std::string&) {
-    if (isVisible()) initialLoad();
-  });
-  InventoryItemController::subscribeToUpdateViewedItemWatchers(refillIfVisible);
-  InventoryItemController::subscribeToUpdateSelectedItemWatchers(refillIfVisible);
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  refillOnItemChanges([this] { setTexts(); }, [this] { return !isInitialLoad; });
 }
 
 void StandardLaunchersView::setTexts() {

@@ -28,19 +28,7 @@ void UltimateBlastersView::screenStart() {
   activeTab = TabOption::home;
   if (launcherCell) launcherCell->setActive(false);
   clearRows(listContainer);
-  MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
-    if (isVisible()) initialLoad();
-  }));
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) {
-    setTexts();
-    if (!isInitialLoad) initialLoad();
-  }));
-  auto refillIfVisible = whileAlive([this](const std::string&) {
-    if (isVisible()) initialLoad();
-  });
-  InventoryItemController::subscribeToUpdateViewedItemWatchers(refillIfVisible);
-  InventoryItemController::subscribeToUpdateSelectedItemWatchers(refillIfVisible);
-  startRoutine(afterTitleData([this] { setTexts(); }));
+  refillOnItemChanges([this] { setTexts(); }, [this] { return !isInitialLoad; });
 }
 
 void UltimateBlastersView::setTexts() {
