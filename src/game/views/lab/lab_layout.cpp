@@ -68,12 +68,12 @@ void mainScreen(GameObject& canvas) {
   if (!specs) return;
   font(span(specs->find("SpecsHeader"), 30, 20, 30, 70), 44, colour::TEXT, true, TextAlign::Left, 1);
   font(span(specs->find("DefaultSpecTitle"), 30, 95, 30, 60), 34, colour::MUTED, false, TextAlign::Left, 1);
-  auto* spec = span(specs->find("SpecButton"), 30, 170, 30, 230);
-  panel(spec, colour::CARD_LIGHT, 30);
-  if (spec) {
-    at(spec->find("SpecIcon"), 20, 25, 180, 180);
-    font(span(spec->find("SpecTitle"), 220, 30, 30, 80), 44, colour::TEXT, true, TextAlign::Left, 1);
-    font(span(spec->find("SpecSubtitle"), 220, 115, 30, 90), 34, colour::MUTED, false, TextAlign::Left, 2);
+  auto* tile = span(specs->find("SpecButton"), 30, 170, 30, 230);
+  panel(tile, colour::CARD_LIGHT, 30);
+  if (tile) {
+    at(tile->find("SpecIcon"), 20, 25, 180, 180);
+    font(span(tile->find("SpecTitle"), 220, 30, 30, 80), 44, colour::TEXT, true, TextAlign::Left, 1);
+    font(span(tile->find("SpecSubtitle"), 220, 115, 30, 90), 34, colour::MUTED, false, TextAlign::Left, 2);
   }
   auto* instructions = span(specs->find("InstructionsButton"), 30, 420, 30, 110);
   panel(instructions, colour::TRACK, 30, colour::CARD_LIGHT, 3);
