@@ -329,6 +329,13 @@ Task<void> whenAll(std::vector<Task<T>> tasks) {
   if (first) std::rethrow_exception(first);
 }
 
+// Fire and forget, on purpose: the task runs on its own and a failure is logged by the engine as
+// unhandled. The one way to drop a task.
+template <class T>
+void detach(Task<T> task) {
+  (void)task;
+}
+
 // A failure with a plain message, for errors whose text matters to callers.
 class TaskError : public std::runtime_error {
  public:

@@ -113,12 +113,6 @@ class StateExchange {
   std::string key_;
 };
 
-// Fire and forget: the task runs on its own; a failure is logged by the engine as unhandled.
-template <class T>
-void detach(engine::Task<T> task) {
-  (void)task;
-}
-
 }  // namespace
 
 // ---- Facade and local file ----------------------------------------------------------------
@@ -352,7 +346,7 @@ engine::Task<ResultPair> MainController::createPlayer(std::string displayName, s
 }
 
 void MainController::login(std::string artifactId) {
-  if (auto facade = remote()) detach(facade->login(std::move(artifactId), true));
+  if (auto facade = remote()) engine::detach(facade->login(std::move(artifactId), true));
 }
 
 engine::Task<ResultPair> MainController::addExistingPlayerToApp(PlayerData player) {
@@ -410,7 +404,7 @@ engine::Task<ResultPair> MainController::setPlayerName(PlayerData player, std::s
 }
 
 void MainController::setActivePlayerName(std::string newPlayerName) {
-  if (PlayerData* active = getActivePlayer()) detach(setPlayerName(*active, std::move(newPlayerName)));
+  if (PlayerData* active = getActivePlayer()) engine::detach(setPlayerName(*active, std::move(newPlayerName)));
 }
 
 engine::Task<ResultPair> MainController::setPlayerAvatar(PlayerData player, std::string newAvatar) {
@@ -423,7 +417,7 @@ engine::Task<ResultPair> MainController::setPlayerAvatar(PlayerData player, std:
 }
 
 void MainController::setActivePlayerAvatar(std::string newAvatar) {
-  if (PlayerData* active = getActivePlayer()) detach(setPlayerAvatar(*active, std::move(newAvatar)));
+  if (PlayerData* active = getActivePlayer()) engine::detach(setPlayerAvatar(*active, std::move(newAvatar)));
 }
 
 engine::Task<ResultPair> MainController::editPlayer(PlayerData player, std::string displayName, std::string avatar) {
@@ -509,7 +503,7 @@ engine::Task<ResultPair> MainController::syncFolloweesFromRemote(PlayerData play
 void MainController::syncActivePlayerFolloweesFromRemote() {
   auto facade = remote();
   PlayerData* active = getActivePlayer();
-  if (facade && active) detach(facade->syncPlayerFollowees(*active, true));
+  if (facade && active) engine::detach(facade->syncPlayerFollowees(*active, true));
 }
 
 engine::Task<void> MainController::syncAllPlayersFolloweesFromRemote() {
@@ -636,11 +630,11 @@ engine::Task<ResultPair> MainController::syncPlayerStateFromRemote(PlayerData pl
 }
 
 void MainController::syncPlayerStateFromRemote(std::string playerId) {
-  if (PlayerData* player = getPlayerById(playerId)) detach(syncPlayerStateFromRemote(*player, true));
+  if (PlayerData* player = getPlayerById(playerId)) engine::detach(syncPlayerStateFromRemote(*player, true));
 }
 
 void MainController::syncActivePlayerStateFromRemote() {
-  if (PlayerData* active = getActivePlayer()) detach(syncPlayerStateFromRemote(*active, true));
+  if (PlayerData* active = getActivePlayer()) engine::detach(syncPlayerStateFromRemote(*active, true));
 }
 
 engine::Task<ResultPair> MainController::syncAllPlayersStateFromRemote() {
