@@ -52,7 +52,7 @@ Corvane::Corvane(const CorvaneConfig& config) {
   gyroscope = std::make_unique<GyroscopeEntity>();
   if (config.hardwareAccess->GPS.value_or(false)) {
     gps = std::make_unique<GPSEntity>();
-    gps->start();
+    engine::detach(gps->start());
   }
   qrWriter = std::make_unique<QRWriter>();
 }

@@ -10,6 +10,9 @@
 // - a frame that is destroyed while suspended (a routine stopped with its object) is never resumed.
 //
 // Coroutine lambdas must not capture: pass what the body needs as parameters, which the frame copies.
+//
+// Task is [[nodiscard]]: a task is awaited, kept, or handed to detach(), the one visible way to
+// drop it on purpose.
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -116,7 +119,7 @@ class TaskPromise;
 }  // namespace detail
 
 template <class T = void>
-class Task {
+class [[nodiscard]] Task {
  public:
   using promise_type = detail::TaskPromise<T>;
   using State = detail::TaskState<T>;

@@ -92,8 +92,8 @@ TEST_F(AsyncMutexTest, AWaiterWhoseFrameIsGoneIsSkipped) {
 
 TEST_F(AsyncMutexTest, ReleasingWhileTheRuntimeFreesItsFramesResumesNobody) {
   CompletionSource<void> a, b;
-  holder(&mutex, a, &trace, "a");
-  holder(&mutex, b, &trace, "b");
+  detach(holder(&mutex, a, &trace, "a"));
+  detach(holder(&mutex, b, &trace, "b"));
   runtime.reset();
   EXPECT_EQ(trace, (std::vector<std::string>{"a:asks", "a:holds", "b:asks"}));
   EXPECT_FALSE(mutex.locked());

@@ -137,11 +137,11 @@ TEST_F(TaskTest, FailureTravelsToTheWaiter) {
 
 TEST_F(TaskTest, FireAndForgetFailureIsLoggedAsUnhandled) {
   LogCapture log;
-  { failing("lost later"); }
+  { detach(failing("lost later")); }
   EXPECT_TRUE(log.entries().empty());
   frames(1);
   EXPECT_TRUE(log.contains(LogLevel::Error, "Unhandled error: lost later"));
-  { failingNow("lost at once"); }
+  { detach(failingNow("lost at once")); }
   EXPECT_TRUE(log.contains(LogLevel::Error, "Unhandled error: lost at once"));
 }
 
@@ -253,7 +253,7 @@ TEST(MainLoopOrder, NextFrameWaitFromAHostTextResumesOnTheFollowingTurn) {
   ManualClock clock;
   Runtime runtime{PlatformSettings{}, &clock};
   bool resumed = false;
-  runtime.loop().setHostTextHandler([&](const std::string&) { markWhenNextFrame(&resumed); });
+  runtime.loop().setHostTextHandler([&](const std::string&) { detach(markWhenNextFrame(&resumed)); });
   runtime.loop().postHostText("x");
   runtime.runFrame();
   EXPECT_FALSE(resumed);

@@ -61,7 +61,7 @@ void NativeBridge::reset() {
   for (auto& [id, expiry] : expiries) expiry.wait.stop();
 }
 
-void NativeBridge::processMessageFromNative(const std::string& message) { dispatch(this, message); }
+void NativeBridge::processMessageFromNative(const std::string& message) { engine::detach(dispatch(this, message)); }
 
 engine::Task<void> NativeBridge::receiveMessage(std::string message) {
   co_await receiveMessage(json::read<NativeMessage>(message));

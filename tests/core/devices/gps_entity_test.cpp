@@ -19,17 +19,17 @@ class GPSEntityTest : public testing::RuntimeFixture {
 };
 
 TEST_F(GPSEntityTest, WithoutALocationServiceStartStaysUninitializedAndNeverRuns) {
-  gps.start();
+  engine::detach(gps.start());
   EXPECT_EQ(gps.status, GPSStatus::notSupported);
   EXPECT_FALSE(gps.isInitialized);
-  gps.start();
+  engine::detach(gps.start());
   EXPECT_EQ(gps.status, GPSStatus::notSupported);
   EXPECT_FALSE(gps.enabled);
   // A service reported later still gets its initialization.
   feed(LocationPermission::Granted);
-  gps.start();
+  engine::detach(gps.start());
   EXPECT_TRUE(gps.isInitialized);
-  gps.start();
+  engine::detach(gps.start());
   EXPECT_EQ(gps.status, GPSStatus::running);
 }
 
@@ -40,13 +40,13 @@ TEST_F(GPSEntityTest, GrantedInitializesFirstAndRunsOnTheSecondStartThenStops) {
   EXPECT_TRUE(gps.enabled);
   EXPECT_TRUE(gps.isInitialized);
   EXPECT_EQ(gps.status, GPSStatus::notStarted);
-  gps.start();
+  engine::detach(gps.start());
   EXPECT_EQ(gps.status, GPSStatus::running);
   ASSERT_TRUE(gps.getCurrentLocation());
   EXPECT_DOUBLE_EQ(gps.getCurrentLocation()->latitude, 46.5);
   gps.stop();
   EXPECT_EQ(gps.status, GPSStatus::stopped);
-  gps.start();
+  engine::detach(gps.start());
   EXPECT_EQ(gps.status, GPSStatus::running);
 }
 
