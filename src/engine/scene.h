@@ -45,6 +45,8 @@ class Component {
   std::vector<Task<void>> routines_;
 };
 
+// Objects are never copied: there is no instantiation of a template object, so a screen that needs
+// many alike (list cells, panels) builds each one under its parent by code.
 class GameObject {
  public:
   explicit GameObject(std::string name) : name_(std::move(name)) {}

@@ -92,6 +92,8 @@ class GameViewScript : public ViewScript, public engine::ui::WidgetFields {
   void onEnable() override {}
   // Runs once the base set-up is done: a screen's own start.
   virtual void screenStart() {}
+  // The screen's visibility handler: the base subscribes it to the screen's visibility changes for
+  // every screen, so a screen overrides it and subscribes nothing itself.
   virtual void onVisibility(engine::ui::VisibilityState /*state*/) {}
   // Empty here; screens with lists fill them in it.
   virtual void initialLoad() {}

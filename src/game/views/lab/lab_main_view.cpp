@@ -117,7 +117,6 @@ void LabMainView::screenStart() {
   if (specButton) specActions_.attachTo(*specButton);
 
   activeTab = TabOption::home;
-  // The visibility handler is onVisibility(), subscribed by the base.
   MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
     if (isVisible()) initialLoad();
   }));

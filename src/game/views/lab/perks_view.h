@@ -63,7 +63,7 @@ class PerksView : public GameViewScript {
   // The template of one cell: an object carrying a BlasterElementCell.
   engine::GameObject* perksCell = nullptr;
   engine::GameObject* scrollRect = nullptr;
-  // Makes one cell under a parent as the template is laid out (the engine copies no objects).
+  // Makes one cell under a parent as the template is laid out.
   std::function<BlasterElementCell&(engine::GameObject& parent)> makeCell;
   PerkDetailView* perkDetailView = nullptr;
   LabMainView* labMainView = nullptr;

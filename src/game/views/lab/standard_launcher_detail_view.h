@@ -34,7 +34,7 @@ class StandardLauncherDetailView : public GameViewScript, public ItemDetailScree
   engine::ui::Carousel* skinsScrollBar = nullptr;
   // The template of one panel: an object carrying a SkinButton.
   engine::GameObject* skinsCell = nullptr;
-  // Makes one panel under a parent as the template is laid out (the engine copies no objects).
+  // Makes one panel under a parent as the template is laid out.
   std::function<SkinButton&(engine::GameObject& parent)> makeSkinPanel;
   engine::ui::Button* actionButton = nullptr;
   StandardLaunchersView* standardLaunchersView = nullptr;

@@ -42,7 +42,6 @@ void StandardLaunchersView::screenStart() {
   activeTab = TabOption::home;
   if (launcherCell) launcherCell->setActive(false);
   destroyChildren(listContainer);
-  // The visibility handler is onVisibility(), subscribed by the base.
   refillOnItemChanges([this] { setTexts(); }, [this] { return !isInitialLoad; });
 }
 

@@ -31,7 +31,7 @@ class StandardLaunchersView : public GameViewScript {
   // The template of one cell: an object carrying a BlasterElementCell.
   engine::GameObject* launcherCell = nullptr;
   engine::GameObject* scrollRect = nullptr;
-  // Makes one cell under a parent as the template is laid out (the engine copies no objects).
+  // Makes one cell under a parent as the template is laid out.
   std::function<BlasterElementCell&(engine::GameObject& parent)> makeCell;
   StandardLauncherNoSkinDetailView* standardLauncherNoSkinDetailView = nullptr;
   StandardLauncherDetailView* standardLauncherDetailView = nullptr;

@@ -29,7 +29,7 @@ class UltimateBlastersView : public GameViewScript {
   // The template of one cell: an object carrying a BlasterElementCell.
   engine::GameObject* launcherCell = nullptr;
   engine::GameObject* scrollRect = nullptr;
-  // Makes one cell under a parent as the template is laid out (the engine copies no objects).
+  // Makes one cell under a parent as the template is laid out.
   std::function<BlasterElementCell&(engine::GameObject& parent)> makeCell;
   UltimateBlasterDetailView* ultimateBlasterDetailView = nullptr;
   LabMainView* labMainView = nullptr;

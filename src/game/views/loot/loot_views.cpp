@@ -123,7 +123,6 @@ void LootView::screenStart() {
                   {"outsideView", outsideView},
                   {"insideView", insideView},
                   {"scrollRect", scrollRect}});
-  // The visibility handler is onVisibility(), subscribed by the base.
   MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { setTexts(); }));
   MainController::subscribeToSwitchActivePlayer(whileAlive([this](const std::string&) {
     showingDetail = false;

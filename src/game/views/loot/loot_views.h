@@ -46,7 +46,7 @@ class Loot : public GameViewScript {
   engine::GameObject* scrollRect = nullptr;
   LootView* mainView = nullptr;
   LootDetailView* detailView = nullptr;
-  // Makes one cell under a parent as the template is laid out (the engine copies no objects).
+  // Makes one cell under a parent as the template is laid out.
   std::function<LootCell&(engine::GameObject& parent)> makeCell;
   CompleteItemList loots;
   bool isInitialLoad = true;
