@@ -272,7 +272,7 @@ TEST_F(RunningGameTest, AMalformedInitialLoadKeepsTheRunningFacadeAndItsSaves) {
     frames(1);
 
     EXPECT_EQ(Corvane::getInstance(), running);
-    EXPECT_EQ(NativeBridge::getInstance().manager, running);
+    EXPECT_EQ(NativeBridge::getInstance().manager(), running);
     EXPECT_FALSE(running->isReplaced());
     EXPECT_EQ(SceneController::instance->scenesLoaded, stack) << "no scene is opened";
     bool refusalLogged = false;

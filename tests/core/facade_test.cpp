@@ -18,7 +18,7 @@ TEST_F(FacadeTest, BareFacadeHasNoClientsAndIsNotTheManager) {
   auto bare = Corvane::initialize(CorvaneConfig{});
   EXPECT_FALSE(bare->isFull());
   EXPECT_EQ(Corvane::getInstance(), bare);
-  EXPECT_EQ(NativeBridge::getInstance().manager, nullptr);
+  EXPECT_EQ(NativeBridge::getInstance().manager(), nullptr);
   engine::LogCapture log;
   bare->save();
   bare->reset();
@@ -45,7 +45,7 @@ TEST_F(FacadeTest, MissingRequiredSectionsFailBeforeAnythingChanges) {
     c.breakIt(config);
     EXPECT_THROW(Corvane::initialize(config), ConfigurationError);
     EXPECT_EQ(Corvane::getInstance(), first);
-    EXPECT_EQ(NativeBridge::getInstance().manager, first);
+    EXPECT_EQ(NativeBridge::getInstance().manager(), first);
     EXPECT_EQ(CDNAssetManifest::BundleURL(), "unchanged");
   }
 }
@@ -54,7 +54,7 @@ TEST_F(FacadeTest, FullFacadeRegistersWithTheBridgeAndComputesTheBundle) {
   auto a = Corvane::initialize(offlineConfig());
   EXPECT_EQ(CDNAssetManifest::BundleURL(), "https://cdn/main");
   auto b = Corvane::initialize(offlineConfig());
-  EXPECT_EQ(NativeBridge::getInstance().manager, b);
+  EXPECT_EQ(NativeBridge::getInstance().manager(), b);
   EXPECT_EQ(Corvane::getInstance(), b);
   EXPECT_NE(a, b);
 }

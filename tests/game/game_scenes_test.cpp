@@ -102,7 +102,7 @@ TEST_F(SceneStackTest, InitialLoadBuildsAFacadeAndOpensTheScene) {
   NativeBridge::getInstance().processMessageFromNative(json::writeCompact(message));
   auto facade = Corvane::getInstance();
   ASSERT_TRUE(facade && facade->isFull());
-  EXPECT_EQ(NativeBridge::getInstance().manager, facade);
+  EXPECT_EQ(NativeBridge::getInstance().manager(), facade);
   EXPECT_EQ(stack().scenesLoaded.back(), game::kMainScene);
   EXPECT_EQ(facade->getTalerisGuestId(), "G-1");
   frames(2);

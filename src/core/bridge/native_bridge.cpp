@@ -34,7 +34,7 @@ engine::Task<void> dispatch(NativeBridge* bridge, std::string message) {
   const std::optional<NativeResponse> read = readAnswer(*bridge, message);
   if (!read) co_return;
   const NativeResponse& response = *read;
-  if (response.correlationId && bridge->tcsDictionary.count(*response.correlationId)) {
+  if (response.correlationId && bridge->isPending(*response.correlationId)) {
     bridge->receiveResponse(response);
     co_return;
   }
@@ -42,8 +42,8 @@ engine::Task<void> dispatch(NativeBridge* bridge, std::string message) {
 }
 
 INativeMessageManager& requireManager(NativeBridge& bridge, const std::string& type) {
-  if (!bridge.manager) throw engine::TaskError("No facade to handle " + type + " before INITIAL_LOAD");
-  return *bridge.manager;
+  if (!bridge.manager()) throw engine::TaskError("No facade to handle " + type + " before INITIAL_LOAD");
+  return *bridge.manager();
 }
 
 }  // namespace
@@ -54,8 +54,8 @@ NativeBridge& NativeBridge::getInstance() {
 }
 
 void NativeBridge::reset() {
-  manager.reset();
-  tcsDictionary.clear();
+  manager_.reset();
+  tcsDictionary_.clear();
   auto expiries = std::move(expiries_);
   expiries_.clear();
   for (auto& [id, expiry] : expiries) expiry.wait.stop();
@@ -70,7 +70,7 @@ engine::Task<void> NativeBridge::receiveMessage(std::string message) {
 engine::Task<void> NativeBridge::receiveMessage(NativeMessage message) {
   const std::string type = message.type.value_or("");
   if (type == NativeMessageType::RECEIVE_TALERIS_ID) {
-    auto keep = manager;
+    auto keep = manager_;
     co_await requireManager(*this, type).receiveTalerisId(message.payload.value_or(""));
   } else if (type == NativeMessageType::OPEN_SCENE) {
     requireManager(*this, type).openScene(message.payload.value_or(""));
@@ -121,10 +121,10 @@ bool NativeBridge::failUnreadableAnswer(const std::string& message, const std::s
 }
 
 std::optional<engine::CompletionSource<NativeResponse>> NativeBridge::takePending(const std::string& correlationId) {
-  auto it = tcsDictionary.find(correlationId);
-  if (it == tcsDictionary.end()) return std::nullopt;
+  auto it = tcsDictionary_.find(correlationId);
+  if (it == tcsDictionary_.end()) return std::nullopt;
   auto completion = it->second;
-  tcsDictionary.erase(it);
+  tcsDictionary_.erase(it);
   if (auto e = expiries_.find(correlationId); e != expiries_.end()) {
     auto wait = std::move(e->second.wait);
     expiries_.erase(e);
@@ -140,7 +140,7 @@ engine::Task<void> NativeBridge::expireLater(NativeBridge* bridge, std::string c
   if (e == bridge->expiries_.end() || e->second.serial != serial) co_return;
   // This very frame is the one waiting: its task is dropped, not stopped.
   bridge->expiries_.erase(e);
-  bridge->tcsDictionary.erase(correlationId);
+  bridge->tcsDictionary_.erase(correlationId);
   completion.setError(HostRequestTimeout("The host did not answer " + type + " within " +
                                          std::to_string(HOST_REQUEST_TIMEOUT_MS / 1000) + " seconds"));
 }
@@ -153,11 +153,11 @@ engine::Task<NativeResponse> NativeBridge::sendMessageAsync(GameletMessage messa
   engine::CompletionSource<NativeResponse> completion;
   const std::string id = message.correlationId.value_or("");
   // Registered before sending, so an answer can never be missed; dropped again if sending fails.
-  tcsDictionary[id] = completion;
+  tcsDictionary_[id] = completion;
   try {
     HostTransport::sendMessage(json::writeCompact(message));
   } catch (...) {
-    tcsDictionary.erase(id);
+    tcsDictionary_.erase(id);
     throw;
   }
   if (engine::Runtime::exists()) {

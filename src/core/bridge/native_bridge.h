@@ -36,7 +36,9 @@ class NativeBridge {
 
   static NativeBridge& getInstance();
 
-  void setManager(std::shared_ptr<INativeMessageManager> newManager) { manager = std::move(newManager); }
+  void setManager(std::shared_ptr<INativeMessageManager> newManager) { manager_ = std::move(newManager); }
+  // The facade host messages go to; none before the first full facade.
+  const std::shared_ptr<INativeMessageManager>& manager() const { return manager_; }
 
   // One incoming text: its handling starts now and is not awaited; a failure is logged.
   void processMessageFromNative(const std::string& message);
@@ -55,12 +57,12 @@ class NativeBridge {
   // and a later answer is no longer matched to it.
   engine::Task<NativeResponse> sendMessageAsync(GameletMessage message);
 
-  std::size_t pendingCount() const { return tcsDictionary.size(); }
+  std::size_t pendingCount() const { return tcsDictionary_.size(); }
+  // True while a request with the correlation id waits for its answer.
+  bool isPending(const std::string& correlationId) const { return tcsDictionary_.count(correlationId) != 0; }
   // Forgets the manager and every pending request (a runtime restarting in the same process).
   void reset();
 
-  std::shared_ptr<INativeMessageManager> manager;
-  std::map<std::string, engine::CompletionSource<NativeResponse>> tcsDictionary;
 
  private:
   NativeBridge() = default;
@@ -74,6 +76,9 @@ class NativeBridge {
   static engine::Task<void> expireLater(NativeBridge* bridge, std::string correlationId, uint64_t serial,
                                         std::string type, engine::CompletionSource<NativeResponse> completion);
 
+  std::shared_ptr<INativeMessageManager> manager_;
+  // The pending requests, by correlation id.
+  std::map<std::string, engine::CompletionSource<NativeResponse>> tcsDictionary_;
   // The time-out of each pending request, by correlation id.
   std::map<std::string, Expiry> expiries_;
   uint64_t nextSerial_ = 0;

@@ -48,7 +48,7 @@ TEST_F(WelcomeTest, TheStartSceneHoldsTheViewsControllerAndTheSplash) {
 TEST_F(WelcomeTest, TheSplashOpensTheMainSceneAfterItsAnimation) {
   configure("/assets/");
   ASSERT_TRUE(settle([&] { return game::ViewsController::instance->assetsPrepared(); }));
-  EXPECT_FALSE(game::ViewsController::instance->errorOnCDN);
+  EXPECT_FALSE(game::ViewsController::instance->errorOnCDN());
   ASSERT_NE(splash(), nullptr);
   const double seconds = splash()->animationSeconds;
   frames(static_cast<int>(seconds * 1000 / 16) / 2);
@@ -65,7 +65,7 @@ TEST_F(WelcomeTest, TheSplashOpensTheMainSceneAfterItsAnimation) {
 
 TEST_F(WelcomeTest, AnUnreachableArtServerKeepsTheSplashWithItsErrorInsteadOfOpeningTheGame) {
   configure("/no-such-bundle/");
-  ASSERT_TRUE(settle([&] { return game::ViewsController::instance->errorOnCDN; }));
+  ASSERT_TRUE(settle([&] { return game::ViewsController::instance->errorOnCDN(); }));
   frames(300);  // well past the animation
   EXPECT_EQ(scene(), game::kStartScene);
   ASSERT_TRUE(splash() && splash()->message && splash()->fillImage);

@@ -77,7 +77,7 @@ void ViewsController::update() {
 }
 
 void ViewsController::onSceneLoaded(const std::string& sceneName) {
-  isViewControllerReady = false;
+  isViewControllerReady_ = false;
   flowController = nullptr;
   canvasTransform = nullptr;
   if (sceneName != MAIN_SCENE) return;
@@ -89,8 +89,8 @@ void ViewsController::onSceneLoaded(const std::string& sceneName) {
   for (auto* root : scenes.rootObjects()) {
     if ((canvasTransform = findTagged(*root, CANVAS_TAG))) break;
   }
-  isViewControllerReady = flowController && canvasTransform;
-  if (isViewControllerReady && !startNode.empty()) NavigateToView(startNode);
+  isViewControllerReady_ = flowController && canvasTransform;
+  if (isViewControllerReady_ && !startNode.empty()) NavigateToView(startNode);
 }
 
 void ViewsController::NavigateToView(const std::string& viewID) { startRoutine(NavigateOnceSecure(viewID)); }
@@ -123,7 +123,7 @@ engine::Task<void> ViewsController::placeGroupFor(std::string viewID) {
       break;
     }
   }
-  while (!isViewControllerReady) co_await engine::nextFrame();
+  while (!isViewControllerReady_) co_await engine::nextFrame();
   if (owner && !viewsGroups[*owner].isInstantiated) {
     // Groups start loading with the art preparation, so that a screen placed by the first
     // navigation finds the preloads already under way.
@@ -136,7 +136,7 @@ engine::Task<void> ViewsController::placeGroupFor(std::string viewID) {
     co_await load->completion.task();
     assets.setLoadingPriority(engine::LoadingPriority::Normal);
     if (!load->error.empty()) throw engine::TaskError(load->error);
-    while (!isViewControllerReady) co_await engine::nextFrame();
+    while (!isViewControllerReady_) co_await engine::nextFrame();
     auto& group = viewsGroups[*owner];
     if (!group.isInstantiated) {
       if (group.build) group.build(*canvasTransform, *flowController);
@@ -164,7 +164,7 @@ engine::Task<void> ViewsController::prepareAssets() {
   while (!Corvane::getInstance() || !Corvane::getInstance()->isFull()) co_await engine::nextFrame();
   const engine::WebResponse response = co_await engine::webGet(CDNAssetManifest::BundleURL(), BUNDLE_CHECK_TIMEOUT_MS);
   if (!response.succeeded()) {
-    errorOnCDN = true;
+    errorOnCDN_ = true;
     assetsPrepared_ = true;
     engine::log::warning("asset bundle address could not be reached; no art is preloaded");
     co_return;

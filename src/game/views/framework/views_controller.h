@@ -48,8 +48,6 @@ class ViewsController : public engine::Component {
   std::vector<std::string> assetsLabelToPreload;
   std::vector<std::string> assetsLabelDesiredToPreload;
   engine::SpritePtr placeholderSprite;
-  bool errorOnCDN = false;
-  bool isViewControllerReady = false;
   engine::GameObject* canvasTransform = nullptr;
   engine::ui::FlowGraph* flowController = nullptr;
   // The node shown once the main scene is ready.
@@ -69,6 +67,8 @@ class ViewsController : public engine::Component {
   // Places the group that holds the node, when it is not placed yet, without navigating; ends with
   // the load's error when the group could not be loaded.
   engine::Task<void> placeGroupFor(std::string viewID);
+  // True once the bundle address could not be reached: nothing is preloaded.
+  bool errorOnCDN() const { return errorOnCDN_; }
   // True once asset preparation has finished (either way).
   bool assetsPrepared() const { return assetsPrepared_; }
   // True once the main scene has been loaded in this run (the splash opens it only before).
@@ -81,6 +81,9 @@ class ViewsController : public engine::Component {
   void startGroupLoad(ViewsGroup& group);
 
   bool duplicate_ = false;
+  bool errorOnCDN_ = false;
+  // The main canvas and its flow graph are found: navigation can start.
+  bool isViewControllerReady_ = false;
   bool assetsPrepared_ = false;
   bool mainSceneLoaded_ = false;
   uint64_t seenActivation_ = 0;

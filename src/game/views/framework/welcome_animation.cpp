@@ -10,7 +10,7 @@
 
 namespace corvane::game {
 
-bool WelcomeAnimation::cdnFailed() { return ViewsController::instance && ViewsController::instance->errorOnCDN; }
+bool WelcomeAnimation::cdnFailed() { return ViewsController::instance && ViewsController::instance->errorOnCDN(); }
 
 bool WelcomeAnimation::failed() {
   return cdnFailed() || (SceneController::instance && SceneController::instance->errorOnBundles);
