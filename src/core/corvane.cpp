@@ -4,6 +4,7 @@
 #include "core/api/taleris_api.h"
 #include "core/api/vantle.h"
 #include "core/devices/device_entities.h"
+#include "core/facade_support.h"
 #include "core/scene_controller.h"
 #include "core/store/corvane_data.h"
 #include "core/store/persistence.h"
@@ -95,10 +96,6 @@ std::optional<TitleData> Corvane::getTitleData() {
   return facade->getCorvaneData().titleData;
 }
 
-void Corvane::requireFull(const char* operation) const {
-  if (!isFull()) throw NotAvailableError(std::string(operation) + " is not available without a player backend configuration");
-}
-
 namespace {
 // What the file holds, or a new empty record when there is no file or nothing readable in it.
 CorvaneData readOrEmpty(Persistence* persistence) {
@@ -131,7 +128,7 @@ bool Corvane::isReplaced() const { return generation_ != 0 && generation_ != new
 void Corvane::save() {
   // A bare facade has no file; an empty record must never be written over the real one.
   if (!persistence) {
-    engine::log::warning("save is not available without a player backend configuration");
+    engine::log::warning(facade::notAvailable("save"));
     return;
   }
   if (isReplaced()) {
@@ -166,7 +163,7 @@ void Corvane::writePendingSave() {
 
 void Corvane::reset() {
   if (!persistence) {
-    engine::log::warning("reset is not available without a player backend configuration");
+    engine::log::warning(facade::notAvailable("reset"));
     return;
   }
   if (isReplaced()) {
@@ -190,13 +187,15 @@ engine::Task<void> Corvane::initialLoad(InitialLoad initialLoad) {
 }
 
 engine::Task<NativeResponse> Corvane::readNFC(std::string payload) {
-  requireFull("readNFC");
-  return nativeBridge->sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, std::move(payload)));
+  auto self = shared_from_this();
+  facade::requireBackend(*this, "readNFC");
+  co_return co_await nativeBridge->sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, std::move(payload)));
 }
 
 engine::Task<NativeResponse> Corvane::writeNFC(std::string payload) {
-  requireFull("writeNFC");
-  return nativeBridge->sendMessageAsync(GameletMessage(GameletMessageType::NFC_WRITE, std::move(payload)));
+  auto self = shared_from_this();
+  facade::requireBackend(*this, "writeNFC");
+  co_return co_await nativeBridge->sendMessageAsync(GameletMessage(GameletMessageType::NFC_WRITE, std::move(payload)));
 }
 
 engine::Task<std::string> Corvane::readStringFromNFC(std::string payload) {

@@ -2,6 +2,18 @@
 // The core facade: the one object through which the game reaches configuration, local data, the two
 // backend clients, the host bridge and the device services. There is one current facade per
 // process; each "INITIAL_LOAD" builds a new one and the previous one is not torn down.
+//
+// Sections of class Corvane:
+//   Facade and local file          initialize, getInstance, load/save/reset of the local data.
+//   Host messages and NFC          the host's requests (INativeMessageManager), NFC pass-through,
+//                                  watchers of configuration, catalog, player and leaderboards.
+//   Roster and identity            rebuilding the roster for a guest, adding, removing, lookups.
+//   Remote player operations       name, avatar, data, grants and following, by artifact id.
+//   Synchronisation                configuration, catalog, states and followees into the local data.
+//   Leaderboards                   fetches, and synchronisations into the caches.
+//   Device services                motion, GPS, cameras, QR codes.
+//   State                          the clients, the local data and what the operations share.
+// "No backend" is reported one way (NotAvailableError, below).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -48,6 +60,14 @@ class ConfigurationError : public std::runtime_error {
 };
 
 // Raised by operations that need a client, the store or a device entity on a bare facade.
+// "No backend" is checked by facade::requireBackend and reported one way, with the text
+// "<operation> is not available without a player backend configuration":
+// - an exchange with the backend or the host (every Task operation) fails its task with it, so the
+//   caller meets it at its wait like any other failure;
+// - save() and reset() log it as a warning and return: a bare facade has no file, and an empty
+//   record must never be written over the real one;
+// - motion queries read as a device without sensors; the GPS says "GPS can't be accessed by
+//   configuration" (it is the configuration that leaves it off, with or without a backend).
 class NotAvailableError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -55,6 +75,7 @@ class NotAvailableError : public std::runtime_error {
 
 class Corvane : public INativeMessageManager, public std::enable_shared_from_this<Corvane> {
  public:
+  // ---- Facade and local file ---------------------------------------------------------------
   // Builds a facade and makes it current; throws ConfigurationError before anything changes.
   static std::shared_ptr<Corvane> initialize(const CorvaneConfig& config);
   static void deinit();
@@ -89,6 +110,7 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   bool isReplaced() const;
   const std::string& getTalerisGuestId() const { return talerisGuestId; }
 
+  // ---- Host messages and NFC ----------------------------------------------------------------
   // INativeMessageManager
   engine::Task<void> receiveTalerisId(std::string talerisGuestId) override;
   void openScene(const std::string& sceneName) override;
@@ -147,7 +169,7 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   std::optional<Level> getActivePlayerLevelData();
   std::optional<Level> getPlayerLevelData(const PlayerState& state);
 
-  // On the current facade; they never fail and return copies.
+  // On the current facade; they never fail (a fallback answer is logged with its reason) and return copies.
   static std::vector<PlayerData> getPlayers();
   static std::optional<PlayerData> getPlayerById(std::string_view playerId);
   static std::optional<std::string> getActivePlayerActiveMissionId();
@@ -318,6 +340,7 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
                                                 CamType type) const;
   engine::Texture2D getQRTexture(const std::string& value, int height, int width) const;
 
+  // ---- State -------------------------------------------------------------------------------
   std::string talerisGuestId;
   std::unique_ptr<CorvaneData> corvaneData;
   std::unique_ptr<Persistence> persistence;
@@ -350,7 +373,6 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
  private:
   explicit Corvane(const CorvaneConfig& config);
   static void validate(const CorvaneConfig& config);
-  void requireFull(const char* operation) const;
 
   // Full facades are numbered as they are built; the newest one alone may write.
   uint64_t generation_ = 0;

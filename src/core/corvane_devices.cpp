@@ -4,6 +4,7 @@
 #include "core/devices/device_camera_entity.h"
 #include "core/devices/device_entities.h"
 #include "core/devices/qr_reader.h"
+#include "core/facade_support.h"
 
 namespace corvane {
 
@@ -59,7 +60,7 @@ std::shared_ptr<QRTimedReader> Corvane::createQRReader(engine::ui::RawImage* bac
 }
 
 engine::Texture2D Corvane::getQRTexture(const std::string& value, int height, int width) const {
-  if (!qrWriter) throw NotAvailableError("getQRTexture is not available without a player backend configuration");
+  if (!qrWriter) throw NotAvailableError(facade::notAvailable("getQRTexture"));
   return qrWriter->getQRTexture(value, height, width);
 }
 

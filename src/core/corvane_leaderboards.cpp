@@ -146,13 +146,13 @@ engine::Task<void> onRosterEntry(Corvane& self, const PlayerData& player, Board 
 
 Result<Entries> Corvane::getTopLeaderboard(std::string statisticName) {
   auto self = shared_from_this();
-  requireFull("getTopLeaderboard");
+  facade::requireBackend(*this, "getTopLeaderboard");
   co_return co_await vantle->getTopLeaderboard(statisticName);
 }
 
 Result<Entries> Corvane::getPlayerAroundLeaderboard(std::string artifactId, std::string statisticName) {
   auto self = shared_from_this();
-  requireFull("getPlayerAroundLeaderboard");
+  facade::requireBackend(*this, "getPlayerAroundLeaderboard");
   co_return co_await vantle->getPlayerAroundLeaderboard(artifactId, statisticName);
 }
 
@@ -169,7 +169,7 @@ Result<Entries> Corvane::getPlayerAroundLeaderboard(const PlayerData& player, st
 
 Result<Entries> Corvane::getFolloweesLeaderboard(std::string artifactId, std::string statisticName) {
   auto self = shared_from_this();
-  requireFull("getFolloweesLeaderboard");
+  facade::requireBackend(*this, "getFolloweesLeaderboard");
   co_return co_await vantle->getFolloweesLeaderboard(artifactId, statisticName);
 }
 
@@ -186,7 +186,7 @@ Result<Entries> Corvane::getFolloweesLeaderboard(const PlayerData& player, std::
 
 Result<LeaderboardTimeframeSet> Corvane::getAllLeaderboards(std::string artifactId, std::string statisticName) {
   auto self = shared_from_this();
-  requireFull("getAllLeaderboards");
+  facade::requireBackend(*this, "getAllLeaderboards");
   co_return co_await vantle->getAllLeaderboards(artifactId, statisticName);
 }
 

@@ -17,10 +17,12 @@
 namespace corvane {
 namespace facade {
 
+std::string notAvailable(const char* operation) {
+  return std::string(operation) + " is not available without a player backend configuration";
+}
+
 void requireBackend(const Corvane& facade, const char* operation) {
-  if (!facade.isFull()) {
-    throw NotAvailableError(std::string(operation) + " is not available without a player backend configuration");
-  }
+  if (!facade.isFull()) throw NotAvailableError(notAvailable(operation));
 }
 
 std::vector<PlayerData>& roster(Corvane& facade) {
@@ -427,7 +429,7 @@ engine::Task<void> removePlayerFlow(std::shared_ptr<Corvane> self, std::optional
 
 engine::Task<void> Corvane::receiveTalerisId(std::string guestId) {
   auto self = shared_from_this();
-  requireFull("receiveTalerisId");
+  facade::requireBackend(*this, "receiveTalerisId");
   ++guestIdsWaiting;
   auto held = co_await rosterMutex.lock();
   --guestIdsWaiting;
@@ -461,7 +463,7 @@ engine::Task<void> Corvane::setLocalPlayersByArtifactIds(std::vector<std::string
 
 engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer(std::string artifactId) {
   auto self = shared_from_this();
-  requireFull("createPlayer");
+  facade::requireBackend(*this, "createPlayer");
   auto created = co_await vantle->createPlayer(artifactId);
   if (created.value) created.value->artifactId = artifactId;
   co_return created;
@@ -491,7 +493,7 @@ engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::checkPlayerExistance(
 
 engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::getPlayersStateByName(std::string displayName) {
   auto self = shared_from_this();
-  requireFull("getPlayersStateByName");
+  facade::requireBackend(*this, "getPlayersStateByName");
   co_return co_await vantle->getListPlayers(displayName, 100, false);
 }
 
@@ -506,7 +508,7 @@ engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::getPlayersStateByName
 
 engine::Task<ApiResult<PlayerStateResponse>> Corvane::getPlayerStateByPlayerId(std::string playerId) {
   auto self = shared_from_this();
-  requireFull("getPlayerStateByPlayerId");
+  facade::requireBackend(*this, "getPlayerStateByPlayerId");
   co_return co_await vantle->getPlayerState(playerId);
 }
 
@@ -645,12 +647,21 @@ std::optional<Level> Corvane::getPlayerLevelData(const PlayerState& state) {
   return level ? std::optional<Level>(*level) : std::nullopt;
 }
 
+namespace {
+// The static getters never fail: when the local data cannot be read they answer the fallback, and
+// say so, or a damaged file would look like a device without players.
+void logFallback(const char* getter, const char* fallback, const std::exception& e) {
+  engine::log::warning(std::string(getter) + " answers " + fallback + ": " + e.what());
+}
+}  // namespace
+
 std::vector<PlayerData> Corvane::getPlayers() {
   auto current = getInstance();
   if (!current) return {};
   try {
     return current->getCorvaneData().players.value_or(std::vector<PlayerData>{});
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    logFallback("getPlayers", "no players", e);
     return {};
   }
 }
@@ -661,7 +672,8 @@ std::optional<PlayerData> Corvane::getPlayerById(std::string_view playerId) {
   try {
     const PlayerData* player = current->getPlayerByPlayerId(playerId);
     return player ? std::optional<PlayerData>(*player) : std::nullopt;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    logFallback("getPlayerById", "no player", e);
     return std::nullopt;
   }
 }
@@ -672,7 +684,8 @@ std::optional<std::string> Corvane::getActivePlayerActiveMissionId() {
   try {
     const PlayerData* active = current->getActivePlayer();
     return active ? active->activeMissionId : std::nullopt;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    logFallback("getActivePlayerActiveMissionId", "no mission", e);
     return std::nullopt;
   }
 }
@@ -683,7 +696,8 @@ int64_t Corvane::getActivePlayerLevelID() {
   try {
     auto level = current->getActivePlayerLevelData();
     return level ? level->id.value_or(0) : 0;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    logFallback("getActivePlayerLevelID", "level 0", e);
     return 0;
   }
 }

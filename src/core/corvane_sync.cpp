@@ -114,7 +114,7 @@ Result<PlayerState> syncProfileFlow(std::shared_ptr<Corvane> self, std::string a
 
 Result<PlayerState> Corvane::setPlayerNameByArtifactId(std::string artifactId, std::optional<std::string> newPlayerName) {
   auto self = shared_from_this();
-  requireFull("setPlayerNameByArtifactId");
+  facade::requireBackend(*this, "setPlayerNameByArtifactId");
   co_return co_await vantle->setPlayerName(artifactId, newPlayerName);
 }
 
@@ -132,7 +132,7 @@ Result<PlayerState> Corvane::setPlayerNameByArtifactId(const PlayerData& player,
 
 Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(std::string artifactId, std::optional<std::string> newAvatar) {
   auto self = shared_from_this();
-  requireFull("setPlayerAvatarByArtifactId");
+  facade::requireBackend(*this, "setPlayerAvatarByArtifactId");
   co_return co_await vantle->setPlayerAvatar(artifactId, newAvatar);
 }
 
@@ -150,7 +150,7 @@ Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(const PlayerData& playe
 
 Result<PlayerState> Corvane::setPlayerDataByArtifactId(std::string artifactId, std::vector<KeyValueData> data) {
   auto self = shared_from_this();
-  requireFull("setPlayerDataByArtifactId");
+  facade::requireBackend(*this, "setPlayerDataByArtifactId");
   co_return co_await vantle->setPlayerData(artifactId, data);
 }
 
@@ -171,7 +171,7 @@ Result<PlayerState> Corvane::setPlayerDataByArtifactId(const PlayerData& player,
 
 Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(std::string artifactId, std::vector<ItemData> items) {
   auto self = shared_from_this();
-  requireFull("grantItemsToPlayerByArtifactId");
+  facade::requireBackend(*this, "grantItemsToPlayerByArtifactId");
   co_return co_await vantle->grantItemsToPlayer(artifactId, items);
 }
 
@@ -193,7 +193,7 @@ Result<PlayerState> Corvane::grantItemToPlayerByArtifactId(const PlayerData& pla
 
 Result<Followees> Corvane::getPlayerFolloweesByArtifactId(std::string artifactId) {
   auto self = shared_from_this();
-  requireFull("getPlayerFolloweesByArtifactId");
+  facade::requireBackend(*this, "getPlayerFolloweesByArtifactId");
   co_return co_await vantle->getPlayerFollowees(artifactId);
 }
 
@@ -210,7 +210,7 @@ Result<Followees> Corvane::getPlayerFolloweesByArtifactId(const PlayerData& play
 
 Result<Followees> Corvane::followPlayerByArtifactId(std::string artifactId, std::string followeePlayerId) {
   auto self = shared_from_this();
-  requireFull("followPlayerByArtifactId");
+  facade::requireBackend(*this, "followPlayerByArtifactId");
   co_return co_await vantle->followPlayer(artifactId, followeePlayerId);
 }
 
@@ -227,7 +227,7 @@ Result<Followees> Corvane::followPlayerByArtifactId(const PlayerData& player, st
 
 Result<Followees> Corvane::unfollowPlayerByArtifactId(std::string artifactId, std::string followeePlayerId) {
   auto self = shared_from_this();
-  requireFull("unfollowPlayerByArtifactId");
+  facade::requireBackend(*this, "unfollowPlayerByArtifactId");
   co_return co_await vantle->unfollowPlayer(artifactId, followeePlayerId);
 }
 
@@ -246,7 +246,7 @@ Result<Followees> Corvane::unfollowPlayerByArtifactId(const PlayerData& player, 
 
 Result<TitleData> Corvane::getGameConfiguration(bool forceSave) {
   auto self = shared_from_this();
-  requireFull("getGameConfiguration");
+  facade::requireBackend(*this, "getGameConfiguration");
   auto fetched = co_await vantle->getGameConfiguration();
   if (fetched.value && forceSave) save();
   co_return fetched;
@@ -254,7 +254,7 @@ Result<TitleData> Corvane::getGameConfiguration(bool forceSave) {
 
 Result<std::vector<CatalogItem>> Corvane::getGameCatalog(bool forceSave) {
   auto self = shared_from_this();
-  requireFull("getGameCatalog");
+  facade::requireBackend(*this, "getGameCatalog");
   auto fetched = co_await vantle->getGameCatalog();
   if (fetched.value && forceSave) save();
   co_return fetched;
@@ -286,7 +286,7 @@ Result<std::vector<CatalogItem>> Corvane::syncGameCatalogFromRemote(bool forceSa
 
 Result<PlayerStateResponse> Corvane::syncPlayerStateByIndex(int index, bool forceSave) {
   auto self = shared_from_this();
-  requireFull("syncPlayerStateByIndex");
+  facade::requireBackend(*this, "syncPlayerStateByIndex");
   const PlayerData* entry = facade::entryAt(*this, index);
   if (!entry) throw engine::TaskError(PLAYER_NOT_FOUND);
   const auto artifactId = entry->getArtifactId();
@@ -353,7 +353,7 @@ void Corvane::updatePlayerFolloweesLocally(const PlayerData& player, std::vector
 
 Result<Followees> Corvane::syncPlayerFolloweesByIndex(int index, bool forceSave) {
   auto self = shared_from_this();
-  requireFull("syncPlayerFolloweesByIndex");
+  facade::requireBackend(*this, "syncPlayerFolloweesByIndex");
   const PlayerData* entry = facade::entryAt(*this, index);
   if (!entry) throw engine::TaskError(PLAYER_NOT_FOUND);
   const auto artifactId = entry->getArtifactId();
@@ -436,7 +436,7 @@ engine::Task<void> Corvane::syncPlayers(bool forceSave) {
 
 Result<json::Raw> Corvane::sendNubraAnalytic(std::optional<std::string> artifactId, OrderedMap<std::string> customValues) {
   auto self = shared_from_this();
-  requireFull("sendNubraAnalytic");
+  facade::requireBackend(*this, "sendNubraAnalytic");
   co_return co_await vantle->sendNubraAnalytic(artifactId, customValues);
 }
 

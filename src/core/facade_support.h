@@ -28,7 +28,10 @@ engine::Task<T> failedTask(std::string message) {
   return task;
 }
 
+// The one check for "no backend" (the rule is beside NotAvailableError): throws NotAvailableError
+// with notAvailable(operation) on a bare facade. Called first in a Task body, it fails the task.
 void requireBackend(const Corvane& facade, const char* operation);
+std::string notAvailable(const char* operation);
 
 // The roster, created empty when the local data has none.
 std::vector<PlayerData>& roster(Corvane& facade);

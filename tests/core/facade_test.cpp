@@ -24,7 +24,12 @@ TEST_F(FacadeTest, BareFacadeHasNoClientsAndIsNotTheManager) {
   bare->reset();
   EXPECT_FALSE(std::filesystem::exists(dataFile()));
   EXPECT_EQ(log.texts(engine::LogLevel::Warning).size(), 2u);
-  EXPECT_THROW(bare->writeNFC("x"), NotAvailableError);
+  // Like every exchange on a bare facade, the NFC requests fail at the caller's wait.
+  EXPECT_THROW(bare->writeNFC("x").result(), NotAvailableError);
+  EXPECT_THROW(bare->readNFC("x").result(), NotAvailableError);
+  EXPECT_EQ(log.texts(engine::LogLevel::Warning),
+            (std::vector<std::string>{"save is not available without a player backend configuration",
+                                      "reset is not available without a player backend configuration"}));
 }
 
 TEST_F(FacadeTest, MissingRequiredSectionsFailBeforeAnythingChanges) {

@@ -104,6 +104,7 @@ TEST(MainControllerWithoutFacade, AnswersAtOnceAndNeverThrows) {
       {"syncTitleData", MainController::syncTitleDataFromRemote(), ResultPair::ok()},
       {"syncCatalog", MainController::syncGameCatalogDataFromRemote(), ResultPair::ok()},
       {"syncPlayerState", MainController::syncPlayerStateFromRemote(PlayerData{}, true), ResultPair::ok()},
+      {"syncFollowees", MainController::syncFolloweesFromRemote(PlayerData{}), ResultPair::ok()},
       {"addExistingPlayer", MainController::addExistingPlayerToApp(PlayerData{}), ResultPair::ok()},
       {"grantItems", MainController::grantItems({}, PlayerData{}), ResultPair::failed()},
   };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/corvane.h"
+#include "core/facade_support.h"
 #include "core/models/model_context.h"
 #include "core/utility.h"
 #include "engine/log.h"
@@ -375,7 +376,7 @@ engine::Task<void> MainController::removePlayer(std::string playerID) {
     // Players built from a wearable alone have no backend id: their player id names them.
     if (!found) found = getPlayerById(playerID);
     if (auto facade = remote()) {
-      if (!found) throw std::runtime_error("Player not found!");
+      if (!found) throw std::runtime_error(facade::PLAYER_NOT_FOUND);
       PlayerData removed = *found;
       co_await facade->removePlayer(removed);
       getNubraAnalyticSender().sendPlayerDeletedAnalytic(playerID);
@@ -474,7 +475,8 @@ engine::Task<ResultPair> MainController::addFolloweeForActivePlayer(std::string 
 
 engine::Task<ResultPair> MainController::addFolloweeByNameForActivePlayer(std::string displayName) {
   auto facade = remote();
-  if (!facade || followingLimitReached()) co_return ResultPair::failed(getLocalizedText("rank.main.pop.followingMax"));
+  if (!facade) co_return ResultPair::failed();
+  if (followingLimitReached()) co_return ResultPair::failed(getLocalizedText("rank.main.pop.followingMax"));
   PlayerData* active = getActivePlayer();
   if (!active) co_return ResultPair::failed();
   auto [followees, error] = co_await facade->syncFollowPlayerByNameToRemote(*active, displayName, true);
@@ -494,7 +496,7 @@ engine::Task<ResultPair> MainController::removeFolloweeForActivePlayer(std::stri
 
 engine::Task<ResultPair> MainController::syncFolloweesFromRemote(PlayerData player) {
   auto facade = remote();
-  if (!facade) co_return ResultPair::failed();
+  if (!facade) co_return ResultPair::ok();
   auto [followees, error] = co_await facade->syncPlayerFollowees(player, true);
   if (error) co_return ResultPair::failed(handleError(error));
   co_return ResultPair::ok();

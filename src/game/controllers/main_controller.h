@@ -4,6 +4,14 @@
 // (Corvane::getInstance()), so a later "INITIAL_LOAD" is followed at once. Backend operations
 // answer with a ResultPair; a backend failure becomes the display text of handleError and never an
 // exception. Pointers handed out point into the local data and are valid until the next wait.
+//
+// Without a backend (no facade, or a bare one) nothing is asked and every operation answers at once:
+// - a refresh from the backend (the sync*FromRemote calls, the leaderboards, adopting the players the host
+//   lists with addExistingPlayerToApp) succeeds with nothing done: there is nothing newer to get;
+// - a change (creating, renaming, following, granting) fails with no text: there is no backend
+//   answer to put into words;
+// - the NFC requests answer an empty NativeResponse, removePlayer only tells the switch watchers,
+//   and the fire-and-forget calls do nothing.
 #include <cstdint>
 #include <memory>
 #include <optional>
