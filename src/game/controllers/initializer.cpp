@@ -79,7 +79,7 @@ void subscribeSaveWatchers() {
 }
 
 // Dropping the task is what makes a failed run reach the log as an unhandled error.
-void startLoading() { Initializer::initialDataLoading(); }
+void startLoading() { engine::detach(Initializer::initialDataLoading()); }
 
 }  // namespace
 
@@ -130,7 +130,7 @@ engine::Task<void> Initializer::initialDataLoading() {
 
   // Not awaited; the handle is dropped at once so that a failure is logged when it happens.
   try {
-    MainController::syncAllPlayersFolloweesFromRemote();
+    engine::detach(MainController::syncAllPlayersFolloweesFromRemote());
   } catch (const std::exception& e) {
     engine::log::warning(std::string("Start-up: the followee refresh did not start: ") + e.what());
   }

@@ -209,7 +209,7 @@ std::string nfc(const rapidjson::Document& doc) {
   const std::string text = payload != doc.MemberEnd() ? payload->value.GetString() : "{}";
   auto facade = Corvane::getInstance();
   if (!facade || !facade->isFull()) return failure("no configured facade yet (the host has not sent \"INITIAL_LOAD\")");
-  awaitNfcAnswer(name == "read" ? facade->readNFC(text) : facade->writeNFC(text), "NFC " + name);
+  engine::detach(awaitNfcAnswer(name == "read" ? facade->readNFC(text) : facade->writeNFC(text), "NFC " + name));
   return OK;
 }
 

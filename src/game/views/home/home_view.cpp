@@ -207,7 +207,7 @@ void HomeView::blasterAutosync() {
 }
 
 engine::Task<void> HomeView::getPlayerIDsFromRemote(std::vector<std::string> playerIDs, bool resetData) {
-  if (resetData) Initializer::initialDataLoading();
+  if (resetData) engine::detach(Initializer::initialDataLoading());
   while (loadingScreenActive()) co_await engine::delay(100);
   const std::vector<PlayerData> players = MainController::getPlayers();
   if (players.empty() && playerIDs.empty()) {
