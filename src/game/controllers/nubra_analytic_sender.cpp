@@ -23,7 +23,7 @@ void NubraAnalyticSender::sendNubraAnalytic(const std::optional<std::string>& ar
   if (!facade || !facade->isFull()) return;
   try {
     // Nobody waits for the answer; a failed request is only logged.
-    (void)facade->sendNubraAnalytic(artifactId, std::move(customValues));
+    engine::detach(facade->sendNubraAnalytic(artifactId, std::move(customValues)));
   } catch (const std::exception& e) {
     engine::log::warning(std::string("An analytics event was not sent: ") + e.what());
   }

@@ -261,7 +261,7 @@ void PlayerController::syncSelectedItemsIfNeeded(const PlayerData& player, bool 
   PlayerData* onDevice = MainController::getPlayerById(*player.state->playerId);
   if (!onDevice) return;
   // The upload reads its own copy of the player: nothing here outlives this call.
-  (void)MainController::syncSelectedItemsToRemote(*onDevice, selectedItemsEntries(*onDevice));
+  engine::detach(MainController::syncSelectedItemsToRemote(*onDevice, selectedItemsEntries(*onDevice)));
 }
 
 void PlayerController::syncActivePlayerSelectedItemsIfNeeded() {
