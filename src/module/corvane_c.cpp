@@ -44,6 +44,11 @@ std::unique_ptr<corvane::engine::SkippingClock>& loopClock() {
 
 constexpr int DEFAULT_FRAME_MS = 16;
 
+// The log sink hands the engine's level over as it is.
+static_assert(static_cast<int>(corvane::engine::LogLevel::Error) == CORVANE_LOG_ERROR);
+static_assert(static_cast<int>(corvane::engine::LogLevel::Warning) == CORVANE_LOG_WARNING);
+static_assert(static_cast<int>(corvane::engine::LogLevel::Info) == CORVANE_LOG_INFO);
+
 }  // namespace
 
 // The handle behind the C interface's settings: owned copies of what the setters were given.
@@ -121,15 +126,28 @@ corvane_status corvane_start(const corvane_settings* settings) {
     } catch (const std::exception&) {
       // The first save names the folder and the cause in the log.
     }
+    // A start that fails half-way leaves nothing running, so that the host may try again.
+    struct Undo {
+      bool started = false;
+      ~Undo() {
+        if (started) return;
+        runtime().reset();
+        loopClock().reset();
+      }
+    } undo;
     loopClock() = std::make_unique<corvane::engine::SkippingClock>();
     runtime() = std::make_unique<corvane::engine::Runtime>(platform, loopClock().get());
     runtime()->loop().setHostTextHandler(
         [](const std::string& text) { corvane::NativeListener::processMessageFromNative(text); });
     reportMissingArt();
+#ifdef CORVANE_TEST_SEAM
+    corvane::module::throwIfArmedMidway();
+#endif
     corvane::game::loadStartScene(runtime()->scenes());
     // The start scene's objects start before the host can say anything, as on a phone, where the
     // host sends "INITIAL_LOAD" only once the module is up.
     runtime()->runFrame();
+    undo.started = true;
     return CORVANE_OK;
   });
 }

@@ -13,8 +13,9 @@
 namespace corvane::module {
 
 #ifdef CORVANE_TEST_SEAM
-// Test builds only: throws what the test asked the next guarded call to throw, from inside it.
+// Test builds only: throw what the test asked the next guarded call (or start) to throw.
 void throwIfArmed();
+void throwIfArmedMidway();
 #endif
 
 inline void logFailure(const char* entry, const char* reason) noexcept {

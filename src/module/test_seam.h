@@ -14,8 +14,11 @@ typedef enum corvane_test_fault {
   CORVANE_TEST_FAULT_FOREIGN = 3        /* an int: no std::exception at all */
 } corvane_test_fault;
 
-/* The next guarded call of the interface throws this, once. */
+/* The next guarded call of the interface throws this, once, as it begins. */
 CORVANE_API void corvane_test_fail_next_call(corvane_test_fault fault);
+
+/* The next corvane_start() throws this, once, after the runtime exists and before its first turn. */
+CORVANE_API void corvane_test_fail_next_start_midway(corvane_test_fault fault);
 
 #ifdef __cplusplus
 }

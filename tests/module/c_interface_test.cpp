@@ -37,6 +37,7 @@ class CInterfaceTest : public ::testing::Test {
   }
   void TearDown() override {
     corvane_test_fail_next_call(CORVANE_TEST_FAULT_NONE);
+    corvane_test_fail_next_start_midway(CORVANE_TEST_FAULT_NONE);
     corvane_stop();
     corvane_message_set_sink(nullptr, nullptr);
     corvane_log_set_sink(nullptr, nullptr);
@@ -257,6 +258,17 @@ TEST_P(EntryPointFaultTest, AThrowInsideIsLoggedAndAnsweredAndTheModuleGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Each, EntryPointFaultTest, ::testing::ValuesIn(entryPoints()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CInterfaceTest, AStartThatFailsHalfWayLeavesNothingRunning) {
+  corvane_settings* settings = completeSettings();
+  corvane_test_fail_next_start_midway(CORVANE_TEST_FAULT_RUNTIME_ERROR);
+  EXPECT_EQ(corvane_start(settings), CORVANE_ERROR_INTERNAL);
+  EXPECT_TRUE(logged(CORVANE_LOG_ERROR, "corvane_start failed: injected fault"));
+  EXPECT_EQ(corvane_loop_run_frame(), CORVANE_ERROR_NOT_RUNNING);
+  EXPECT_EQ(corvane_start(settings), CORVANE_OK);
+  corvane_settings_free(settings);
+  EXPECT_EQ(corvane_loop_run_frame(), CORVANE_OK);
+}
 
 // What is thrown need not be a std::exception, and the log line may find no memory.
 class FaultKindTest : public CInterfaceTest, public ::testing::WithParamInterface<std::pair<corvane_test_fault, const char*>> {};

@@ -1,9 +1,11 @@
 # The embedding example against an installed copy of the module, as a host app's build uses it.
 #   -DSTEP=install   installs BUILD_DIR into a fresh PREFIX
 #   -DSTEP=example   configures and builds examples/embed with only PREFIX to find the module by,
-#                    then runs it with HOST_TEXTS
+#                    then runs it as STEP=run does
+#   -DSTEP=run       runs the example PROGRAM on a fresh data folder in WORK_DIR with HOST_TEXTS and
+#                    the art of ASSETS_DIR
 # Inputs: BUILD_DIR, PREFIX, SOURCE_DIR, WORK_DIR, HOST_TEXTS, GENERATOR, C_COMPILER, C_FLAGS,
-# LINKER_FLAGS.
+# LINKER_FLAGS, PROGRAM, ASSETS_DIR.
 cmake_minimum_required(VERSION 3.22)
 
 function(run)
@@ -12,6 +14,12 @@ function(run)
     string(REPLACE ";" " " shown "${ARGN}")
     message(FATAL_ERROR "failed (${status}): ${shown}")
   endif()
+endfunction()
+
+function(run_example program assets)
+  file(REMOVE_RECURSE ${WORK_DIR}/data)
+  set(ENV{CORVANE_ASSETS_DIR} ${assets})
+  run(${program} ${WORK_DIR}/data ${HOST_TEXTS})
 endfunction()
 
 if(STEP STREQUAL "install")
@@ -28,13 +36,15 @@ elseif(STEP STREQUAL "example")
       -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_C_FLAGS=${C_FLAGS}"
       "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
   file(STRINGS ${WORK_DIR}/build/CMakeCache.txt found REGEX "^corvane_DIR:")
-  if(NOT found MATCHES "^corvane_DIR:PATH=${PREFIX}/")
+  string(FIND "${found}" "corvane_DIR:PATH=${PREFIX}/" at)
+  if(NOT at EQUAL 0)
     message(FATAL_ERROR "the module was not found in the prefix: ${found}")
   endif()
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
   # The installed art: the library's own default names the prefix it was configured for.
-  set(ENV{CORVANE_ASSETS_DIR} ${PREFIX}/share/corvane/assets)
-  run(${WORK_DIR}/build/corvane-embed ${WORK_DIR}/data ${HOST_TEXTS})
+  run_example(${WORK_DIR}/build/corvane-embed ${PREFIX}/share/corvane/assets)
+elseif(STEP STREQUAL "run")
+  run_example(${PROGRAM} ${ASSETS_DIR})
 else()
-  message(FATAL_ERROR "STEP must be install or example")
+  message(FATAL_ERROR "STEP must be install, example or run")
 endif()
