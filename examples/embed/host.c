@@ -49,7 +49,7 @@ static void on_log(corvane_log_level level, const char* text, void* context) {
   static const char* const names[] = {"error", "warning", "info"};
   struct host_state* state = context;
   ++state->log_lines;
-  printf("module log %s: %s\n", level >= 0 && level <= CORVANE_LOG_INFO ? names[level] : "other", text);
+  printf("module log %s: %s\n", (unsigned)level <= CORVANE_LOG_INFO ? names[level] : "other", text);
 }
 
 static int start_module(const char* data_dir) {

@@ -16,7 +16,9 @@
  *
  * Stability: the host sees no struct of the module's; settings live behind a handle and readings
  * are plain arguments, so a newer library adds functions and enumerators but never moves a field
- * under a host built against an older one.
+ * under a host built against an older one. Enumerations passed in are taken as int, so that a
+ * value the library does not know (from a newer header, or a mistake) is refused as
+ * CORVANE_ERROR_BAD_ARGUMENT instead of being undefined inside it.
  *
  * Errors: no C++ exception ever leaves a function of this interface. A call that can fail returns
  * a corvane_status (or an answer that says so); a failure inside the module is logged at the error
@@ -24,8 +26,9 @@
  * running.
  *
  * Threads: every function must be called on one and the same thread, the host's choice (its main
- * thread); the module runs all of its work, and calls both sinks, on that thread, from inside
- * corvane_loop_run_frame() or corvane_stop(). Nothing here is safe to call concurrently.
+ * thread); the module runs all of its work, and calls both sinks, on that thread, from inside the
+ * calls of this interface (most of it inside corvane_loop_run_frame()). Nothing here is safe to
+ * call concurrently.
  *
  * Ownership: every const char* passed in is read during the call only and copied if kept; the
  * caller keeps ownership. Every const char* passed to a sink is owned by the module and valid only
@@ -182,14 +185,15 @@ typedef enum corvane_pointer_phase {
   CORVANE_POINTER_RELEASE = 2
 } corvane_pointer_phase;
 
-/* One pointer event at pixel (x, y) of the last drawn frame (origin top-left). A press and a
+/* One pointer event at pixel (x, y) of the last drawn frame (origin top-left); phase is a
+ * corvane_pointer_phase. A press and a
  * release on the same button or toggle without a drag between them press it; a drag scrolls the
  * list under the press point, or swipes the carousel there on release. Pop-ups and the loading
  * screen keep the finger off what lies below them. Handled at once, between turns. *reached (when
  * not NULL) becomes 1 when the event reached a widget, a list or a carousel (a move: when it
  * scrolled a list), else 0. Returns CORVANE_OK, CORVANE_ERROR_NOT_RUNNING, CORVANE_ERROR_BAD_ARGUMENT
  * (an unknown phase), or CORVANE_ERROR_INTERNAL when the handler under the finger failed. */
-CORVANE_API corvane_status corvane_pointer_send(corvane_pointer_phase phase, float x, float y, int* reached);
+CORVANE_API corvane_status corvane_pointer_send(int phase, float x, float y, int* reached);
 
 /* -- [SECTION] Device readings -----------------------------------------------------------------
  * The module reads the motion sensors, the location service and the cameras from what the host
@@ -212,13 +216,13 @@ typedef enum corvane_location_permission {
   CORVANE_LOCATION_PENDING = 2
 } corvane_location_permission;
 
-/* The location service without a new reading: the permission and whether the user has location
- * turned on (0 or 1). */
-CORVANE_API corvane_status corvane_device_set_location(corvane_location_permission permission, int enabled_by_user);
+/* The location service without a new reading: the permission (a corvane_location_permission) and
+ * whether the user has location turned on (0 or 1). */
+CORVANE_API corvane_status corvane_device_set_location(int permission, int enabled_by_user);
 
 /* The same with a reading: latitude -90 to 90 and longitude -180 to 180 in degrees, altitude in
  * metres, the accuracies in metres. The reading is stamped with the module's current time. */
-CORVANE_API corvane_status corvane_device_set_location_fix(corvane_location_permission permission, int enabled_by_user,
+CORVANE_API corvane_status corvane_device_set_location_fix(int permission, int enabled_by_user,
                                                            double latitude, double longitude, double altitude,
                                                            float horizontal_accuracy, float vertical_accuracy);
 

@@ -232,7 +232,7 @@ corvane_status corvane_screen_render(unsigned char* buffer, int width, int heigh
   });
 }
 
-corvane_status corvane_pointer_send(corvane_pointer_phase phase, float x, float y, int* reached) {
+corvane_status corvane_pointer_send(int phase, float x, float y, int* reached) {
   using corvane::engine::render::PointerPhase;
   if (reached) *reached = 0;
   return guarded("corvane_pointer_send", [=] {

@@ -25,7 +25,7 @@ corvane::engine::DeviceServices* devices() {
   return corvane::engine::Runtime::exists() ? &corvane::engine::Runtime::current().devices() : nullptr;
 }
 
-corvane_status feedLocation(corvane_location_permission permission, int enabledByUser,
+corvane_status feedLocation(int permission, int enabledByUser,
                             std::optional<corvane::engine::LocationFix> reading) {
   auto* d = devices();
   if (!d) return CORVANE_ERROR_NOT_RUNNING;
@@ -69,11 +69,11 @@ corvane_status corvane_device_set_gyroscope(float rate_x, float rate_y, float ra
   });
 }
 
-corvane_status corvane_device_set_location(corvane_location_permission permission, int enabled_by_user) {
+corvane_status corvane_device_set_location(int permission, int enabled_by_user) {
   return guarded("corvane_device_set_location", [=] { return feedLocation(permission, enabled_by_user, std::nullopt); });
 }
 
-corvane_status corvane_device_set_location_fix(corvane_location_permission permission, int enabled_by_user,
+corvane_status corvane_device_set_location_fix(int permission, int enabled_by_user,
                                                double latitude, double longitude, double altitude,
                                                float horizontal_accuracy, float vertical_accuracy) {
   return guarded("corvane_device_set_location_fix", [=] {

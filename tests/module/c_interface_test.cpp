@@ -155,7 +155,7 @@ TEST_F(CInterfaceTest, ReadingsOutOfRangeAreRefused) {
   const float nanAttitude[4] = {0, 0, NAN, 1};
   EXPECT_EQ(corvane_device_set_acceleration(0, NAN, 1), CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_gyroscope(0, 0, 0, nanAttitude), CORVANE_ERROR_BAD_ARGUMENT);
-  EXPECT_EQ(corvane_device_set_location(static_cast<corvane_location_permission>(3), 1), CORVANE_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(corvane_device_set_location(3, 1), CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_location(CORVANE_LOCATION_DENIED, 2), CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_location_fix(CORVANE_LOCATION_GRANTED, 1, 91, 0, 0, 5, 5), CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_location_fix(CORVANE_LOCATION_GRANTED, 1, 0, -180.5, 0, 5, 5), CORVANE_ERROR_BAD_ARGUMENT);
@@ -194,7 +194,7 @@ TEST_F(CInterfaceTest, PointerEventsAnswerWhetherTheyReachedSomething) {
   EXPECT_EQ(corvane_pointer_send(CORVANE_POINTER_PRESS, 540, 960, &reached), CORVANE_OK);
   EXPECT_EQ(reached, 0);
   EXPECT_EQ(corvane_pointer_send(CORVANE_POINTER_RELEASE, 540, 960, nullptr), CORVANE_OK);
-  EXPECT_EQ(corvane_pointer_send(static_cast<corvane_pointer_phase>(7), 540, 960, &reached), CORVANE_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(corvane_pointer_send(7, 540, 960, &reached), CORVANE_ERROR_BAD_ARGUMENT);
 }
 
 // ---- Nothing thrown inside crosses the interface ---------------------------------------------

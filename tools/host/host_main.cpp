@@ -278,12 +278,11 @@ int main(int argc, char** argv) {
   corvane_message_set_sink(writeToHost, &listeners);
   corvane_settings* settings = corvane_settings_new();
   corvane_status started = settings ? CORVANE_OK : CORVANE_ERROR_INTERNAL;
-  for (const corvane_status step :
-       {corvane_settings_set_data_dir(settings, dataDir.c_str()), corvane_settings_set_device_id(settings, device.c_str()),
-        corvane_settings_set_language(settings, language.c_str()),
-        corvane_settings_set_frame_ms(settings, static_cast<int>(*frameMs))}) {
-    if (started == CORVANE_OK) started = step;
-  }
+  if (started == CORVANE_OK) started = corvane_settings_set_data_dir(settings, dataDir.c_str());
+  if (started == CORVANE_OK) started = corvane_settings_set_device_id(settings, device.c_str());
+  if (started == CORVANE_OK) started = corvane_settings_set_language(settings, language.c_str());
+  // --frame-ms 0 runs the turns back to back and leaves the module its default period.
+  if (started == CORVANE_OK && *frameMs > 0) started = corvane_settings_set_frame_ms(settings, static_cast<int>(*frameMs));
   if (started == CORVANE_OK) started = corvane_start(settings);
   corvane_settings_free(settings);
   if (started != CORVANE_OK) {
@@ -302,7 +301,7 @@ int main(int argc, char** argv) {
     using Kind = corvane::host::WebView::Input::Kind;
     corvane::host::WebView::Outcome outcome;
     if (input.kind == Kind::Pointer) {
-      corvane_pointer_send(static_cast<corvane_pointer_phase>(input.phase), input.x, input.y, nullptr);
+      corvane_pointer_send(input.phase, input.x, input.y, nullptr);
       return;
     }
     if (input.kind == Kind::Answer) {
