@@ -1,6 +1,5 @@
 #include "corvane/corvane.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
