@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::string device = deviceId ? *deviceId : deviceIdFor(dataDir);
-  corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_command(command.c_str())); },
+  corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_run_command(command.c_str())); },
                                  *frameMs);
   Listeners listeners{&pipe, nullptr};
   std::unique_ptr<corvane::host::WebView> web;
@@ -275,16 +275,24 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
     listeners.web = web.get();
   }
-  corvane_set_host_sink(writeToHost, &listeners);
-  corvane_settings settings{dataDir.c_str(), device.c_str(), language.c_str(), static_cast<int>(*frameMs)};
-  if (corvane_start(&settings) != 0) {
-    std::fprintf(stderr, "corvane-host: the module did not start\n");
+  corvane_message_set_sink(writeToHost, &listeners);
+  corvane_settings* settings = corvane_settings_new();
+  corvane_status started = settings ? CORVANE_OK : CORVANE_ERROR_INTERNAL;
+  if (started == CORVANE_OK) started = corvane_settings_set_data_dir(settings, dataDir.c_str());
+  if (started == CORVANE_OK) started = corvane_settings_set_device_id(settings, device.c_str());
+  if (started == CORVANE_OK) started = corvane_settings_set_language(settings, language.c_str());
+  // --frame-ms 0 runs the turns back to back and leaves the module its default period.
+  if (started == CORVANE_OK && *frameMs > 0) started = corvane_settings_set_frame_ms(settings, static_cast<int>(*frameMs));
+  if (started == CORVANE_OK) started = corvane_start(settings);
+  corvane_settings_free(settings);
+  if (started != CORVANE_OK) {
+    std::fprintf(stderr, "corvane-host: the module did not start (status %d)\n", static_cast<int>(started));
     return 1;
   }
 
   // Sent after the start scene's first turn, as the phone's host does once the module is up.
   if (initialLoadText) {
-    corvane_process_message_from_native(initialLoadText->c_str());
+    corvane_message_send(initialLoadText->c_str());
     if (web) web->noteText(false, initialLoadNote(guestOf(*initialLoadText)));
   }
   std::vector<unsigned char> frame;
@@ -293,13 +301,13 @@ int main(int argc, char** argv) {
     using Kind = corvane::host::WebView::Input::Kind;
     corvane::host::WebView::Outcome outcome;
     if (input.kind == Kind::Pointer) {
-      corvane_pointer(input.phase, input.x, input.y);
+      corvane_pointer_send(input.phase, input.x, input.y, nullptr);
       return;
     }
     if (input.kind == Kind::Answer) {
       std::string reply;
       if (auto text = pipe.answerAsHost(answerCommand(input), reply)) {
-        corvane_process_message_from_native(text->c_str());
+        corvane_message_send(text->c_str());
         web->noteText(false, *text);
         rapidjson::Document answered;
         answered.Parse(reply.data(), reply.size());
@@ -314,7 +322,7 @@ int main(int argc, char** argv) {
       } else {
         try {
           const std::string text = corvane::host::initialLoadText(payloadFile, emulatorPort, input.text);
-          corvane_process_message_from_native(text.c_str());
+          corvane_message_send(text.c_str());
           web->noteText(false, initialLoadNote(input.text));
           web->publishGuest(input.text);
           outcome.ok = true;
@@ -325,7 +333,7 @@ int main(int argc, char** argv) {
     } else if (input.kind == Kind::Language) {
       const std::string command = R"({"cmd":"setLanguage","language":)" + corvane::host::encodeTextLine(input.text) + "}";
       rapidjson::Document answer;
-      const std::string answerText = corvane_screen_command(command.c_str());
+      const std::string answerText = corvane_screen_run_command(command.c_str());
       answer.Parse(answerText.data(), answerText.size());
       outcome.ok = answer.IsObject() && answer.HasMember("ok") && answer["ok"].IsBool() && answer["ok"].GetBool();
       if (outcome.ok) {
@@ -338,7 +346,7 @@ int main(int argc, char** argv) {
     if (input.reply) input.reply->set_value(outcome);
   };
 
-  pipe.setDeviceCommands([](const std::string& command) { return std::string(corvane_device_command(command.c_str())); });
+  pipe.setDeviceCommands([](const std::string& command) { return std::string(corvane_device_run_command(command.c_str())); });
   std::string pending;
   std::deque<std::string> lines;
   bool inputOpen = true;
@@ -362,7 +370,7 @@ int main(int argc, char** argv) {
       // Before the line's answer goes out, so whoever reads the answer finds the page's state in step.
       if (web) followPipeLanguage(line, *web);
       auto action = pipe.handleLine(line, loopMs);
-      if (action.text) corvane_process_message_from_native(action.text->c_str());
+      if (action.text) corvane_message_send(action.text->c_str());
       if (action.quit) {
         quit = true;
         break;
@@ -373,10 +381,10 @@ int main(int argc, char** argv) {
       for (auto& input : web->takeInputs()) handleWebInput(input);
     }
     if (const int64_t skip = pipe.takeSkipMs(); skip > 0) {
-      corvane_skip_time(skip);
+      corvane_loop_skip_time(skip);
       skippedMs += skip;
     }
-    corvane_run_frame();
+    corvane_loop_run_frame();
     pipe.frameDone(loopNow());
     if (web) {
       std::vector<corvane::host::WebView::Request> requests;
@@ -387,7 +395,7 @@ int main(int argc, char** argv) {
       const int64_t now = monotonicMs();
       if (!pipe.advancing() && web->wantsFrame(now)) {
         frame.resize(static_cast<std::size_t>(web->frameWidth()) * web->frameHeight() * 4);
-        if (corvane_render(frame.data(), web->frameWidth(), web->frameHeight(), web->frameWidth() * 4) == 0) {
+        if (corvane_screen_render(frame.data(), web->frameWidth(), web->frameHeight(), web->frameWidth() * 4) == CORVANE_OK) {
           web->publishFrame(frame, now);
         }
       }
@@ -404,6 +412,6 @@ int main(int argc, char** argv) {
   }
   if (web) web->stop();
   corvane_stop();
-  corvane_set_host_sink(nullptr, nullptr);
+  corvane_message_set_sink(nullptr, nullptr);
   return exitCode;
 }
