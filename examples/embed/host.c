@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
   }
   if (argc == 4) state.expected_type = argv[3];
   printf("corvane %s (built against %s)\n", corvane_version(), CORVANE_VERSION_STRING);
-#if CORVANE_VERSION_NUMBER < 100
-  /* The interface of this example came with 0.1.0; an older header would not have it. */
-#error "corvane 0.1.0 or newer is needed"
+#if CORVANE_VERSION_NUMBER < 200
+  /* The interface of this example came with 0.2.0; an older header would not have it. */
+#error "corvane 0.2.0 or newer is needed"
 #endif
 
   /* The sinks first, so that the start-up's own lines arrive too. */

@@ -11,6 +11,7 @@
  *   [SECTION] Screens         corvane_screen_render(), corvane_screen_run_command()
  *   [SECTION] Pointer input   corvane_pointer_phase, corvane_pointer_send()
  *   [SECTION] Device readings corvane_device_set_*(), corvane_device_run_command()
+ *   [SECTION] Compatibility   the three calls of the first hosts, kept under their first names
  *
  * Names: corvane_<verb> for the module as a whole, corvane_<object>_<verb> for everything else.
  *
@@ -53,13 +54,13 @@ extern "C" {
  * version of the library actually loaded. They agree unless the host runs with another build. */
 
 #define CORVANE_VERSION_MAJOR 0
-#define CORVANE_VERSION_MINOR 1
+#define CORVANE_VERSION_MINOR 2
 #define CORVANE_VERSION_PATCH 0
-#define CORVANE_VERSION_STRING "0.1.0"
+#define CORVANE_VERSION_STRING "0.2.0"
 /* One number that grows with each release: major * 10000 + minor * 100 + patch. */
 #define CORVANE_VERSION_NUMBER (CORVANE_VERSION_MAJOR * 10000 + CORVANE_VERSION_MINOR * 100 + CORVANE_VERSION_PATCH)
 
-/* The loaded library's version text, such as "0.1.0"; static, never NULL. Callable at any time. */
+/* The loaded library's version text, such as "0.2.0"; static, never NULL. Callable at any time. */
 CORVANE_API const char* corvane_version(void);
 
 /* -- [SECTION] Status --------------------------------------------------------------------------
@@ -235,6 +236,20 @@ CORVANE_API corvane_status corvane_device_set_camera_frame(const unsigned char* 
  * {"ok":false,"error":"..."}. The returned text belongs to the module and stays valid until the
  * next call of this function or corvane_stop(); it is never NULL. */
 CORVANE_API const char* corvane_device_run_command(const char* command);
+
+/* -- [SECTION] Compatibility -------------------------------------------------------------------
+ * The first hosts were written against these three calls (the pipe protocol's note names them);
+ * they stay, with their first signatures, so that such a host links and runs against this library
+ * unchanged. Each does what the call it names does; a failure is logged, as always, but a status
+ * has no way back through these. New hosts use the calls above. */
+
+typedef corvane_message_sink corvane_sink;
+/* corvane_message_set_sink() */
+CORVANE_API void corvane_set_host_sink(corvane_sink sink, void* context);
+/* corvane_message_send() */
+CORVANE_API void corvane_process_message_from_native(const char* text);
+/* corvane_loop_run_frame() */
+CORVANE_API void corvane_run_frame(void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
 #include "core/corvane_version.h"
 
 namespace corvane {
-const char* moduleVersion() { return "0.1.0"; }
+const char* moduleVersion() { return "0.2.0"; }
 }  // namespace corvane

@@ -206,6 +206,12 @@ corvane_status corvane_message_send(const char* text) {
   });
 }
 
+void corvane_set_host_sink(corvane_sink sink, void* context) { (void)corvane_message_set_sink(sink, context); }
+
+void corvane_process_message_from_native(const char* text) { (void)corvane_message_send(text); }
+
+void corvane_run_frame(void) { (void)corvane_loop_run_frame(); }
+
 corvane_status corvane_loop_run_frame(void) {
   return guarded("corvane_loop_run_frame", [] {
     if (!runtime()) return CORVANE_ERROR_NOT_RUNNING;

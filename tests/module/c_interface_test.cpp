@@ -289,3 +289,35 @@ INSTANTIATE_TEST_SUITE_P(Each, FaultKindTest,
                          });
 
 }  // namespace
+
+// ---- The first hosts' calls ------------------------------------------------------------------
+
+// A first-generation host's call, and the current call whose work it does.
+struct CompatibleCall {
+  const char* name;
+  const char* forwardsTo;
+  void (*call)();
+};
+
+class CompatibleCallTest : public CInterfaceTest, public ::testing::WithParamInterface<CompatibleCall> {};
+
+TEST_P(CompatibleCallTest, DoesTheWorkOfTheCurrentCallAndKeepsAThrowInside) {
+  start();
+  corvane_test_fail_next_call(CORVANE_TEST_FAULT_RUNTIME_ERROR);
+  GetParam().call();
+  EXPECT_TRUE(logged(CORVANE_LOG_ERROR, std::string(GetParam().forwardsTo) + " failed: injected fault"));
+  EXPECT_EQ(corvane_loop_run_frame(), CORVANE_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, CompatibleCallTest,
+    ::testing::Values(CompatibleCall{"corvane_set_host_sink", "corvane_message_set_sink", [] { corvane_set_host_sink(nullptr, nullptr); }},
+                      CompatibleCall{"corvane_process_message_from_native", "corvane_message_send",
+                                     [] { corvane_process_message_from_native(R"({"type":"SYNC_WITH_HOST"})"); }},
+                      CompatibleCall{"corvane_run_frame", "corvane_loop_run_frame", [] { corvane_run_frame(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CInterfaceTest, AFirstHostsTextBeforeTheStartIsRefusedAndLoggedAsWell) {
+  corvane_process_message_from_native(R"({"type":"SYNC_WITH_HOST"})");
+  EXPECT_TRUE(logged(CORVANE_LOG_WARNING, "host text dropped: the module is not running (send it after corvane_start)"));
+}
