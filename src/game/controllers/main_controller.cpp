@@ -386,13 +386,20 @@ engine::Task<void> MainController::removePlayer(std::string playerID) {
   }
 }
 
-void MainController::switchPlayerById(const PlayerData& player) {
+namespace {
+
+// A switch refreshes the state of the player it makes active, unless that state has just arrived.
+void switchTo(const PlayerData& player, bool refreshState) {
   auto facade = Corvane::getInstance();
   if (!facade) return;
   facade->setActivePlayer(player);
-  syncActivePlayerStateFromRemote();
+  if (refreshState) MainController::syncActivePlayerStateFromRemote();
   notify(state().switchActivePlayerWatchers, stateIdOf(player));
 }
+
+}  // namespace
+
+void MainController::switchPlayerById(const PlayerData& player) { switchTo(player, true); }
 
 engine::Task<ResultPair> MainController::setPlayerName(PlayerData player, std::string newPlayerName) {
   auto facade = remote();
@@ -611,7 +618,8 @@ engine::Task<StateRefresh> refreshPlayerState(PlayerData player, bool detectNoti
   }
   const std::optional<PlayerState> oldState = exchange.replace(player, *response->state);
   PlayerData* local = MainController::findLocalPlayer(player);
-  if (!MainController::getActivePlayer() && local) MainController::switchPlayerById(*local);
+  // The state in hand is the one a switch would fetch again: the player becomes active with it.
+  if (!MainController::getActivePlayer() && local) switchTo(*local, false);
   auto activeId = MainController::getActivePlayerId();
   if (detectNotifications && oldState && oldState->playerId && oldState->playerId == activeId) {
     NotificationController::detectNotificationsOnPlayerState(*response->state, oldState);
