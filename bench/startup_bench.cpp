@@ -125,3 +125,74 @@ BENCHMARK(requestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(startup)->ArgName("frame_ms")->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
+
+// ---- The start-up at 20 ms of latency against its request graph's own lower bound ----------------
+//
+// Every request of the start-up is answered 20 ms late (the emulator holds each answer back). The
+// requests that wait for an answer before they are made form chains; the longest one bounds the
+// start-up from below at its length × 20 ms, however concurrent the rest. For a new device and a
+// guest with P wearables the chains are:
+//   roster:  identity token → wearables list → top boards all-time → daily → seasonal →
+//            for each player in roster order: around-player all-time → daily → seasonal →
+//            followees all-time → daily → seasonal                      (2 + 3 + 6·P requests)
+//   game:    asset bundle check → { catalog | configuration | player states one after the other
+//            (a selection upload after a state is not waited for) } → followees one after the other
+//                                                                        (1 + P + P requests)
+// The benchmark ends with the roster's chain (the "INITIAL_LOAD" is over), which is the longer one.
+namespace {
+
+constexpr int kInjectedLatencyMs = 20;
+constexpr int kWearablesOfGuestWithSix = 6;
+
+int rosterChainDepth(int players) { return 2 + 3 + 6 * players; }
+int gameChainDepth(int players) { return 1 + players + players; }
+
+size_t discardAnswer(char*, size_t size, size_t count, void*) { return size * count; }
+
+void adminCall(const char* method, const std::string& path, const std::string& body = "") {
+  CURL* curl = curl_easy_init();
+  if (!curl) throw std::runtime_error("curl");
+  const std::string url = "http://127.0.0.1:" + std::to_string(emulator().port()) + path;
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!body.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discardAnswer);
+  const CURLcode done = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  if (done != CURLE_OK || status != 200) throw std::runtime_error(std::string(method) + " " + path + " failed");
+}
+
+// Every path the start-up asks for: the ones it is known to use and any an earlier run was seen using.
+std::map<std::string, bool> startupPaths() {
+  std::map<std::string, bool> paths{{"/taleris/oidc/connect/token", true},
+                                    {std::string("/taleris/instances/") + kGuestWithSix + "/games/blaster-demo/wearables", true},
+                                    {"/assets/bundles/default", true}};
+  for (const char* operation :
+       {"getGameCatalog", "getGameConfiguration", "getPlayerState", "setPlayerData", "getPlayerFollowees", "login",
+        "getGeneralLeaderboard", "getGeneralLeaderboardAroundPlayer", "getFolloweesLeaderboard"}) {
+    paths[std::string("/vantle/") + operation] = true;
+  }
+  for (const auto& r : emulator().requests()) paths[r["path"].get<std::string>()] = true;
+  return paths;
+}
+
+void startupAtLatency(benchmark::State& state) {
+  for (const auto& [path, used] : startupPaths()) {
+    adminCall("POST", "/_admin/fail",
+              nlohmann::json{{"path", path}, {"count", 1000000}, {"stall_ms", kInjectedLatencyMs}}.dump());
+  }
+  startup(state);
+  adminCall("DELETE", "/_admin/fail");
+  const int depth = std::max(rosterChainDepth(kWearablesOfGuestWithSix), gameChainDepth(kWearablesOfGuestWithSix));
+  state.counters["chain_depth"] = depth;
+  state.counters["lower_bound_ms"] = depth * kInjectedLatencyMs;
+}
+
+}  // namespace
+
+BENCHMARK(startupAtLatency)->ArgName("frame_ms")->Arg(0)->Arg(16)->Arg(33)->Unit(benchmark::kMillisecond)->UseRealTime();

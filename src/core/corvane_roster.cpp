@@ -237,16 +237,28 @@ engine::Task<ApiResult<PlayerState>> createAndGetPlayerStateFlow(std::shared_ptr
   co_return ApiResult<PlayerState>::success(current && current->state ? *current->state : initial);
 }
 
-// Players the rebuild knew only by an artifact get their backend state now.
+// Players the rebuild knew only by an artifact get their backend state now. The reads do not wait
+// for each other: all are asked for at once, and each answer is taken for the entry it was asked
+// for, in roster order.
 engine::Task<void> refreshArtifactOnlyPlayers(std::shared_ptr<Corvane> self, std::vector<std::string> artifactIds) {
-  bool refreshed = false;
+  struct Refresh {
+    std::string artifactId;
+    int index;
+    std::optional<std::string> temporaryId;
+    engine::Task<ApiResult<PlayerStateResponse>> fetch;
+  };
+  std::vector<Refresh> refreshes;
   for (const auto& artifactId : artifactIds) {
     const int index = self->getPlayerIndexByArtifactId(artifactId);
     const PlayerData* entry = facade::entryAt(*self, index);
     if (!entry || !entry->state) continue;
     const auto temporaryId = entry->state->playerId;
+    refreshes.push_back(Refresh{artifactId, index, temporaryId, self->syncPlayerStateByIndex(index, false)});
+  }
+  bool refreshed = false;
+  for (auto& refresh : refreshes) {
     try {
-      auto fetched = co_await self->syncPlayerStateByIndex(index, false);
+      auto fetched = co_await refresh.fetch;
       if (!fetched.value) continue;
     } catch (const std::exception& e) {
       engine::log::warning(std::string("the state of a player new on the device was not refreshed: ") + e.what());
@@ -255,8 +267,8 @@ engine::Task<void> refreshArtifactOnlyPlayers(std::shared_ptr<Corvane> self, std
     refreshed = true;
     // The temporary id made active by the rebuild now stands for the backend's id.
     auto& data = self->getCorvaneData();
-    const PlayerData* now = facade::entryCarrying(*self, index, artifactId);
-    if (now && now->state && data.activePlayerId && data.activePlayerId == temporaryId) {
+    const PlayerData* now = facade::entryCarrying(*self, refresh.index, refresh.artifactId);
+    if (now && now->state && data.activePlayerId && data.activePlayerId == refresh.temporaryId) {
       data.activePlayerId = now->state->playerId;
     }
   }

@@ -49,5 +49,7 @@ std::string textOf(const std::optional<std::string>& value);
 void notify(const WatcherList<std::string>& watchers, const std::optional<std::string>& value);
 std::optional<std::string> stateIdOf(const PlayerData& player);
 std::optional<std::string> activeArtifactId();
+// Makes the player active; the switch refreshes its state unless that state has just arrived.
+void switchTo(const PlayerData& player, bool refreshState);
 
 }  // namespace corvane::game::main_controller_detail

@@ -94,13 +94,15 @@ engine::Task<void> MainController::removePlayer(std::string playerID) {
   }
 }
 
-void MainController::switchPlayerById(const PlayerData& player) {
+void main_controller_detail::switchTo(const PlayerData& player, bool refreshState) {
   auto facade = Corvane::getInstance();
   if (!facade) return;
   facade->setActivePlayer(player);
-  syncActivePlayerStateFromRemote();
+  if (refreshState) MainController::syncActivePlayerStateFromRemote();
   notify(state().switchActivePlayerWatchers, stateIdOf(player));
 }
+
+void MainController::switchPlayerById(const PlayerData& player) { switchTo(player, true); }
 
 engine::Task<ResultPair> MainController::setPlayerName(PlayerData player, std::string newPlayerName) {
   auto facade = remote();

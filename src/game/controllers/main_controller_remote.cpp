@@ -158,7 +158,8 @@ engine::Task<StateRefresh> refreshPlayerState(PlayerData player, bool detectNoti
   }
   const std::optional<PlayerState> oldState = exchange.replace(player, *response->state);
   PlayerData* local = MainController::findLocalPlayer(player);
-  if (!MainController::getActivePlayer() && local) MainController::switchPlayerById(*local);
+  // The state in hand is the one a switch would fetch again: the player becomes active with it.
+  if (!MainController::getActivePlayer() && local) switchTo(*local, false);
   auto activeId = MainController::getActivePlayerId();
   if (detectNotifications && oldState && oldState->playerId && oldState->playerId == activeId) {
     NotificationController::detectNotificationsOnPlayerState(*response->state, oldState);

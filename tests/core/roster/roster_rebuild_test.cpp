@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/roster/live_facade.h"
 #include "engine/log.h"
@@ -196,6 +197,36 @@ TEST_F(RosterRebuildTest, ReceivingTheGuestIdRefreshesLeaderboardsAndSaves) {
   EXPECT_TRUE(saved.players->at(0).playerAroundLeaderboards);
   EXPECT_FALSE(saved.players->at(1).playerAroundLeaderboards);
   EXPECT_EQ(saved.activePlayerId, saved.players->at(0).state->playerId);
+}
+
+
+// After a switch of guests the players new on the device are read from the backend. The reads do
+// not wait for each other: with every answer held back, all of them reach the backend.
+TEST_F(RosterRebuildTest, PlayersNewOnTheDeviceAfterASwitchOfGuestsAreReadTogether) {
+  finish(facade->receiveTalerisId(testing::kGuestWithOne));
+  emulator.clearRequests();
+  emulator.call("POST", "/_admin/fail", R"({"path":"/vantle/getPlayerState","count":10,"stall_ms":60000})");
+
+  auto switched = facade->receiveTalerisId(kGuestWithThree);
+  const std::vector<std::string> wearables{kLeoWearable, kZoeWearable, kUnclaimedWearable};
+  auto allAsked = [&] {
+    std::vector<std::string> asked;
+    for (const auto& r : emulator.requests()) {
+      if (r.name() == "/vantle/getPlayerState") asked.push_back(r.body.value_or(""));
+    }
+    return std::all_of(wearables.begin(), wearables.end(), [&](const std::string& w) {
+      return std::any_of(asked.begin(), asked.end(), [&](const std::string& b) { return b.find(w) != std::string::npos; });
+    });
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!allAsked() && std::chrono::steady_clock::now() < deadline) {
+    for (int turn = 0; turn < 10; ++turn) {
+      frames(1);
+      facade->vantle->waitForNetwork(std::chrono::milliseconds(5));
+    }
+  }
+  EXPECT_TRUE(allAsked());
+  EXPECT_FALSE(switched.done());
 }
 
 }  // namespace
