@@ -54,6 +54,12 @@ CORVANE_API void corvane_process_message_from_native(const char* text);
 /* One main-loop turn. */
 CORVANE_API void corvane_run_frame(void);
 
+/* Between turns, instead of sleeping: waits at most max_ms milliseconds for network activity and
+ * handles what arrived (finished requests resume their work at once), returning early when there
+ * is news. The host calls it until its next frame is due; it never runs a frame itself. Returns 0,
+ * or -1 when the module is not running. */
+CORVANE_API int corvane_loop_wait(int max_ms);
+
 /* Moves the module's clock (monotonic and wall time alike) on by ms milliseconds at once, so that
  * the turns that follow see that much more time passed than really did. For tools that play the
  * host and want to try minutes of loop time in milliseconds; a real host never calls it. */

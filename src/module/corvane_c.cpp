@@ -105,6 +105,12 @@ void corvane_run_frame(void) {
   if (runtime()) runtime()->runFrame();
 }
 
+int corvane_loop_wait(int max_ms) {
+  if (!runtime()) return -1;
+  runtime()->loop().waitForActivity(max_ms);
+  return 0;
+}
+
 int corvane_render(unsigned char* buffer, int width, int height, int stride) {
   if (!runtime() || !buffer || width <= 0 || height <= 0 || stride < width * 4) return -1;
   return corvane::game::frame::render(buffer, width, height, stride) ? 0 : -1;

@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -399,8 +398,12 @@ int main(int argc, char** argv) {
     }
     // An advance runs its turns back to back: the skipped time stands in for the waiting.
     if (pipe.advancing()) continue;
-    const int64_t elapsed = monotonicMs() - frameStart;
-    if (elapsed < *frameMs) std::this_thread::sleep_for(std::chrono::milliseconds(*frameMs - elapsed));
+    // The gap until the next frame is spent waiting on the network: an answer that lands in it
+    // resumes its work at once instead of at the next frame, which still comes when it is due.
+    const int64_t nextFrameAt = frameStart + *frameMs;
+    for (int64_t now = monotonicMs(); now < nextFrameAt; now = monotonicMs()) {
+      corvane_loop_wait(static_cast<int>(nextFrameAt - now));
+    }
   }
   if (web) web->stop();
   corvane_stop();
