@@ -3,7 +3,8 @@
  *
  * Threads: every function must be called on one and the same thread, the host's choice (its main
  * thread); the module runs all of its work, and calls both sinks, on that thread, from inside
- * corvane_run_frame() or corvane_stop(). Nothing here is safe to call concurrently.
+ * corvane_run_frame(), corvane_loop_wait() or corvane_stop(). Nothing here is safe to call
+ * concurrently.
  *
  * Ownership: every const char* passed in is read during the call only and copied if kept; the
  * caller keeps ownership. Every const char* passed to a sink is owned by the module and valid only

@@ -350,27 +350,6 @@ int main(int argc, char** argv) {
 
   while (!stopRequested) {
     const int64_t frameStart = monotonicMs();
-    if (inputOpen) {
-      inputOpen = readAvailable(pending, lines);
-    }
-    const int64_t loopMs = frameStart - startMs + skippedMs;
-    bool quit = false;
-    while (!lines.empty() && pipe.readyForLine(loopMs)) {
-      std::string line = std::move(lines.front());
-      lines.pop_front();
-      // Before the line's answer goes out, so whoever reads the answer finds the page's state in step.
-      if (web) followPipeLanguage(line, *web);
-      auto action = pipe.handleLine(line, loopMs);
-      if (action.text) corvane_process_message_from_native(action.text->c_str());
-      if (action.quit) {
-        quit = true;
-        break;
-      }
-    }
-    if (quit) break;
-    if (web) {
-      for (auto& input : web->takeInputs()) handleWebInput(input);
-    }
     if (const int64_t skip = pipe.takeSkipMs(); skip > 0) {
       corvane_skip_time(skip);
       skippedMs += skip;
@@ -390,6 +369,30 @@ int main(int argc, char** argv) {
           web->publishFrame(frame, now);
         }
       }
+    }
+    // The lines are handled right after a turn, never after the network wait: every command sees
+    // the state a whole turn left (what it saved on disk, its screens updated), as before the wait
+    // existed; what they send reaches the module at the next turn either way.
+    if (inputOpen) {
+      inputOpen = readAvailable(pending, lines);
+    }
+    const int64_t loopMs = loopNow();
+    bool quit = false;
+    while (!lines.empty() && pipe.readyForLine(loopMs)) {
+      std::string line = std::move(lines.front());
+      lines.pop_front();
+      // Before the line's answer goes out, so whoever reads the answer finds the page's state in step.
+      if (web) followPipeLanguage(line, *web);
+      auto action = pipe.handleLine(line, loopMs);
+      if (action.text) corvane_process_message_from_native(action.text->c_str());
+      if (action.quit) {
+        quit = true;
+        break;
+      }
+    }
+    if (quit) break;
+    if (web) {
+      for (auto& input : web->takeInputs()) handleWebInput(input);
     }
     // With the web view a person plays through the page: the end of standard input stops nothing.
     if (!web && !inputOpen && lines.empty() && pipe.idle()) {

@@ -2,15 +2,13 @@
 
 #include <curl/curl.h>
 
-#include <poll.h>
-#include <sys/select.h>
-
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 
 #include "engine/runtime.h"
+#include "engine/web_request.h"
 
 namespace corvane {
 namespace {
@@ -30,9 +28,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Handles are reused across exchanges, which spares libcurl's per-handle set-up.
 constexpr std::size_t kIdleHandlesKept = 16;
-
-// How soon a transfer with no socket to watch is looked at again while the loop waits.
-constexpr long kUnwatchedRecheckMs = 5;
 
 }  // namespace
 
@@ -282,29 +277,7 @@ std::size_t HttpTransport::poll() {
   return finished.size();
 }
 
-int64_t HttpTransport::watch(std::vector<pollfd>& fds) {
-  auto* multi = static_cast<CURLM*>(multi_);
-  fd_set readable, writable, failed;
-  FD_ZERO(&readable);
-  FD_ZERO(&writable);
-  FD_ZERO(&failed);
-  int maxFd = -1;
-  // Sockets past FD_SETSIZE are left out here; the frame's own deadline still ends the wait.
-  if (curl_multi_fdset(multi, &readable, &writable, &failed, &maxFd) == CURLM_OK) {
-    for (int fd = 0; fd <= maxFd; ++fd) {
-      short events = 0;
-      if (FD_ISSET(fd, &readable)) events |= POLLIN;
-      if (FD_ISSET(fd, &writable)) events |= POLLOUT;
-      if (FD_ISSET(fd, &failed)) events |= POLLPRI;
-      if (events) fds.push_back(pollfd{fd, events, 0});
-    }
-  }
-  long dueMs = -1;
-  if (curl_multi_timeout(multi, &dueMs) != CURLM_OK) dueMs = -1;
-  // Nothing to watch yet (a name being resolved): look again soon rather than at the frame.
-  if (maxFd < 0 && (dueMs < 0 || dueMs > kUnwatchedRecheckMs)) dueMs = kUnwatchedRecheckMs;
-  return dueMs;
-}
+int64_t HttpTransport::watch(std::vector<pollfd>& fds) { return engine::watchCurlMulti(multi_, fds); }
 
 void HttpTransport::waitForActivity(std::chrono::milliseconds atMost) {
   if (!multi_) return;
