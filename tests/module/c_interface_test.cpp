@@ -38,6 +38,15 @@ TEST_F(CInterfaceTest, NothingIsDrawnOrPressedBeforeTheModuleRuns) {
   EXPECT_EQ(corvane_pointer(CORVANE_POINTER_PRESS, 1, 1), -1);
 }
 
+// The frame driver's wait between frames: nothing is in flight here, so it ends at its bound.
+TEST_F(CInterfaceTest, TheLoopWaitSaysWhenTheModuleIsNotRunningAndEndsAtItsBound) {
+  EXPECT_EQ(corvane_loop_wait(1), -1);
+  start();
+  EXPECT_EQ(corvane_loop_wait(0), 0);
+  EXPECT_EQ(corvane_loop_wait(5), 0);
+  EXPECT_EQ(corvane_loop_wait(-3), 0);
+}
+
 TEST_F(CInterfaceTest, DrawsAnOpaqueFrameIntoTheHostsRowsAndLeavesThePaddingAlone) {
   start();
   const int width = 90, height = 160, stride = width * 4 + 8;
