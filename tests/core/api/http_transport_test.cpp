@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "core/api/api.h"
 #include "emulator.h"
 #include "engine/runtime.h"
+#include "raw_server.h"
 #include "test_server.h"
 
 namespace corvane {
@@ -74,17 +76,22 @@ TEST_F(TransportPacingTest, RequestMadeInTheUpdatesLeavesWithinTheTurn) {
 }
 
 TEST_F(TransportPacingTest, AnswerLandingDuringTheTurnResumesBeforeItEnds) {
-  server.answer("/early", Answer{.status = 200, .body = R"({"n":1})"});
-  auto reply = ask("/early");
+  std::atomic<bool> answered{false};
+  apitest::RawServer raw([&](const apitest::RawServer::Connection& c) {
+    const std::string body = R"({"n":1})";
+    c.send(apitest::RawServer::head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
+    answered = true;
+  });
+  auto reply = client->post<json::Raw>(raw.url("/early"), std::nullopt, jsonType(), 0, 0);
   bool resumedInTurn = false;
-  // The answer lands while the updates run: the update holds the turn until it is there.
+  // The answer lands while the updates run: the update holds the turn until it is all sent.
   auto update = runtime.loop().addUpdate([&] {
-    if (!eventually([&] { return server.count() == 1; })) return;
-    client->waitForNetwork(std::chrono::seconds(2));
+    if (!eventually([&] { return answered.load(); })) return;
     runtime.loop().addEndOfTurn([&] { resumedInTurn = reply.done(); });
   });
   runtime.runFrame();
   runtime.loop().removeUpdate(update);
+  EXPECT_TRUE(answered) << "the request did not leave in the turn";
   EXPECT_TRUE(resumedInTurn) << "the answer waited for the next turn";
   ASSERT_TRUE(reply.done());
   EXPECT_TRUE(reply.result().value);
