@@ -16,8 +16,13 @@
 //                     time per request is the cost of the batch compared with a single request.
 // Each runs against the emulator (server:0) and against a minimal reference responder in a child
 // process (server:1), which answers at once in one write: the difference is the server's share.
+// With 20 ms between each request and its answer, as over a real network, through the reference
+// responder (server:2) and through the emulator's stall rule (server:3): there
+// BM_Concurrent50/connections:<default> divided by BM_Sequential is what fifty requests at once
+// cost against one, which shows whether they really overlap.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -34,6 +39,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -228,12 +234,48 @@ ReferenceResponder& distantReference() {
   return responder;
 }
 
-enum Server : int64_t { kEmulator = 0, kReference = 1, kDistantReference = 2 };
+enum Server : int64_t { kEmulator = 0, kReference = 1, kDistantReference = 2, kDistantEmulator = 3 };
+
+constexpr const char* kBenchPath = "/vantle/getGeneralLeaderboard";
+
+// Holds back every answer of the emulator to the benchmark's path by ms milliseconds while it
+// lives; the emulator is shared with the other benchmarks, which must not see the rule.
+class EmulatorLatency {
+ public:
+  explicit EmulatorLatency(int ms) {
+    const std::string rule =
+        R"({"path":")" + std::string(kBenchPath) + R"(","count":1000000,"stall_ms":)" + std::to_string(ms) + "}";
+    if (!call("POST", rule)) throw std::runtime_error("the emulator refused the latency rule");
+  }
+  ~EmulatorLatency() { call("DELETE", ""); }
+  EmulatorLatency(const EmulatorLatency&) = delete;
+  EmulatorLatency& operator=(const EmulatorLatency&) = delete;
+
+ private:
+  static size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+  static bool call(const char* method, const std::string& body) {
+    CURL* easy = curl_easy_init();
+    if (!easy) return false;
+    const std::string url = emulator().base() + "/_admin/fail";
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (!body.empty()) curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &EmulatorLatency::discard);
+    CURLcode result = curl_easy_perform(easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+    return result == CURLE_OK && status == 200;
+  }
+};
 
 std::shared_ptr<Vantle> makeClient(int64_t server) {
   VantleConfig config;
   config.authToken = "demo-vantle-token";
-  const std::string& base = server == kEmulator    ? emulator().base()
+  const std::string& base = server == kEmulator || server == kDistantEmulator ? emulator().base()
                            : server == kReference ? reference().base()
                                                   : distantReference().base();
   config.baseURL = base + "/vantle/{0}";
@@ -245,12 +287,13 @@ std::shared_ptr<Vantle> makeClient(int64_t server) {
 }
 
 template <class T>
-void runUntilDone(engine::Runtime& runtime, const engine::Task<T>& task, API& client) {
+void runUntilDone(engine::Runtime& runtime, const engine::Task<T>& task, API& /*client*/) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!task.done()) {
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("a request did not complete");
     runtime.runFrame();
-    if (!task.done()) client.waitForNetwork(std::chrono::milliseconds(10));
+    // As a host's frame driver waits: answers that land resume their requests at once.
+    if (!task.done()) runtime.loop().waitForActivity(10);
   }
 }
 
@@ -261,6 +304,8 @@ engine::Task<ApiResult<std::vector<LeaderboardEntry>>> oneRequest(Vantle& client
 
 void runBatch(benchmark::State& state, int inFlight, int64_t server, long maxConnectionsPerHost) {
   engine::Runtime runtime{engine::PlatformSettings{}};
+  std::optional<EmulatorLatency> latency;
+  if (server == kDistantEmulator) latency.emplace(kNetworkLatencyMs);
   auto client = makeClient(server);
   client->setMaxConnectionsPerHost(maxConnectionsPerHost);
   // Warm up: open the connections the batch will reuse.
@@ -301,7 +346,7 @@ void runBatch(benchmark::State& state, int inFlight, int64_t server, long maxCon
 }
 
 // Arguments: the server (0 the emulator, 1 the reference responder, 2 the reference responder
-// 20 ms away) and the connections per host
+// 20 ms away, 3 the emulator 20 ms away) and the connections per host
 // (the client's default, or one per request in flight).
 void BM_Sequential(benchmark::State& state) {
   runBatch(state, 1, state.range(0), static_cast<long>(state.range(1)));
@@ -317,6 +362,7 @@ BENCHMARK(BM_Sequential)
     ->Args({kEmulator, kDefaultConnections})
     ->Args({kReference, kDefaultConnections})
     ->Args({kDistantReference, kDefaultConnections})
+    ->Args({kDistantEmulator, kDefaultConnections})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
@@ -328,6 +374,8 @@ BENCHMARK(BM_Concurrent50)
     ->Args({kReference, 50})
     ->Args({kDistantReference, kDefaultConnections})
     ->Args({kDistantReference, 50})
+    ->Args({kDistantEmulator, kDefaultConnections})
+    ->Args({kDistantEmulator, 50})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);

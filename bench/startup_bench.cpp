@@ -2,8 +2,10 @@
 // host's "INITIAL_LOAD" to the final save of the rebuilt roster and its leaderboards. Reports the
 // HTTP requests made, how many were repeats, and how many were in flight at once.
 //
-// Two loop paces: frames run as soon as the network has news (the floor the code allows), and
-// 16 ms frames as the host runs them, where every sequential request costs at least one frame.
+// Three loop paces: frames run as soon as the network has news (frame_ms 0, the floor the code
+// allows), and 16 ms or 33 ms frames as a host runs them. Between frames the driver waits in the
+// loop's network wait, as the host does, so an answer resumes its work when it lands, not at the
+// next frame.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -63,17 +65,26 @@ void startup(benchmark::State& state) {
 
       auto load = NativeBridge::getInstance().receiveMessage(message);
       auto facade = Corvane::getInstance();
-      while (!load.done()) {
+      auto countInFlight = [&] {
+        maxInFlight = std::max(maxInFlight, facade->vantle->transfersInFlight() + facade->talerisApi->transfersInFlight());
+      };
+      // A load that ends between frames is over at the next frame, whose turn writes what it saved.
+      for (bool endedBetweenFrames = false;;) {
         const auto frameStart = std::chrono::steady_clock::now();
         runtime.runFrame();
-        if (load.done()) break;
-        maxInFlight = std::max(maxInFlight, facade->vantle->transfersInFlight() + facade->talerisApi->transfersInFlight());
+        if (endedBetweenFrames || load.done()) break;
+        countInFlight();
         if (frameMs == 0) {
-          facade->vantle->waitForNetwork(std::chrono::milliseconds(1));
-          facade->talerisApi->waitForNetwork(std::chrono::milliseconds(1));
+          // The next frame follows the first news, or a millisecond without any.
+          runtime.loop().waitForActivity(1);
         } else {
-          std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(frameMs));
+          const auto due = frameStart + std::chrono::milliseconds(frameMs);
+          for (auto now = std::chrono::steady_clock::now(); now < due; now = std::chrono::steady_clock::now()) {
+            runtime.loop().waitForActivity(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+            countInFlight();
+          }
         }
+        endedBetweenFrames = load.done();
       }
       if (load.failed()) state.SkipWithError("INITIAL_LOAD failed");
 
@@ -122,7 +133,7 @@ void requestRoundTrip(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(requestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(startup)->ArgName("frame_ms")->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(startup)->ArgName("frame_ms")->Arg(0)->Arg(16)->Arg(33)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
 

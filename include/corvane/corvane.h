@@ -7,7 +7,7 @@
  *   [SECTION] Module          corvane_start(), corvane_stop()
  *   [SECTION] Messages        corvane_message_set_sink(), corvane_message_send(): the JSON texts
  *   [SECTION] Log             corvane_log_level, corvane_log_set_sink()
- *   [SECTION] Main loop       corvane_loop_run_frame(), corvane_loop_skip_time()
+ *   [SECTION] Main loop       corvane_loop_run_frame(), corvane_loop_wait(), corvane_loop_skip_time()
  *   [SECTION] Screens         corvane_screen_render(), corvane_screen_run_command()
  *   [SECTION] Pointer input   corvane_pointer_phase, corvane_pointer_send()
  *   [SECTION] Device readings corvane_device_set_*(), corvane_device_run_command()
@@ -28,7 +28,7 @@
  *
  * Threads: every function must be called on one and the same thread, the host's choice (its main
  * thread); the module runs all of its work, and calls both sinks, on that thread, from inside the
- * calls of this interface (most of it inside corvane_loop_run_frame()). Nothing here is safe to
+ * calls of this interface (most of it inside corvane_loop_run_frame() and corvane_loop_wait()). Nothing here is safe to
  * call concurrently.
  *
  * Ownership: every const char* passed in is read during the call only and copied if kept; the
@@ -150,6 +150,12 @@ CORVANE_API corvane_status corvane_log_set_sink(corvane_log_sink sink, void* con
 /* One main-loop turn: the host texts sent since the last one, then timers, network, the screens.
  * Returns CORVANE_OK or CORVANE_ERROR_NOT_RUNNING. */
 CORVANE_API corvane_status corvane_loop_run_frame(void);
+
+/* Between turns, instead of sleeping: waits at most max_ms milliseconds (0 or more) for network
+ * activity and handles what arrived (finished requests resume their work at once), returning early
+ * when there is news. The host calls it until its next frame is due; it never runs a frame itself.
+ * Returns CORVANE_OK, CORVANE_ERROR_NOT_RUNNING or CORVANE_ERROR_BAD_ARGUMENT. */
+CORVANE_API corvane_status corvane_loop_wait(int max_ms);
 
 /* Moves the module's clock (monotonic and wall time alike) on by ms milliseconds at once, 0 or
  * more, so that the turns that follow see that much more time passed than really did. For tools

@@ -1,5 +1,8 @@
 #include "engine/main_loop.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <exception>
 #include <string>
 
@@ -20,6 +23,13 @@ MainLoop::HookId MainLoop::addPoller(std::function<void()> poll) {
   return id;
 }
 void MainLoop::removePoller(HookId id) { pollers_.erase(id); }
+
+MainLoop::HookId MainLoop::addActivitySource(ActivitySource source) {
+  HookId id = ++seq_;
+  activitySources_.emplace(id, std::move(source));
+  return id;
+}
+void MainLoop::removeActivitySource(HookId id) { activitySources_.erase(id); }
 
 MainLoop::HookId MainLoop::addUpdate(std::function<void()> update) {
   HookId id = ++seq_;
@@ -74,6 +84,52 @@ void runHooks(std::map<MainLoop::HookId, std::function<void()>>& hooks) {
 }
 }  // namespace
 
+// Each source present when the round began, once; a source removed meanwhile is skipped, and one
+// added meanwhile waits for the next round.
+std::size_t MainLoop::handleActivity() {
+  std::vector<HookId> ids;
+  ids.reserve(activitySources_.size());
+  for (auto& [id, source] : activitySources_) ids.push_back(id);
+  std::size_t completed = 0;
+  for (auto id : ids) {
+    auto it = activitySources_.find(id);
+    if (it == activitySources_.end() || !it->second.handle) continue;
+    auto handle = it->second.handle;  // the source may remove itself while it runs
+    completed += handle();
+  }
+  return completed;
+}
+
+std::size_t MainLoop::settle() {
+  std::size_t completed = 0;
+  for (int round = 0; round < MAX_SETTLE_ROUNDS && !activitySources_.empty(); ++round) {
+    std::size_t now = handleActivity();
+    completed += now;
+    if (now == 0) break;
+  }
+  return completed;
+}
+
+bool MainLoop::waitForActivity(int64_t atMostMs) {
+  int64_t timeoutMs = std::max<int64_t>(atMostMs, 0);
+  std::vector<pollfd> fds;
+  for (auto& [id, source] : activitySources_) {
+    if (!source.watch) continue;
+    int64_t own = source.watch(fds);
+    if (own >= 0 && own < timeoutMs) timeoutMs = own;
+  }
+  int ready = 0;
+  if (timeoutMs > 0 || !fds.empty()) {
+    ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(std::min<int64_t>(timeoutMs, INT_MAX)));
+    // A signal only ends the wait early; the sources are handled all the same.
+    if (ready < 0 && errno == EINTR) ready = 0;
+  }
+  std::size_t completed = settle();
+  return ready > 0 || completed > 0;
+}
+
+bool MainLoop::waitUntilNextFrame(int64_t deadlineMs) { return waitForActivity(deadlineMs - clock_.monotonicMs()); }
+
 void MainLoop::runFrame() {
   int64_t now = clock_.monotonicMs();
   deltaMs_ = started_ ? now - frameStartMs_ : 0;
@@ -93,6 +149,7 @@ void MainLoop::runFrame() {
 
   // 2. web requests
   runHooks(pollers_);
+  handleActivity();
 
   // 3. due delays, then next-frame waits registered before this turn
   now = clock_.monotonicMs();
@@ -110,6 +167,9 @@ void MainLoop::runFrame() {
   auto endWaiters = std::move(endOfFrame_);
   endOfFrame_.clear();
   for (auto& w : endWaiters) w.resume();
+
+  // 5b. what the turn put on the network, and what came back meanwhile
+  settle();
 
   // 6. deferred work (object destruction)
   auto actions = std::move(endOfTurn_);

@@ -6,11 +6,22 @@
 //      the order they were made), then the next-frame waits made before this turn began;
 //   4. run the per-frame updates (scene objects, in creation order);
 //   5. resume the end-of-frame waits made before this step began;
+//   5b. settle the network: each activity source handles what it has (the transfers asked for
+//      during the turn go on the wire; those finished meanwhile resume their waiters), again and
+//      again while a round completes something, at most MAX_SETTLE_ROUNDS rounds, so a request
+//      made in this turn is sent in it and a chain of quick answers does not wait a frame per link;
 //   6. destroy the objects marked for destruction during the turn;
 //   7. run the writes asked for since this step last ran (each once, in the order asked), so that
 //      what one turn changes reaches the disk once; a write asked for while this step runs is run
 //      at the end of the next turn. Writes still asked for when the runtime ends are run then.
+// Between turns the host's frame driver calls waitForActivity() (or waitUntilNextFrame()) instead
+// of sleeping: it waits on the activity sources' descriptors until the next frame is due, and
+// handles what arrives at once, as in step 5b, so an answer resumes its task when it lands, not
+// at the next frame. Step 2 also handles each activity source once, after the pollers.
 // Everything runs on the thread that calls runFrame(); nothing here takes a lock.
+#include <poll.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,8 +33,22 @@
 
 namespace corvane::engine {
 
+// Something outside the loop that the loop can wait for between turns, such as a transport's
+// connections. The engine knows nothing of what is behind it.
+struct ActivitySource {
+  // Adds the descriptors whose readiness is news for this source, and returns the longest the
+  // source may be left alone, in milliseconds (-1: no limit of its own).
+  std::function<int64_t(std::vector<pollfd>&)> watch;
+  // Handles what arrived (moves the transfers on, completes those that ended, which resumes their
+  // waiters); returns how many waits it completed.
+  std::function<std::size_t()> handle;
+};
+
 class MainLoop {
  public:
+  // A chain of answers that keep arriving at once must not hold the frame for ever.
+  static constexpr int MAX_SETTLE_ROUNDS = 16;
+
   explicit MainLoop(Clock& clock) : clock_(clock) {}
   MainLoop(const MainLoop&) = delete;
   MainLoop& operator=(const MainLoop&) = delete;
@@ -44,6 +69,17 @@ class MainLoop {
   using HookId = uint64_t;
   HookId addPoller(std::function<void()> poll);
   void removePoller(HookId id);
+  HookId addActivitySource(ActivitySource source);
+  void removeActivitySource(HookId id);
+  std::size_t activitySources() const { return activitySources_.size(); }
+
+  // Between turns: waits at most atMostMs (real time) for news from an activity source, a shorter
+  // time when a source needs attention sooner, then handles what arrived as step 5b does. Returns
+  // true when a descriptor had news or a wait was completed. With no source it just sleeps; with
+  // atMostMs 0 it only handles what is already there.
+  bool waitForActivity(int64_t atMostMs);
+  // The same, until the loop clock reaches deadlineMs (the time the next frame is due).
+  bool waitUntilNextFrame(int64_t deadlineMs);
   HookId addUpdate(std::function<void()> update);
   void removeUpdate(HookId id);
   void addEndOfTurn(std::function<void()> action);
@@ -66,6 +102,9 @@ class MainLoop {
     bool operator<(const TimerKey& o) const { return due != o.due ? due < o.due : seq < o.seq; }
   };
 
+  std::size_t handleActivity();
+  std::size_t settle();
+
   Clock& clock_;
   uint64_t frameCount_ = 0;
   int64_t frameStartMs_ = 0;
@@ -75,6 +114,7 @@ class MainLoop {
   std::vector<std::string> inbox_;
   std::function<void(const std::string&)> hostTextHandler_;
   std::map<HookId, std::function<void()>> pollers_;
+  std::map<HookId, ActivitySource> activitySources_;
   std::map<HookId, std::function<void()>> updates_;
   std::vector<std::function<void()>> endOfTurn_;
   std::vector<std::function<void()>> turnEndWrites_;

@@ -1,6 +1,7 @@
 #include "engine/web_request.h"
 
 #include <curl/curl.h>
+#include <sys/select.h>
 
 #include <memory>
 #include <mutex>
@@ -46,7 +47,32 @@ bool step(Transfer& transfer) {
   return false;
 }
 
+// A transfer with no socket to watch yet (a name being resolved) is looked at again this soon.
+constexpr long kUnwatchedRecheckMs = 5;
+
 }  // namespace
+
+int64_t watchCurlMulti(void* multi, std::vector<pollfd>& fds) {
+  auto* handle = static_cast<CURLM*>(multi);
+  fd_set readable, writable, failed;
+  FD_ZERO(&readable);
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  int maxFd = -1;
+  if (curl_multi_fdset(handle, &readable, &writable, &failed, &maxFd) == CURLM_OK) {
+    for (int fd = 0; fd <= maxFd; ++fd) {
+      short events = 0;
+      if (FD_ISSET(fd, &readable)) events |= POLLIN;
+      if (FD_ISSET(fd, &writable)) events |= POLLOUT;
+      if (FD_ISSET(fd, &failed)) events |= POLLPRI;
+      if (events) fds.push_back(pollfd{fd, events, 0});
+    }
+  }
+  long dueMs = -1;
+  if (curl_multi_timeout(handle, &dueMs) != CURLM_OK) dueMs = -1;
+  if (maxFd < 0 && (dueMs < 0 || dueMs > kUnwatchedRecheckMs)) dueMs = kUnwatchedRecheckMs;
+  return dueMs;
+}
 
 Task<WebResponse> webGet(std::string url, int64_t timeoutMs) {
   static std::once_flag once;
@@ -66,21 +92,30 @@ Task<WebResponse> webGet(std::string url, int64_t timeoutMs) {
   if (timeoutMs > 0) curl_easy_setopt(transfer->easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
   curl_multi_add_handle(transfer->multi, transfer->easy);
   auto& loop = Runtime::current().loop();
-  // The poller holds the transfer weakly: a request nobody waits for any more ends with its task,
-  // and its poller goes at the next turn.
+  // The source holds the transfer weakly: a request nobody waits for any more ends with its task,
+  // and its source goes when the loop next handles it.
   std::weak_ptr<Transfer> weak = transfer;
   auto hook = std::make_shared<MainLoop::HookId>(0);
-  *hook = loop.addPoller([weak, hook, &loop] {
+  ActivitySource source;
+  source.watch = [weak](std::vector<pollfd>& fds) -> int64_t {
+    auto held = weak.lock();
+    return held ? watchCurlMulti(held->multi, fds) : 0;
+  };
+  source.handle = [weak, hook, &loop]() -> std::size_t {
     auto held = weak.lock();
     if (!held || held->completion.done()) {
-      loop.removePoller(*hook);
-      return;
+      loop.removeActivitySource(*hook);
+      return 0;
     }
-    if (step(*held)) {
-      loop.removePoller(*hook);
-      held->completion.setResult(held->response);
-    }
-  });
+    if (!step(*held)) return 0;
+    loop.removeActivitySource(*hook);
+    held->completion.setResult(held->response);
+    return 1;
+  };
+  *hook = loop.addActivitySource(std::move(source));
+  // Starts connecting at once; the loop sends the request before its turn ends.
+  int running = 0;
+  curl_multi_perform(transfer->multi, &running);
   WebResponse response = co_await transfer->completion.task();
   co_return response;
 }

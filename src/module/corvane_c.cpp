@@ -220,6 +220,15 @@ corvane_status corvane_loop_run_frame(void) {
   });
 }
 
+corvane_status corvane_loop_wait(int max_ms) {
+  return guarded("corvane_loop_wait", [max_ms] {
+    if (!runtime()) return CORVANE_ERROR_NOT_RUNNING;
+    if (max_ms < 0) return CORVANE_ERROR_BAD_ARGUMENT;
+    runtime()->loop().waitForActivity(max_ms);
+    return CORVANE_OK;
+  });
+}
+
 corvane_status corvane_loop_skip_time(long long ms) {
   return guarded("corvane_loop_skip_time", [ms] {
     if (!loopClock()) return CORVANE_ERROR_NOT_RUNNING;

@@ -168,6 +168,15 @@ TEST_F(CInterfaceTest, ReadingsOutOfRangeAreRefused) {
   EXPECT_EQ(corvane_device_set_camera_frame(pixels.data(), 4, 4), CORVANE_OK);
 }
 
+// The frame driver's wait between frames: nothing is in flight here, so it ends at its bound.
+TEST_F(CInterfaceTest, TheLoopWaitSaysWhenTheModuleIsNotRunningAndEndsAtItsBound) {
+  EXPECT_EQ(corvane_loop_wait(1), CORVANE_ERROR_NOT_RUNNING);
+  start();
+  EXPECT_EQ(corvane_loop_wait(0), CORVANE_OK);
+  EXPECT_EQ(corvane_loop_wait(5), CORVANE_OK);
+  EXPECT_EQ(corvane_loop_wait(-3), CORVANE_ERROR_BAD_ARGUMENT);
+}
+
 TEST_F(CInterfaceTest, DrawsAnOpaqueFrameIntoTheHostsRowsAndLeavesThePaddingAlone) {
   start();
   const int width = 90, height = 160, stride = width * 4 + 8;
@@ -227,6 +236,7 @@ std::vector<EntryPoint> entryPoints() {
       {"corvane_message_send", [] { return internal(corvane_message_send(R"({"type":"SYNC_WITH_HOST"})")); }},
       {"corvane_log_set_sink", [] { return internal(corvane_log_set_sink(nullptr, nullptr)); }},
       {"corvane_loop_run_frame", [] { return internal(corvane_loop_run_frame()); }},
+      {"corvane_loop_wait", [] { return internal(corvane_loop_wait(0)); }},
       {"corvane_loop_skip_time", [] { return internal(corvane_loop_skip_time(10)); }},
       {"corvane_screen_render", [] { return internal(corvane_screen_render(buffer.data(), 16, 16, 64)); }},
       {"corvane_screen_run_command",

@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -359,27 +358,6 @@ int main(int argc, char** argv) {
 
   while (!stopRequested) {
     const int64_t frameStart = monotonicMs();
-    if (inputOpen) {
-      inputOpen = readAvailable(pending, lines);
-    }
-    const int64_t loopMs = frameStart - startMs + skippedMs;
-    bool quit = false;
-    while (!lines.empty() && pipe.readyForLine(loopMs)) {
-      std::string line = std::move(lines.front());
-      lines.pop_front();
-      // Before the line's answer goes out, so whoever reads the answer finds the page's state in step.
-      if (web) followPipeLanguage(line, *web);
-      auto action = pipe.handleLine(line, loopMs);
-      if (action.text) corvane_message_send(action.text->c_str());
-      if (action.quit) {
-        quit = true;
-        break;
-      }
-    }
-    if (quit) break;
-    if (web) {
-      for (auto& input : web->takeInputs()) handleWebInput(input);
-    }
     if (const int64_t skip = pipe.takeSkipMs(); skip > 0) {
       corvane_loop_skip_time(skip);
       skippedMs += skip;
@@ -400,6 +378,30 @@ int main(int argc, char** argv) {
         }
       }
     }
+    // The lines are handled right after a turn, never after the network wait: every command sees
+    // the state a whole turn left (what it saved on disk, its screens updated), as before the wait
+    // existed; what they send reaches the module at the next turn either way.
+    if (inputOpen) {
+      inputOpen = readAvailable(pending, lines);
+    }
+    const int64_t loopMs = loopNow();
+    bool quit = false;
+    while (!lines.empty() && pipe.readyForLine(loopMs)) {
+      std::string line = std::move(lines.front());
+      lines.pop_front();
+      // Before the line's answer goes out, so whoever reads the answer finds the page's state in step.
+      if (web) followPipeLanguage(line, *web);
+      auto action = pipe.handleLine(line, loopMs);
+      if (action.text) corvane_message_send(action.text->c_str());
+      if (action.quit) {
+        quit = true;
+        break;
+      }
+    }
+    if (quit) break;
+    if (web) {
+      for (auto& input : web->takeInputs()) handleWebInput(input);
+    }
     // With the web view a person plays through the page: the end of standard input stops nothing.
     if (!web && !inputOpen && lines.empty() && pipe.idle()) {
       if (!inputEndedAt) inputEndedAt = loopNow();
@@ -407,8 +409,12 @@ int main(int argc, char** argv) {
     }
     // An advance runs its turns back to back: the skipped time stands in for the waiting.
     if (pipe.advancing()) continue;
-    const int64_t elapsed = monotonicMs() - frameStart;
-    if (elapsed < *frameMs) std::this_thread::sleep_for(std::chrono::milliseconds(*frameMs - elapsed));
+    // The gap until the next frame is spent waiting on the network: an answer that lands in it
+    // resumes its work at once instead of at the next frame, which still comes when it is due.
+    const int64_t nextFrameAt = frameStart + *frameMs;
+    for (int64_t now = monotonicMs(); now < nextFrameAt; now = monotonicMs()) {
+      corvane_loop_wait(static_cast<int>(nextFrameAt - now));
+    }
   }
   if (web) web->stop();
   corvane_stop();

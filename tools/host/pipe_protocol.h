@@ -27,7 +27,7 @@ struct LineAction {
 class PipeReader {
  public:
   // Answers a screen command (a JSON object text) with a JSON object text: the module's
-  // corvane_screen_command. Without one, screen commands answer that there are no screens.
+  // corvane_screen_run_command. Without one, screen commands answer that there are no screens.
   using ScreenCommands = std::function<std::string(const std::string& command)>;
 
   // A request of the module that waits for the host's answer.

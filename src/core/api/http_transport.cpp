@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/runtime.h"
+#include "engine/web_request.h"
 
 namespace corvane {
 namespace {
@@ -63,8 +64,8 @@ struct HttpTransport::Transfer {
   }
 };
 
-// Lives in the main loop's poller list. When the loop drops it (the poller was removed, or the
-// loop itself is going away), the transport learns that it is no longer polled.
+// Lives in the main loop's activity sources. When the loop drops it (the source was removed, or
+// the loop itself is going away), the transport learns that it is no longer polled.
 struct HttpTransport::PollerHook {
   std::shared_ptr<HttpTransport> transport;
   engine::MainLoop::HookId id = 0;
@@ -74,6 +75,14 @@ struct HttpTransport::PollerHook {
 HttpTransport::HttpTransport() {
   initCurlOnce();
   multi_ = curl_multi_init();
+  if (multi_) {
+    auto* multi = static_cast<CURLM*>(multi_);
+    // Many requests to one server share a connection where it speaks HTTP/2.
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+    // libcurl's own cache shrinks with the transfers in flight, closing most of a burst's
+    // connections as it ends; the next burst would then open them all again.
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, MAX_IDLE_CONNECTIONS_KEPT);
+  }
   setMaxConnectionsPerHost(DEFAULT_MAX_CONNECTIONS_PER_HOST);
 }
 
@@ -121,6 +130,9 @@ engine::Task<ExchangeOutcome> HttpTransport::start(std::shared_ptr<const Prepare
   curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  // HTTP/2 where the server offers it in the TLS handshake; plain HTTP stays HTTP/1.1 with
+  // kept-alive connections.
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
@@ -163,8 +175,8 @@ engine::Task<ExchangeOutcome> HttpTransport::start(std::shared_ptr<const Prepare
   }
   auto task = transfer->done.task();
   transfers_.emplace(easy, std::move(transfer));
-  // Puts the request on the wire now rather than at the next turn's poll; completions are still
-  // collected only by the poll.
+  // Starts connecting at once; the main loop sends the request before its turn ends, and collects
+  // the answer as soon as it arrives.
   int running = 0;
   curl_multi_perform(static_cast<CURLM*>(multi_), &running);
   return task;
@@ -175,7 +187,10 @@ void HttpTransport::ensurePolled() {
   engine::MainLoop& loop = engine::Runtime::current().loop();
   auto hook = std::make_shared<PollerHook>();
   hook->transport = shared_from_this();
-  hook->id = loop.addPoller([hook] { hook->transport->poll(); });
+  engine::ActivitySource source;
+  source.watch = [hook](std::vector<pollfd>& fds) { return hook->transport->watch(fds); };
+  source.handle = [hook] { return hook->transport->poll(); };
+  hook->id = loop.addActivitySource(std::move(source));
   loop_ = &loop;
   pollerId_ = hook->id;
 }
@@ -196,7 +211,7 @@ std::unique_ptr<HttpTransport::Transfer> HttpTransport::detach(void* easy) {
   return transfer;
 }
 
-void HttpTransport::poll() {
+std::size_t HttpTransport::poll() {
   int running = 0;
   curl_multi_perform(static_cast<CURLM*>(multi_), &running);
 
@@ -250,7 +265,7 @@ void HttpTransport::poll() {
     auto* loop = loop_;
     pollerId_.reset();
     loop_ = nullptr;
-    loop->removePoller(id);
+    loop->removeActivitySource(id);
   }
   for (auto& [transfer, outcome] : finished) {
     // Release the handle first: the exchange is over whatever the waiter does next.
@@ -259,7 +274,10 @@ void HttpTransport::poll() {
     transfer.reset();
     done.setResult(std::move(outcome));
   }
+  return finished.size();
 }
+
+int64_t HttpTransport::watch(std::vector<pollfd>& fds) { return engine::watchCurlMulti(multi_, fds); }
 
 void HttpTransport::waitForActivity(std::chrono::milliseconds atMost) {
   if (!multi_) return;

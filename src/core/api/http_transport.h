@@ -1,6 +1,8 @@
 #pragma once
-// One libcurl multi handle, driven by the main loop: each turn performs the transfers once and
-// completes those that ended. Connections to the same host are reused between requests.
+// One libcurl multi handle, driven by the main loop as one of its activity sources: the loop moves
+// the transfers on in its turns and, between turns, waits on their sockets and completes those that
+// ended as soon as they do. Connections to the same host are kept alive and reused between
+// requests, and multiplexed where the server speaks HTTP/2.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -64,10 +66,13 @@ struct ExchangeOutcome {
 
 class HttpTransport : public std::enable_shared_from_this<HttpTransport> {
  public:
-  // Like a browser: a handful of connections per host. A burst of new connections overflows the
-  // accept queue of small servers, and every dropped connection attempt costs a second of
-  // retransmission; servers with a thread per connection also run out of threads.
-  static constexpr long DEFAULT_MAX_CONNECTIONS_PER_HOST = 6;
+  // Enough for every request of the start-up's widest step, and a batch of fifty in two rounds,
+  // to be in flight at once over HTTP/1.1. Far more would risk the accept queue of small servers
+  // (a dropped connection attempt costs a second of retransmission) and servers with a thread per
+  // connection; over HTTP/2 the requests share one connection anyway.
+  static constexpr long DEFAULT_MAX_CONNECTIONS_PER_HOST = 32;
+  // Idle connections kept open for the next requests, across hosts.
+  static constexpr long MAX_IDLE_CONNECTIONS_KEPT = 64;
 
   HttpTransport();
   ~HttpTransport();
@@ -88,7 +93,10 @@ class HttpTransport : public std::enable_shared_from_this<HttpTransport> {
   struct Transfer;
   struct PollerHook;
 
-  void poll();
+  // Moves the transfers on and completes those that ended; returns how many it completed.
+  std::size_t poll();
+  // The sockets the transfers wait on, and when libcurl wants to be called at the latest.
+  int64_t watch(std::vector<pollfd>& fds);
   void ensurePolled();
   void pollerGone(engine::MainLoop::HookId id);
   std::unique_ptr<Transfer> detach(void* easy);

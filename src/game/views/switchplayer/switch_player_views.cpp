@@ -256,6 +256,8 @@ void SwitchPlayerView::buildRemovalList() {
     cell.init(player, scrollRect, [this, life, player] {
       if (life.expired()) return;
       navigateToDelete = true;
+      // A tap can come before the search for the confirmation has next looked.
+      if (!deleteView) deleteView = firstInScene<UnfollowPlayerView>();
       if (deleteView) deleteView->playerDetail(player);
       backNavigation();
     });
