@@ -169,6 +169,7 @@ void BM_FrameIdle(benchmark::State& state) {
   auto& s = session(static_cast<int>(state.range(0)));
   for (auto _ : state) s.frame();
   state.counters["rows"] = static_cast<double>(s.rows());
+  state.counters["updating"] = static_cast<double>(engine::Runtime::current().scenes().updating());
 }
 
 // The finger goes down in the middle of the list and then moves 20 pixels a turn, up for a stretch
@@ -227,7 +228,9 @@ void scales(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_FrameIdle)->Apply(scales)->UseRealTime();
-BENCHMARK(BM_FrameScrolling)->Apply(scales)->UseManualTime();
+// A fixed count: the pointer event before each turn is not measured, and at 100 times the content it
+// takes far longer than the turn, so a count chosen from the turn's time alone would run for minutes.
+BENCHMARK(BM_FrameScrolling)->Apply(scales)->UseManualTime()->Iterations(2000);
 BENCHMARK(BM_RenderIdle)->Apply(scales)->UseRealTime();
 
 // The module goes before the process's own singletons do.
