@@ -27,7 +27,9 @@ inline std::filesystem::path freshFolder(const std::string& tag) {
 
 class Emulator {
  public:
-  Emulator() : folder_(freshFolder("emulator")) {
+  // Serves the given content folder (the demo's when none is given).
+  explicit Emulator(std::filesystem::path contentFolder = std::filesystem::path(CORVANE_SOURCE_DIR) / "content" / "demo")
+      : folder_(freshFolder("emulator")) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -38,7 +40,7 @@ class Emulator {
       close(out[0]);
       close(out[1]);
       const std::string db = (folder_ / "emulator.db").string();
-      const std::string content = std::string(CORVANE_SOURCE_DIR) + "/content/demo";
+      const std::string content = contentFolder.string();
       execl(CORVANE_EMULATOR_PATH, CORVANE_EMULATOR_PATH, "--port", "0", "--db", db.c_str(), "--content",
             content.c_str(), static_cast<char*>(nullptr));
       _exit(127);

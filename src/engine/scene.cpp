@@ -42,9 +42,21 @@ GameObject::~GameObject() {
   for (auto& c : components_) c->stopAllRoutines();
 }
 
+void GameObject::enlist(Component& component, bool starts, bool updates) {
+  if (scene_) scene_->enlist(component, starts, updates);
+}
+
+bool GameObject::liveInHierarchy() const {
+  for (const GameObject* at = this; at; at = at->parent_) {
+    if (at->destroyed_ || !at->active_) return false;
+  }
+  return true;
+}
+
 GameObject& GameObject::addChild(std::string name) {
   auto child = std::make_unique<GameObject>(std::move(name));
   child->parent_ = this;
+  child->scene_ = scene_;
   child->persistent_ = persistent_;
   children_.push_back(std::move(child));
   return *children_.back();
@@ -95,6 +107,8 @@ SceneManager::~SceneManager() {
     for (auto& child : object.children_) ending(*child);
   };
   for (auto& o : objects_) ending(*o);
+  starting_.clear();
+  updating_.clear();
   objects_.clear();
 }
 
@@ -127,7 +141,14 @@ void SceneManager::activate(const SceneLoadResult& loaded) {
 
 GameObject& SceneManager::createObject(std::string name) {
   objects_.push_back(std::make_unique<GameObject>(std::move(name)));
+  objects_.back()->scene_ = this;
   return *objects_.back();
+}
+
+void SceneManager::enlist(Component& component, bool starts, bool updates) {
+  if (starts) starting_.push_back(&component);
+  else component.started_ = true;
+  if (updates) updating_.push_back(&component);
 }
 
 void SceneManager::dontDestroyOnLoad(GameObject& object) {
@@ -150,6 +171,11 @@ void destroyTree(GameObject& object) {
 }
 }  // namespace
 
+void SceneManager::retireTree(GameObject& object) {
+  for (auto& c : object.components_) c->retired_ = true;
+  for (auto& child : object.children_) retireTree(*child);
+}
+
 void SceneManager::destroy(GameObject& object) {
   if (object.destroyed_) return;
   object.destroyed_ = true;
@@ -170,6 +196,13 @@ void SceneManager::flushDestroyed() {
   for (auto& o : doomed) {
     stopTree(*o);
     destroyTree(*o);
+  }
+  // After onDestroy: what it added to a doomed object goes with it.
+  for (auto& o : doomed) retireTree(*o);
+  if (!doomed.empty()) {
+    auto retired = [](const Component* c) { return c->retired_; };
+    std::erase_if(starting_, retired);
+    std::erase_if(updating_, retired);
   }
   doomed.clear();
 }
@@ -197,17 +230,6 @@ GameObject* SceneManager::findObject(const std::string& name) const {
   return nullptr;
 }
 
-namespace {
-void updateTree(GameObject& object) {
-  if (object.destroyed() || !object.activeSelf()) return;
-  for (std::size_t i = 0; i < object.components().size(); ++i) {
-    Component& c = *object.components()[i];
-    guarded([&] { c.update(); });
-  }
-  for (std::size_t i = 0; i < object.children().size(); ++i) updateTree(*object.children()[i]);
-}
-}  // namespace
-
 void SceneManager::setApplicationPaused(bool paused) {
   paused_ = paused;
   for (auto* c : findComponents<Component>()) {
@@ -216,16 +238,23 @@ void SceneManager::setApplicationPaused(bool paused) {
 }
 
 void SceneManager::update() {
-  // Components added this turn start before anything is updated, in creation order.
-  std::vector<Component*> toStart;
-  for (auto* root : findComponents<Component>()) {
-    if (!root->started_ && root->gameObject().activeInHierarchy()) toStart.push_back(root);
-  }
-  for (auto* c : toStart) {
+  // Components added this turn start before anything is updated, in creation order; those added
+  // by a start() wait for the next turn.
+  std::vector<Component*> due;
+  std::erase_if(starting_, [&](Component* c) {
+    if (!c->gameObject().liveInHierarchy()) return false;
+    due.push_back(c);
+    return true;
+  });
+  for (auto* c : due) {
     c->started_ = true;
     guarded([&] { c->start(); });
   }
-  for (std::size_t i = 0; i < objects_.size(); ++i) updateTree(*objects_[i]);
+  // By index: an update may add components, which join this pass at the end.
+  for (std::size_t i = 0; i < updating_.size(); ++i) {
+    Component* c = updating_[i];
+    if (c->gameObject().liveInHierarchy()) guarded([&] { c->update(); });
+  }
 }
 
 }  // namespace corvane::engine

@@ -3,10 +3,15 @@
 // Loading is asynchronous and in single mode: activating a loaded scene destroys every object that
 // is not marked to survive scene loads. Objects are destroyed at the end of the turn, and their
 // components' routines stop with them.
+//
+// The scene keeps the components that have a start() or an update() of their own in lists, in
+// creation order, as they are added and destroyed: a turn visits those alone, not every object of
+// the scene, so its cost does not grow with how many rows the screens hold.
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/main_loop.h"
@@ -15,6 +20,7 @@
 namespace corvane::engine {
 
 class GameObject;
+class SceneManager;
 
 class Component {
  public:
@@ -42,8 +48,26 @@ class Component {
   friend class SceneManager;
   GameObject* owner_ = nullptr;
   bool started_ = false;
+  // Its object has been taken out of the scene: the scene's lists drop it.
+  bool retired_ = false;
   std::vector<Task<void>> routines_;
 };
+
+namespace detail {
+// Whether C (or a class between it and Component) declares its own start() or update(). Where the
+// name cannot be taken plainly (an overload, a hidden one) it counts as declared: listing a
+// component that does nothing costs a call, missing one would lose its calls.
+template <class C>
+constexpr bool declaresStart() {
+  if constexpr (requires { &C::start; }) return !std::is_same_v<decltype(&C::start), void (Component::*)()>;
+  else return true;
+}
+template <class C>
+constexpr bool declaresUpdate() {
+  if constexpr (requires { &C::update; }) return !std::is_same_v<decltype(&C::update), void (Component::*)()>;
+  else return true;
+}
+}  // namespace detail
 
 // Objects are never copied: there is no instantiation of a template object, so a screen that needs
 // many alike (list cells, panels) builds each one under its parent by code.
@@ -73,6 +97,7 @@ class GameObject {
     C& ref = *component;
     ref.owner_ = this;
     components_.push_back(std::move(component));
+    enlist(ref, detail::declaresStart<C>(), detail::declaresUpdate<C>());
     ref.awake();
     return ref;
   }
@@ -87,9 +112,15 @@ class GameObject {
 
   // Finds a descendant by a "/"-separated path of object names.
   GameObject* find(const std::string& path) const;
+  // Active and not destroyed, nor any of its ancestors: what a turn starts and updates.
+  bool liveInHierarchy() const;
 
  private:
   friend class SceneManager;
+  // Tells the object's scene of a new component (an object outside any scene has none to tell).
+  void enlist(Component& component, bool starts, bool updates);
+
+  SceneManager* scene_ = nullptr;
   std::string name_;
   bool active_ = true;
   bool persistent_ = false;
@@ -153,8 +184,16 @@ class SceneManager {
   void setApplicationPaused(bool paused);
   bool applicationPaused() const { return paused_; }
 
-  // Runs start() for new components and update() for active ones; called once per turn.
+  // Runs start() for new components and update() for active ones, each in creation order; called
+  // once per turn. A component added during an update is updated in the same pass, after every
+  // one made before it, and starts at the next turn (as one added by a start() does). Components
+  // of inactive objects wait: they start, and are updated, once their objects are active again.
   void update();
+
+  // How many components the turn's lists hold: those waiting for their start(), and those with an
+  // update() (components of objects destroyed during the turn leave at its end).
+  std::size_t waitingStarts() const { return starting_.size(); }
+  std::size_t updating() const { return updating_.size(); }
 
  private:
   template <class C>
@@ -165,11 +204,17 @@ class SceneManager {
     }
     for (auto& child : object.children()) collect<C>(*child, found);
   }
+  friend class GameObject;
+  void enlist(Component& component, bool starts, bool updates);
   void flushDestroyed();
+  static void retireTree(GameObject& object);
   static void takeDestroyedChildren(GameObject& object, std::vector<std::unique_ptr<GameObject>>& doomed);
 
   std::map<std::string, Builder> builders_;
   std::vector<std::unique_ptr<GameObject>> objects_;
+  // Creation order; components without a start() or an update() of their own are in neither.
+  std::vector<Component*> starting_;
+  std::vector<Component*> updating_;
   std::string activeScene_;
   bool flushScheduled_ = false;
   bool paused_ = false;
