@@ -67,10 +67,10 @@ void startup(benchmark::State& state) {
         const auto frameStart = std::chrono::steady_clock::now();
         runtime.runFrame();
         if (load.done()) break;
-        maxInFlight = std::max(maxInFlight, facade->vantle->transfersInFlight() + facade->talerisApi->transfersInFlight());
+        maxInFlight = std::max(maxInFlight, facade->vantle()->transfersInFlight() + facade->talerisApi()->transfersInFlight());
         if (frameMs == 0) {
-          facade->vantle->waitForNetwork(std::chrono::milliseconds(1));
-          facade->talerisApi->waitForNetwork(std::chrono::milliseconds(1));
+          facade->vantle()->waitForNetwork(std::chrono::milliseconds(1));
+          facade->talerisApi()->waitForNetwork(std::chrono::milliseconds(1));
         } else {
           std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(frameMs));
         }
@@ -110,7 +110,7 @@ void requestRoundTrip(benchmark::State& state) {
     auto fetch = facade->getTopLeaderboard("total_points");
     while (!fetch.done()) {
       runtime.runFrame();
-      if (!fetch.done()) facade->vantle->waitForNetwork(std::chrono::milliseconds(1));
+      if (!fetch.done()) facade->vantle()->waitForNetwork(std::chrono::milliseconds(1));
     }
   }
   facade.reset();
