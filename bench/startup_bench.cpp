@@ -66,7 +66,7 @@ void startup(benchmark::State& state) {
       auto load = NativeBridge::getInstance().receiveMessage(message);
       auto facade = Corvane::getInstance();
       auto countInFlight = [&] {
-        maxInFlight = std::max(maxInFlight, facade->vantle->transfersInFlight() + facade->talerisApi->transfersInFlight());
+        maxInFlight = std::max(maxInFlight, facade->vantle()->transfersInFlight() + facade->talerisApi()->transfersInFlight());
       };
       // A load that ends between frames is over at the next frame, whose turn writes what it saved.
       for (bool endedBetweenFrames = false;;) {
@@ -121,7 +121,7 @@ void requestRoundTrip(benchmark::State& state) {
     auto fetch = facade->getTopLeaderboard("total_points");
     while (!fetch.done()) {
       runtime.runFrame();
-      if (!fetch.done()) facade->vantle->waitForNetwork(std::chrono::milliseconds(1));
+      if (!fetch.done()) facade->vantle()->waitForNetwork(std::chrono::milliseconds(1));
     }
   }
   facade.reset();

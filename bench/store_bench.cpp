@@ -309,8 +309,8 @@ struct LabTap {
     config.hardwareAccess = HardwareAccessConfig{false};
     facade = Corvane::initialize(config);
     files = std::make_unique<CountingFiles>(s.folder / "corvane-tap.json");
-    facade->persistence = std::make_unique<Persistence>(*config.persistence, *files);
-    facade->corvaneData = std::make_unique<CorvaneData>(s.data);
+    facade->persistence() = std::make_unique<Persistence>(*config.persistence, *files);
+    facade->corvaneData() = std::make_unique<CorvaneData>(s.data);
     // The start-up's save watchers, as the Lab runs under them.
     game::InventoryItemController::clearWatchers();
     game::InventoryItemController::subscribeToUpdateCompendiumWatchers([](const std::optional<int64_t>&) { game::MainController::save(); });

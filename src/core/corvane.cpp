@@ -38,24 +38,24 @@ void Corvane::validate(const CorvaneConfig& config) {
 
 Corvane::Corvane(const CorvaneConfig& config) {
   if (!config.vantle) return;
-  vantle = std::make_shared<Vantle>(*config.vantle);
+  vantle_ = std::make_shared<Vantle>(*config.vantle);
   try {
-    persistence = std::make_unique<Persistence>(*config.persistence);
+    persistence_ = std::make_unique<Persistence>(*config.persistence);
   } catch (const std::invalid_argument& e) {
     throw ConfigurationError(std::string("Configuration has no usable \"persistence\" section: ") + e.what());
   }
-  talerisApi = std::make_shared<TalerisAPI>(config.talerisApi.value_or(TalerisAPIConfig{}));
-  cdn = config.gameAssets;
-  cdn->AssignURL();
-  nativeBridge = &NativeBridge::getInstance();
-  leaderboardConfig = config.leaderboard;
-  accelerometer = std::make_unique<AccelerometerEntity>();
-  gyroscope = std::make_unique<GyroscopeEntity>();
+  talerisApi_ = std::make_shared<TalerisAPI>(config.talerisApi.value_or(TalerisAPIConfig{}));
+  cdn_ = config.gameAssets;
+  cdn_->AssignURL();
+  nativeBridge_ = &NativeBridge::getInstance();
+  leaderboardConfig_ = config.leaderboard;
+  accelerometer_ = std::make_unique<AccelerometerEntity>();
+  gyroscope_ = std::make_unique<GyroscopeEntity>();
   if (config.hardwareAccess->GPS.value_or(false)) {
-    gps = std::make_unique<GPSEntity>();
-    engine::detach(gps->start());
+    gps_ = std::make_unique<GPSEntity>();
+    engine::detach(gps_->start());
   }
-  qrWriter = std::make_unique<QRWriter>();
+  qrWriter_ = std::make_unique<QRWriter>();
 }
 
 Corvane::~Corvane() = default;
@@ -69,11 +69,11 @@ std::shared_ptr<Corvane> Corvane::initialize(const CorvaneConfig& config) {
     if (auto previous = newestFull().lock()) previous->writePendingSave();
     facade->generation_ = ++newestFullGeneration();
     newestFull() = facade;
-    facade->vantle->setSessionTokenLookup([weak = std::weak_ptr<Corvane>(facade)](const std::string& playerId)
+    facade->vantle_->setSessionTokenLookup([weak = std::weak_ptr<Corvane>(facade)](const std::string& playerId)
                                               -> std::optional<std::string> {
       auto self = weak.lock();
-      if (!self || !self->corvaneData || !self->corvaneData->players) return std::nullopt;
-      for (const auto& player : *self->corvaneData->players) {
+      if (!self || !self->corvaneData_ || !self->corvaneData_->players) return std::nullopt;
+      for (const auto& player : *self->corvaneData_->players) {
         if (player.state && player.state->playerId == playerId) return player.sessionToken;
       }
       return std::nullopt;
@@ -108,26 +108,26 @@ CorvaneData readOrEmpty(Persistence* persistence) {
 CorvaneData& Corvane::reloadFromFile() {
   // A read of the file sees every save asked for before it, as if each had been written at once.
   writePendingSave();
-  corvaneData = std::make_unique<CorvaneData>(readOrEmpty(persistence.get()));
-  return *corvaneData;
+  corvaneData_ = std::make_unique<CorvaneData>(readOrEmpty(persistence_.get()));
+  return *corvaneData_;
 }
 
 CorvaneData Corvane::load(bool forceUpdate) {
   if (forceUpdate) return reloadFromFile();
   writePendingSave();
-  return readOrEmpty(persistence.get());
+  return readOrEmpty(persistence_.get());
 }
 
 CorvaneData& Corvane::getCorvaneData() {
-  if (!corvaneData) reloadFromFile();
-  return *corvaneData;
+  if (!corvaneData_) reloadFromFile();
+  return *corvaneData_;
 }
 
 bool Corvane::isReplaced() const { return generation_ != 0 && generation_ != newestFullGeneration(); }
 
 void Corvane::save() {
   // A bare facade has no file; an empty record must never be written over the real one.
-  if (!persistence) {
+  if (!persistence_) {
     engine::log::warning(facade::notAvailable("save"));
     return;
   }
@@ -153,16 +153,16 @@ void Corvane::writePendingSave() {
     return;
   }
   try {
-    persistence->save(getCorvaneData());
+    persistence_->save(getCorvaneData());
   } catch (const std::exception& e) {
     // Whoever asked for the save has moved on; the failure is reported as any failed write is.
-    engine::log::error("error saving data to: " + persistence->path().string());
+    engine::log::error("error saving data to: " + persistence_->path().string());
     engine::log::error(std::string("error: ") + e.what());
   }
 }
 
 void Corvane::reset() {
-  if (!persistence) {
+  if (!persistence_) {
     engine::log::warning(facade::notAvailable("reset"));
     return;
   }
@@ -171,7 +171,7 @@ void Corvane::reset() {
     return;
   }
   savePending_ = false;
-  persistence->deleteFile();
+  persistence_->deleteFile();
 }
 
 void Corvane::openScene(const std::string& sceneName) {
@@ -182,20 +182,20 @@ void Corvane::openScene(const std::string& sceneName) {
 engine::Task<void> Corvane::initialLoad(InitialLoad initialLoad) {
   auto self = shared_from_this();
   co_await receiveTalerisId(initialLoad.talerisId.value_or(""));
-  if (cdn) cdn->AssignURL();
+  if (cdn_) cdn_->AssignURL();
   openScene(initialLoad.sceneName.value_or(""));
 }
 
 engine::Task<NativeResponse> Corvane::readNFC(std::string payload) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "readNFC");
-  co_return co_await nativeBridge->sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, std::move(payload)));
+  co_return co_await nativeBridge_->sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, std::move(payload)));
 }
 
 engine::Task<NativeResponse> Corvane::writeNFC(std::string payload) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "writeNFC");
-  co_return co_await nativeBridge->sendMessageAsync(GameletMessage(GameletMessageType::NFC_WRITE, std::move(payload)));
+  co_return co_await nativeBridge_->sendMessageAsync(GameletMessage(GameletMessageType::NFC_WRITE, std::move(payload)));
 }
 
 engine::Task<std::string> Corvane::readStringFromNFC(std::string payload) {

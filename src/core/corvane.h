@@ -12,7 +12,10 @@
 //   Synchronisation                configuration, catalog, states and followees into the local data.
 //   Leaderboards                   fetches, and synchronisations into the caches.
 //   Device services                motion, GPS, cameras, QR codes.
-//   State                          the clients, the local data and what the operations share.
+//   State                          accessors of the parts: clients, local data, configuration,
+//                                  devices, watcher lists; the last roster failure.
+//   (private)                      the data itself, and what the operations share between calls
+//                                  (facade::Internals in core/facade_support.h).
 // "No backend" is reported one way (NotAvailableError, below).
 #include <array>
 #include <cstdint>
@@ -52,6 +55,9 @@ namespace engine::ui {
 class RawImage;
 class AspectRatioFitter;
 }
+namespace facade {
+struct Internals;
+}
 
 // Raised when the configuration lacks a section the facade cannot be built without.
 class ConfigurationError : public std::runtime_error {
@@ -90,7 +96,7 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   Corvane& operator=(const Corvane&) = delete;
 
   // False for the bare facade built without a player backend section.
-  bool isFull() const { return vantle != nullptr; }
+  bool isFull() const { return vantle_ != nullptr; }
 
   // Local data. Reading the file first writes a save still asked for, so a read sees it.
   CorvaneData load(bool forceUpdate);
@@ -108,7 +114,7 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   void reset();
   // True once a later full facade has been built.
   bool isReplaced() const;
-  const std::string& getTalerisGuestId() const { return talerisGuestId; }
+  const std::string& getTalerisGuestId() const { return talerisGuestId_; }
 
   // ---- Host messages and NFC ----------------------------------------------------------------
   // INativeMessageManager
@@ -121,13 +127,13 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   engine::Task<NativeResponse> writeNFC(std::string payload);
   engine::Task<std::string> readStringFromNFC(std::string payload);
 
-  void subscribeToUpdatedTitleData(WatcherCallback<TitleData> watcher) { updatedTitleDataWatchers.add(std::move(watcher)); }
+  void subscribeToUpdatedTitleData(WatcherCallback<TitleData> watcher) { updatedTitleDataWatchers_.add(std::move(watcher)); }
   void subscribeToUpdatedCatalog(WatcherCallback<std::vector<CatalogItem>> watcher) {
-    updatedCatalogWatchers.add(std::move(watcher));
+    updatedCatalogWatchers_.add(std::move(watcher));
   }
-  void subscribeToUpdatedPlayer(WatcherCallback<PlayerData> watcher) { updatedPlayerWatchers.add(std::move(watcher)); }
+  void subscribeToUpdatedPlayer(WatcherCallback<PlayerData> watcher) { updatedPlayerWatchers_.add(std::move(watcher)); }
   void subscribeToUpdatedLeaderboard(WatcherCallback<LeaderboardTypeSet> watcher) {
-    updatedLeaderboardsWatchers.add(std::move(watcher));
+    updatedLeaderboardsWatchers_.add(std::move(watcher));
   }
 
   // ---- Roster and identity -------------------------------------------------------------------
@@ -341,39 +347,69 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   engine::Texture2D getQRTexture(const std::string& value, int height, int width) const;
 
   // ---- State -------------------------------------------------------------------------------
-  std::string talerisGuestId;
-  std::unique_ptr<CorvaneData> corvaneData;
-  std::unique_ptr<Persistence> persistence;
-  std::shared_ptr<Vantle> vantle;
-  std::shared_ptr<TalerisAPI> talerisApi;
-  std::optional<CDNAssetManifest> cdn;
-  NativeBridge* nativeBridge = nullptr;
-  std::optional<LeaderboardConfig> leaderboardConfig;
-  std::unique_ptr<AccelerometerEntity> accelerometer;
-  std::unique_ptr<GyroscopeEntity> gyroscope;
-  std::unique_ptr<GPSEntity> gps;
-  std::unique_ptr<QRWriter> qrWriter;
-  WatcherList<TitleData> updatedTitleDataWatchers;
-  WatcherList<std::vector<CatalogItem>> updatedCatalogWatchers;
-  WatcherList<PlayerData> updatedPlayerWatchers;
-  WatcherList<LeaderboardTypeSet> updatedLeaderboardsWatchers;
+  // A bare facade has none of the parts below but its watcher lists. The local data is absent
+  // until first used (getCorvaneData() loads it); dropping it makes the next use read the file.
+  const std::string& talerisGuestId() const { return talerisGuestId_; }
+  std::string& talerisGuestId() { return talerisGuestId_; }
+  const CorvaneData* corvaneData() const { return corvaneData_.get(); }
+  std::unique_ptr<CorvaneData>& corvaneData() { return corvaneData_; }
+  const Persistence* persistence() const { return persistence_.get(); }
+  std::unique_ptr<Persistence>& persistence() { return persistence_; }
+  const Vantle* vantle() const { return vantle_.get(); }
+  Vantle* vantle() { return vantle_.get(); }
+  const TalerisAPI* talerisApi() const { return talerisApi_.get(); }
+  TalerisAPI* talerisApi() { return talerisApi_.get(); }
+  const std::optional<CDNAssetManifest>& cdn() const { return cdn_; }
+  // The bridge singleton; the facade does not own it.
+  NativeBridge* nativeBridge() const { return nativeBridge_; }
+  const std::optional<LeaderboardConfig>& leaderboardConfig() const { return leaderboardConfig_; }
+  const AccelerometerEntity* accelerometer() const { return accelerometer_.get(); }
+  const GyroscopeEntity* gyroscope() const { return gyroscope_.get(); }
+  // Absent unless the configuration enables GPS.
+  const GPSEntity* gps() const { return gps_.get(); }
+  const QRWriter* qrWriter() const { return qrWriter_.get(); }
+  WatcherList<TitleData>& updatedTitleDataWatchers() { return updatedTitleDataWatchers_; }
+  WatcherList<std::vector<CatalogItem>>& updatedCatalogWatchers() { return updatedCatalogWatchers_; }
+  WatcherList<PlayerData>& updatedPlayerWatchers() { return updatedPlayerWatchers_; }
+  WatcherList<LeaderboardTypeSet>& updatedLeaderboardsWatchers() { return updatedLeaderboardsWatchers_; }
+  // Why the last roster rebuild for a guest id failed; none once one has succeeded.
+  const std::optional<std::string>& rosterFailure() const { return rosterFailure_; }
+
+ private:
+  // The helpers of the roster, synchronisation and leaderboard operations (core/facade_support.h)
+  // reach the state those operations share through it.
+  friend struct facade::Internals;
+
+  explicit Corvane(const CorvaneConfig& config);
+  static void validate(const CorvaneConfig& config);
+
+  std::string talerisGuestId_;
+  std::unique_ptr<CorvaneData> corvaneData_;
+  std::unique_ptr<Persistence> persistence_;
+  std::shared_ptr<Vantle> vantle_;
+  std::shared_ptr<TalerisAPI> talerisApi_;
+  std::optional<CDNAssetManifest> cdn_;
+  NativeBridge* nativeBridge_ = nullptr;
+  std::optional<LeaderboardConfig> leaderboardConfig_;
+  std::unique_ptr<AccelerometerEntity> accelerometer_;
+  std::unique_ptr<GyroscopeEntity> gyroscope_;
+  std::unique_ptr<GPSEntity> gps_;
+  std::unique_ptr<QRWriter> qrWriter_;
+  WatcherList<TitleData> updatedTitleDataWatchers_;
+  WatcherList<std::vector<CatalogItem>> updatedCatalogWatchers_;
+  WatcherList<PlayerData> updatedPlayerWatchers_;
+  WatcherList<LeaderboardTypeSet> updatedLeaderboardsWatchers_;
   // Held by each roster operation that changes and saves the roster (rebuilds, adding, removing,
   // logging in), so that they run one after the other in the order they were called.
-  engine::AsyncMutex rosterMutex;
+  engine::AsyncMutex rosterMutex_;
   // Guest ids received whose rebuild has not started yet.
-  int guestIdsWaiting = 0;
-  // Why the last roster rebuild for a guest id failed; none once one has succeeded.
-  std::optional<std::string> rosterFailure;
+  int guestIdsWaiting_ = 0;
+  std::optional<std::string> rosterFailure_;
   // The backend's change count (gameProviderObjectVersion) of the newest state adopted for each
   // player id in this run. Answers to requests in flight together can arrive in any order, and an
   // answer that was made before another's change must not undo it. States read from the file do
   // not count: a backend that was reset may count from 0 again.
-  std::unordered_map<std::string, int64_t> adoptedStateVersions;
-
- private:
-  explicit Corvane(const CorvaneConfig& config);
-  static void validate(const CorvaneConfig& config);
-
+  std::unordered_map<std::string, int64_t> adoptedStateVersions_;
   // Full facades are numbered as they are built; the newest one alone may write.
   uint64_t generation_ = 0;
   bool savePending_ = false;

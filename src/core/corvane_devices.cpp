@@ -8,29 +8,29 @@
 
 namespace corvane {
 
-bool Corvane::isAccelerometerSupported() const { return accelerometer && accelerometer->supported(); }
+bool Corvane::isAccelerometerSupported() const { return accelerometer_ && accelerometer_->supported(); }
 
 Vector3 Corvane::getDeviceCurrentDirection() const {
-  return accelerometer ? accelerometer->getDirection() : Vector3{0.f, 0.f, 0.f};
+  return accelerometer_ ? accelerometer_->getDirection() : Vector3{0.f, 0.f, 0.f};
 }
 
-bool Corvane::isGyroscopeSupported() const { return gyroscope && gyroscope->supported(); }
+bool Corvane::isGyroscopeSupported() const { return gyroscope_ && gyroscope_->supported(); }
 
 Quaternion Corvane::getDeviceLocalRotation() const {
-  return gyroscope ? gyroscope->getRotation() : GyroscopeEntity::rotation;
+  return gyroscope_ ? gyroscope_->getRotation() : GyroscopeEntity::rotation;
 }
 
-Vector3 Corvane::getGravity() const { return gyroscope ? gyroscope->getGravity() : Vector3{0.f, 0.f, 0.f}; }
+Vector3 Corvane::getGravity() const { return gyroscope_ ? gyroscope_->getGravity() : Vector3{0.f, 0.f, 0.f}; }
 Vector3 Corvane::getCurrentAcceleration() const {
-  return gyroscope ? gyroscope->getAcceleration() : Vector3{0.f, 0.f, 0.f};
+  return gyroscope_ ? gyroscope_->getAcceleration() : Vector3{0.f, 0.f, 0.f};
 }
 Vector3 Corvane::getCurrentRotationRate() const {
-  return gyroscope ? gyroscope->getRotationRate() : Vector3{0.f, 0.f, 0.f};
+  return gyroscope_ ? gyroscope_->getRotationRate() : Vector3{0.f, 0.f, 0.f};
 }
 
 GPSEntity& Corvane::getGPS() const {
-  if (!gps) throw NotAvailableError("GPS can't be accessed by configuration");
-  return *gps;
+  if (!gps_) throw NotAvailableError("GPS can't be accessed by configuration");
+  return *gps_;
 }
 
 bool Corvane::isGPSEnabled() const { return getGPS().enabled; }
@@ -60,8 +60,8 @@ std::shared_ptr<QRTimedReader> Corvane::createQRReader(engine::ui::RawImage* bac
 }
 
 engine::Texture2D Corvane::getQRTexture(const std::string& value, int height, int width) const {
-  if (!qrWriter) throw NotAvailableError(facade::notAvailable("getQRTexture"));
-  return qrWriter->getQRTexture(value, height, width);
+  if (!qrWriter_) throw NotAvailableError(facade::notAvailable("getQRTexture"));
+  return qrWriter_->getQRTexture(value, height, width);
 }
 
 }  // namespace corvane

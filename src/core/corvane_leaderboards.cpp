@@ -34,16 +34,16 @@ Slot slotOf(Timeframe timeframe) {
 }
 
 std::optional<std::string> statisticOf(const Corvane& self, Timeframe timeframe) {
-  if (!self.leaderboardConfig) return std::nullopt;
+  if (!self.leaderboardConfig()) return std::nullopt;
   switch (timeframe) {
     case Timeframe::AllTime:
-      return self.leaderboardConfig->allTimeID;
+      return self.leaderboardConfig()->allTimeID;
     case Timeframe::Daily:
-      return self.leaderboardConfig->dailyID;
+      return self.leaderboardConfig()->dailyID;
     case Timeframe::Seasonal:
       break;
   }
-  return self.leaderboardConfig->seasonalID;
+  return self.leaderboardConfig()->seasonalID;
 }
 
 std::optional<LeaderboardTypeSet> PlayerData::*cacheOf(Board board) {
@@ -54,17 +54,17 @@ void notifyLeaderboards(Corvane& self) {
   auto& data = self.getCorvaneData();
   if (!data.leaderboards) data.leaderboards = LeaderboardTypeSet{};
   const LeaderboardTypeSet snapshot = *data.leaderboards;
-  Observer::callWatchers(snapshot, self.updatedLeaderboardsWatchers);
+  Observer::callWatchers(snapshot, self.updatedLeaderboardsWatchers());
 }
 
 void notifyPlayer(Corvane& self, const PlayerData& player) {
   const PlayerData snapshot = player;
-  Observer::callWatchers(snapshot, self.updatedPlayerWatchers);
+  Observer::callWatchers(snapshot, self.updatedPlayerWatchers());
 }
 
 engine::Task<void> fetchTopInto(std::shared_ptr<Corvane> self, Timeframe timeframe) {
   facade::requireBackend(*self, "syncTopLeaderboard");
-  auto fetched = co_await self->vantle->getTopLeaderboard(statisticOf(*self, timeframe));
+  auto fetched = co_await self->vantle()->getTopLeaderboard(statisticOf(*self, timeframe));
   if (!fetched.value) co_return;
   // The local data may have been replaced during the wait; the set is made again if need be.
   auto& data = self->getCorvaneData();
@@ -87,8 +87,8 @@ engine::Task<bool> fetchPlayerBoardInto(std::shared_ptr<Corvane> self, Board boa
   const auto artifactId = entry->getArtifactId();
   if (!artifactId) throw engine::TaskError(NO_ARTIFACT_ID);
   const auto statistic = statisticOf(*self, timeframe);
-  auto request = board == Board::Around ? self->vantle->getPlayerAroundLeaderboard(artifactId, statistic)
-                                        : self->vantle->getFolloweesLeaderboard(artifactId, statistic);
+  auto request = board == Board::Around ? self->vantle()->getPlayerAroundLeaderboard(artifactId, statistic)
+                                        : self->vantle()->getFolloweesLeaderboard(artifactId, statistic);
   auto fetched = co_await request;
   if (!fetched.value) co_return false;
   PlayerData* current = facade::entryCarrying(*self, index, artifactId);
@@ -147,13 +147,13 @@ engine::Task<void> onRosterEntry(Corvane& self, const PlayerData& player, Board 
 Result<Entries> Corvane::getTopLeaderboard(std::string statisticName) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getTopLeaderboard");
-  co_return co_await vantle->getTopLeaderboard(statisticName);
+  co_return co_await vantle_->getTopLeaderboard(statisticName);
 }
 
 Result<Entries> Corvane::getPlayerAroundLeaderboard(std::string artifactId, std::string statisticName) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getPlayerAroundLeaderboard");
-  co_return co_await vantle->getPlayerAroundLeaderboard(artifactId, statisticName);
+  co_return co_await vantle_->getPlayerAroundLeaderboard(artifactId, statisticName);
 }
 
 Result<Entries> Corvane::getPlayerAroundLeaderboard(const PlayerState& playerState, std::string statisticName) {
@@ -170,7 +170,7 @@ Result<Entries> Corvane::getPlayerAroundLeaderboard(const PlayerData& player, st
 Result<Entries> Corvane::getFolloweesLeaderboard(std::string artifactId, std::string statisticName) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getFolloweesLeaderboard");
-  co_return co_await vantle->getFolloweesLeaderboard(artifactId, statisticName);
+  co_return co_await vantle_->getFolloweesLeaderboard(artifactId, statisticName);
 }
 
 Result<Entries> Corvane::getFolloweesLeaderboard(const PlayerState& playerState, std::string statisticName) {
@@ -187,7 +187,7 @@ Result<Entries> Corvane::getFolloweesLeaderboard(const PlayerData& player, std::
 Result<LeaderboardTimeframeSet> Corvane::getAllLeaderboards(std::string artifactId, std::string statisticName) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getAllLeaderboards");
-  co_return co_await vantle->getAllLeaderboards(artifactId, statisticName);
+  co_return co_await vantle_->getAllLeaderboards(artifactId, statisticName);
 }
 
 Result<LeaderboardTimeframeSet> Corvane::getAllLeaderboards(const PlayerState& playerState, std::string statisticName) {

@@ -51,7 +51,8 @@ PlayerData* entryCarrying(Corvane& facade, int index, const std::optional<std::s
 void adoptState(Corvane& facade, PlayerData& player, PlayerState state) {
   const auto oldId = player.state ? player.state->playerId : std::nullopt;
   if (state.playerId && state.gameProviderObjectVersion) {
-    auto [seen, first] = facade.adoptedStateVersions.try_emplace(*state.playerId, *state.gameProviderObjectVersion);
+    auto [seen, first] =
+        Internals::adoptedStateVersions(facade).try_emplace(*state.playerId, *state.gameProviderObjectVersion);
     if (!first) {
       if (*state.gameProviderObjectVersion < seen->second && oldId == state.playerId) {
         engine::log::info("an older state of player " + *state.playerId + " (change " +
@@ -62,8 +63,8 @@ void adoptState(Corvane& facade, PlayerData& player, PlayerState state) {
       seen->second = std::max<int64_t>(seen->second, *state.gameProviderObjectVersion);
     }
   }
-  if (!player.sessionToken && facade.persistence && oldId && state.playerId && *oldId != *state.playerId) {
-    player.sessionToken = facade.persistence->credentials().token(*oldId);
+  if (!player.sessionToken && facade.persistence() && oldId && state.playerId && *oldId != *state.playerId) {
+    player.sessionToken = facade.persistence()->credentials().token(*oldId);
   }
   player.state = std::move(state);
 }
@@ -170,8 +171,8 @@ void recordPending(CorvaneData& data, WearableChange change, const std::string& 
 engine::Task<bool> sendWearableChange(std::shared_ptr<Corvane> self, WearableChange change, std::string guestId,
                                       std::string artifactId) {
   const bool assign = change == WearableChange::Assign;
-  auto exchange = assign ? self->talerisApi->addPlayer(guestId, artifactId)
-                         : self->talerisApi->removePlayer(guestId, artifactId);
+  auto exchange = assign ? self->talerisApi()->addPlayer(guestId, artifactId)
+                         : self->talerisApi()->removePlayer(guestId, artifactId);
   auto outcome = co_await exchange;
   const bool landed = outcome.succeeded() || (!assign && outcome.error->httpCode == 404);
   // The record may have been reloaded during the wait: look it up again.
@@ -280,8 +281,8 @@ engine::Task<void> setLocalPlayersFlow(std::shared_ptr<Corvane> self, std::strin
   facade::requireBackend(*self, "setLocalPlayersByArtifactIds");
   // Every save writes the whole record, so the one in memory is never older than the file; starting
   // from it keeps changes not yet saved.
-  if (!self->corvaneData) self->reloadFromFile();
-  auto& data = *self->corvaneData;
+  if (!self->corvaneData()) self->reloadFromFile();
+  auto& data = *self->corvaneData();
   // A removed player's wearable that the service still lists only because its unassignment has
   // not gone through yet does not bring the player back.
   std::erase_if(artifactIds,
@@ -345,10 +346,10 @@ engine::Task<void> initializePlayersFlow(std::shared_ptr<Corvane> self, std::str
   facade::requireBackend(*self, "initializePlayers");
   // At start-up the game refreshes every player itself; after a switch of guests nothing else
   // would, and the players coming (back) onto the device would show no names or points.
-  const bool guestSwitched = !self->talerisGuestId.empty() && self->talerisGuestId != guestId;
-  self->talerisGuestId = guestId;
+  const bool guestSwitched = !self->talerisGuestId().empty() && self->talerisGuestId() != guestId;
+  self->talerisGuestId() = guestId;
   co_await retryPendingWearables(self);
-  auto listed = co_await self->talerisApi->getPlayerIds(guestId);
+  auto listed = co_await self->talerisApi()->getPlayerIds(guestId);
   if (!listed.value) throw engine::TaskError(wearablesLookupFailed(guestId, *listed.error));
   std::vector<std::string> artifactIds;
   if (!listed.value->empty() && listed.value->front().wearables) {
@@ -370,14 +371,14 @@ engine::Task<void> initializePlayersFlow(std::shared_ptr<Corvane> self, std::str
 }
 
 engine::Task<ApiResult<PlayerStateResponse>> addExistingPlayerFlow(std::shared_ptr<Corvane> self, PlayerData player) {
-  auto held = co_await self->rosterMutex.lock();
+  auto held = co_await facade::Internals::rosterMutex(*self).lock();
   facade::requireBackend(*self, "addExistingPlayer");
   const auto artifactId = player.getArtifactId();
   if (!artifactId) throw engine::TaskError(facade::NO_ARTIFACT_ID);
-  const std::string guestId = self->talerisGuestId;
+  const std::string guestId = self->talerisGuestId();
   // The lookup comes first: assigning an artifact the backend does not know would leave the guest
   // with a wearable that no player on the device stands for.
-  auto fetched = co_await self->vantle->getPlayerStateByArtifactId(artifactId);
+  auto fetched = co_await self->vantle()->getPlayerStateByArtifactId(artifactId);
   if (!fetched.value) co_return fetched;
   if (!fetched.value->state) co_return stateMissing();
   co_await changeWearable(self, WearableChange::Assign, guestId, artifactId);
@@ -393,9 +394,9 @@ engine::Task<ApiResult<PlayerStateResponse>> addExistingPlayerFlow(std::shared_p
 
 engine::Task<void> removePlayerFlow(std::shared_ptr<Corvane> self, std::optional<std::string> artifactId,
                                     std::optional<std::string> playerId) {
-  auto held = co_await self->rosterMutex.lock();
+  auto held = co_await facade::Internals::rosterMutex(*self).lock();
   facade::requireBackend(*self, "removePlayer");
-  const std::string guestId = self->talerisGuestId;
+  const std::string guestId = self->talerisGuestId();
   if (!artifactId) throw engine::TaskError(facade::NO_ARTIFACT_ID);
   const std::string artifact = *artifactId;
   auto leaves = [&](const PlayerData& p) { return p.containsArtifactID(artifact); };
@@ -442,33 +443,33 @@ engine::Task<void> removePlayerFlow(std::shared_ptr<Corvane> self, std::optional
 engine::Task<void> Corvane::receiveTalerisId(std::string guestId) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "receiveTalerisId");
-  ++guestIdsWaiting;
-  auto held = co_await rosterMutex.lock();
-  --guestIdsWaiting;
+  ++guestIdsWaiting_;
+  auto held = co_await rosterMutex_.lock();
+  --guestIdsWaiting_;
   try {
     co_await initializePlayersFlow(self, guestId);
-    rosterFailure.reset();
+    rosterFailure_.reset();
   } catch (const std::exception& e) {
     // Kept for the game's start-up, which would otherwise wait for a first player in silence.
-    rosterFailure = e.what();
+    rosterFailure_ = e.what();
     throw;
   }
   // A guest id that came in meanwhile rebuilds the roster again at once; the leaderboards are
   // fetched for the roster it leaves, not for this one too.
-  if (guestIdsWaiting == 0) co_await syncAllLeaderboards(false);
+  if (guestIdsWaiting_ == 0) co_await syncAllLeaderboards(false);
   save();
 }
 
 engine::Task<void> Corvane::initializePlayers(std::string guestId) {
   auto self = shared_from_this();
-  auto held = co_await rosterMutex.lock();
+  auto held = co_await rosterMutex_.lock();
   co_await initializePlayersFlow(self, std::move(guestId));
 }
 
 engine::Task<void> Corvane::setLocalPlayersByArtifactIds(std::vector<std::string> artifactIds) {
   auto self = shared_from_this();
-  auto held = co_await rosterMutex.lock();
-  co_await setLocalPlayersFlow(self, talerisGuestId, std::move(artifactIds), false);
+  auto held = co_await rosterMutex_.lock();
+  co_await setLocalPlayersFlow(self, talerisGuestId_, std::move(artifactIds), false);
 }
 
 // ---- Backend identity --------------------------------------------------------------------------
@@ -476,7 +477,7 @@ engine::Task<void> Corvane::setLocalPlayersByArtifactIds(std::vector<std::string
 engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer(std::string artifactId) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "createPlayer");
-  auto created = co_await vantle->createPlayer(artifactId);
+  auto created = co_await vantle_->createPlayer(artifactId);
   if (created.value) created.value->artifactId = artifactId;
   co_return created;
 }
@@ -485,13 +486,13 @@ engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer() { return 
 
 engine::Task<ApiResult<PlayerState>> Corvane::createAndGetPlayerState(bool forceSave) {
   auto self = shared_from_this();
-  auto held = co_await rosterMutex.lock();
+  auto held = co_await rosterMutex_.lock();
   co_return co_await createAndGetPlayerStateFlow(self, forceSave, std::nullopt);
 }
 
 engine::Task<void> Corvane::login(std::string artifactId, bool forceSave) {
   auto self = shared_from_this();
-  auto held = co_await rosterMutex.lock();
+  auto held = co_await rosterMutex_.lock();
   auto loggedIn = co_await createPlayer(artifactId);
   if (loggedIn.value && loggedIn.value->sessionToken) {
     if (PlayerData* player = getPlayerByArtifactId(artifactId)) player->sessionToken = loggedIn.value->sessionToken;
@@ -506,7 +507,7 @@ engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::checkPlayerExistance(
 engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::getPlayersStateByName(std::string displayName) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getPlayersStateByName");
-  co_return co_await vantle->getListPlayers(displayName, 100, false);
+  co_return co_await vantle_->getListPlayers(displayName, 100, false);
 }
 
 engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::getPlayersStateByName(const PlayerState& playerState) {
@@ -521,7 +522,7 @@ engine::Task<ApiResult<std::vector<PlayerState>>> Corvane::getPlayersStateByName
 engine::Task<ApiResult<PlayerStateResponse>> Corvane::getPlayerStateByPlayerId(std::string playerId) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getPlayerStateByPlayerId");
-  co_return co_await vantle->getPlayerState(playerId);
+  co_return co_await vantle_->getPlayerState(playerId);
 }
 
 engine::Task<ApiResult<PlayerStateResponse>> Corvane::getPlayerStateByPlayerId(const PlayerState& playerState) {
@@ -539,7 +540,7 @@ engine::Task<ApiResult<PlayerStateResponse>> Corvane::getPlayerStateByPlayerId(c
 namespace {
 
 engine::Task<ApiResult<PlayerData>> addNewPlayerFlow(std::shared_ptr<Corvane> self) {
-  const std::string guestId = self->talerisGuestId;
+  const std::string guestId = self->talerisGuestId();
   auto created = co_await createAndGetPlayerStateFlow(self, true, guestId);
   if (!created.value) co_return ApiResult<PlayerData>::failure(*created.error);
   const auto artifactId = created.value->getLastArtifactId();
@@ -556,13 +557,13 @@ engine::Task<ApiResult<PlayerData>> addNewPlayerFlow(std::shared_ptr<Corvane> se
 
 engine::Task<ApiResult<PlayerData>> Corvane::addNewPlayer() {
   auto self = shared_from_this();
-  auto held = co_await rosterMutex.lock();
+  auto held = co_await rosterMutex_.lock();
   co_return co_await addNewPlayerFlow(self);
 }
 
 engine::Task<ApiResult<PlayerData>> Corvane::addNewPlayer(std::string playerName) {
   auto self = shared_from_this();
-  auto held = co_await rosterMutex.lock();
+  auto held = co_await rosterMutex_.lock();
   auto added = co_await addNewPlayerFlow(self);
   if (added.value) {
     try {

@@ -26,7 +26,7 @@ void logSwallowed(const char* what, const std::exception& e) {
 // The watchers get a copy: one of them may change the roster while the others still run.
 void notifyPlayer(Corvane& self, const PlayerData& player) {
   const PlayerData snapshot = player;
-  Observer::callWatchers(snapshot, self.updatedPlayerWatchers);
+  Observer::callWatchers(snapshot, self.updatedPlayerWatchers());
 }
 
 Result<PlayerState> setPlayerDataFlow(std::shared_ptr<Corvane> self, std::string artifactId,
@@ -86,7 +86,7 @@ Result<Followees> followByNameFlow(std::shared_ptr<Corvane> self, std::optional<
   if (found.error) co_return ApiResult<Followees>::failure(*found.error);
   if (!found.value || found.value->empty()) co_return ApiResult<Followees>::success({});
   if (!artifactId) throw engine::TaskError(NO_ARTIFACT_ID);
-  auto followed = co_await self->vantle->followPlayer(artifactId, found.value->front().playerId);
+  auto followed = co_await self->vantle()->followPlayer(artifactId, found.value->front().playerId);
   if (followed.value) self->updatePlayerFolloweesLocally(self->getPlayerIndexByArtifactId(*artifactId), *followed.value, forceSave);
   co_return followed;
 }
@@ -115,7 +115,7 @@ Result<PlayerState> syncProfileFlow(std::shared_ptr<Corvane> self, std::string a
 Result<PlayerState> Corvane::setPlayerNameByArtifactId(std::string artifactId, std::optional<std::string> newPlayerName) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "setPlayerNameByArtifactId");
-  co_return co_await vantle->setPlayerName(artifactId, newPlayerName);
+  co_return co_await vantle_->setPlayerName(artifactId, newPlayerName);
 }
 
 Result<PlayerState> Corvane::setPlayerNameByArtifactId(const PlayerState& playerState,
@@ -133,7 +133,7 @@ Result<PlayerState> Corvane::setPlayerNameByArtifactId(const PlayerData& player,
 Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(std::string artifactId, std::optional<std::string> newAvatar) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "setPlayerAvatarByArtifactId");
-  co_return co_await vantle->setPlayerAvatar(artifactId, newAvatar);
+  co_return co_await vantle_->setPlayerAvatar(artifactId, newAvatar);
 }
 
 Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(const PlayerState& playerState,
@@ -151,7 +151,7 @@ Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(const PlayerData& playe
 Result<PlayerState> Corvane::setPlayerDataByArtifactId(std::string artifactId, std::vector<KeyValueData> data) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "setPlayerDataByArtifactId");
-  co_return co_await vantle->setPlayerData(artifactId, data);
+  co_return co_await vantle_->setPlayerData(artifactId, data);
 }
 
 Result<PlayerState> Corvane::setPlayerDataByArtifactId(const PlayerState& playerState, std::vector<KeyValueData> data) {
@@ -172,7 +172,7 @@ Result<PlayerState> Corvane::setPlayerDataByArtifactId(const PlayerData& player,
 Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(std::string artifactId, std::vector<ItemData> items) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "grantItemsToPlayerByArtifactId");
-  co_return co_await vantle->grantItemsToPlayer(artifactId, items);
+  co_return co_await vantle_->grantItemsToPlayer(artifactId, items);
 }
 
 Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(const PlayerState& playerState, std::vector<ItemData> items) {
@@ -194,7 +194,7 @@ Result<PlayerState> Corvane::grantItemToPlayerByArtifactId(const PlayerData& pla
 Result<Followees> Corvane::getPlayerFolloweesByArtifactId(std::string artifactId) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getPlayerFolloweesByArtifactId");
-  co_return co_await vantle->getPlayerFollowees(artifactId);
+  co_return co_await vantle_->getPlayerFollowees(artifactId);
 }
 
 Result<Followees> Corvane::getPlayerFolloweesByArtifactId(const PlayerState& playerState) {
@@ -211,7 +211,7 @@ Result<Followees> Corvane::getPlayerFolloweesByArtifactId(const PlayerData& play
 Result<Followees> Corvane::followPlayerByArtifactId(std::string artifactId, std::string followeePlayerId) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "followPlayerByArtifactId");
-  co_return co_await vantle->followPlayer(artifactId, followeePlayerId);
+  co_return co_await vantle_->followPlayer(artifactId, followeePlayerId);
 }
 
 Result<Followees> Corvane::followPlayerByArtifactId(const PlayerState& playerState, std::string followeePlayerId) {
@@ -228,7 +228,7 @@ Result<Followees> Corvane::followPlayerByArtifactId(const PlayerData& player, st
 Result<Followees> Corvane::unfollowPlayerByArtifactId(std::string artifactId, std::string followeePlayerId) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "unfollowPlayerByArtifactId");
-  co_return co_await vantle->unfollowPlayer(artifactId, followeePlayerId);
+  co_return co_await vantle_->unfollowPlayer(artifactId, followeePlayerId);
 }
 
 Result<Followees> Corvane::unfollowPlayerByArtifactId(const PlayerState& playerState, std::string followeePlayerId) {
@@ -247,7 +247,7 @@ Result<Followees> Corvane::unfollowPlayerByArtifactId(const PlayerData& player, 
 Result<TitleData> Corvane::getGameConfiguration(bool forceSave) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getGameConfiguration");
-  auto fetched = co_await vantle->getGameConfiguration();
+  auto fetched = co_await vantle_->getGameConfiguration();
   if (fetched.value && forceSave) save();
   co_return fetched;
 }
@@ -255,7 +255,7 @@ Result<TitleData> Corvane::getGameConfiguration(bool forceSave) {
 Result<std::vector<CatalogItem>> Corvane::getGameCatalog(bool forceSave) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "getGameCatalog");
-  auto fetched = co_await vantle->getGameCatalog();
+  auto fetched = co_await vantle_->getGameCatalog();
   if (fetched.value && forceSave) save();
   co_return fetched;
 }
@@ -265,7 +265,7 @@ Result<TitleData> Corvane::syncGameConfigurationFromRemote(bool forceSave) {
   auto fetched = co_await getGameConfiguration(false);
   if (fetched.value) {
     getCorvaneData().titleData = *fetched.value;
-    Observer::callWatchers(*fetched.value, updatedTitleDataWatchers);
+    Observer::callWatchers(*fetched.value, updatedTitleDataWatchers_);
   }
   if (forceSave) save();
   co_return fetched;
@@ -276,7 +276,7 @@ Result<std::vector<CatalogItem>> Corvane::syncGameCatalogFromRemote(bool forceSa
   auto fetched = co_await getGameCatalog(false);
   if (fetched.value) {
     getCorvaneData().catalog = *fetched.value;
-    Observer::callWatchers(*fetched.value, updatedCatalogWatchers);
+    Observer::callWatchers(*fetched.value, updatedCatalogWatchers_);
   }
   if (forceSave) save();
   co_return fetched;
@@ -290,7 +290,7 @@ Result<PlayerStateResponse> Corvane::syncPlayerStateByIndex(int index, bool forc
   const PlayerData* entry = facade::entryAt(*this, index);
   if (!entry) throw engine::TaskError(PLAYER_NOT_FOUND);
   const auto artifactId = entry->getArtifactId();
-  auto fetched = co_await vantle->getPlayerStateByArtifactId(artifactId);
+  auto fetched = co_await vantle_->getPlayerStateByArtifactId(artifactId);
   if (fetched.value && fetched.value->state) {
     try {
       if (PlayerData* current = facade::entryCarrying(*this, index, artifactId)) {
@@ -357,7 +357,7 @@ Result<Followees> Corvane::syncPlayerFolloweesByIndex(int index, bool forceSave)
   const PlayerData* entry = facade::entryAt(*this, index);
   if (!entry) throw engine::TaskError(PLAYER_NOT_FOUND);
   const auto artifactId = entry->getArtifactId();
-  auto fetched = co_await vantle->getPlayerFollowees(artifactId);
+  auto fetched = co_await vantle_->getPlayerFollowees(artifactId);
   if (fetched.value && facade::entryCarrying(*this, index, artifactId)) {
     updatePlayerFolloweesLocally(index, *fetched.value, forceSave);
   }
@@ -437,7 +437,7 @@ engine::Task<void> Corvane::syncPlayers(bool forceSave) {
 Result<json::Raw> Corvane::sendNubraAnalytic(std::optional<std::string> artifactId, OrderedMap<std::string> customValues) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "sendNubraAnalytic");
-  co_return co_await vantle->sendNubraAnalytic(artifactId, customValues);
+  co_return co_await vantle_->sendNubraAnalytic(artifactId, customValues);
 }
 
 }  // namespace corvane

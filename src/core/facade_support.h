@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/corvane.h"
@@ -32,6 +33,16 @@ engine::Task<T> failedTask(std::string message) {
 // with notAvailable(operation) on a bare facade. Called first in a Task body, it fails the task.
 void requireBackend(const Corvane& facade, const char* operation);
 std::string notAvailable(const char* operation);
+
+// What the facade's operations share between calls and keep from everyone else (the facade
+// befriends this): the roster mutex that orders roster changes, and the change counts of the
+// states adopted so far.
+struct Internals {
+  static engine::AsyncMutex& rosterMutex(Corvane& facade) { return facade.rosterMutex_; }
+  static std::unordered_map<std::string, int64_t>& adoptedStateVersions(Corvane& facade) {
+    return facade.adoptedStateVersions_;
+  }
+};
 
 // The roster, created empty when the local data has none.
 std::vector<PlayerData>& roster(Corvane& facade);

@@ -17,7 +17,7 @@ class FacadeDevicesTest : public testing::FacadeFixture {};
 
 TEST_F(FacadeDevicesTest, GPSOperationsAreRefusedWhenTheConfigurationLeavesGPSOff) {
   auto facade = Corvane::initialize(testing::offlineConfig());
-  EXPECT_FALSE(facade->gps);
+  EXPECT_FALSE(facade->gps());
   for (auto& operation : std::vector<std::function<void()>>{[&] { facade->getGPS(); }, [&] { facade->isGPSEnabled(); },
                                                             [&] { facade->getGPSStatus(); },
                                                             [&] { facade->getCurrentLocation(); },

@@ -78,7 +78,7 @@ class SaveCoalescingTest : public testing::FacadeFixture {
   void SetUp() override {
     FacadeFixture::SetUp();
     facade = Corvane::initialize(offlineConfig());
-    facade->persistence = std::make_unique<Persistence>(*offlineConfig().persistence, files);
+    facade->persistence() = std::make_unique<Persistence>(*offlineConfig().persistence, files);
   }
   void TearDown() override {
     facade.reset();
@@ -355,8 +355,8 @@ class SecondInitialLoadTest : public testing::RuntimeFixture {
     while (!task.done() && std::chrono::steady_clock::now() < deadline) {
       frames(1);
       for (const auto& f : facades) {
-        f->vantle->waitForNetwork(std::chrono::milliseconds(1));
-        f->talerisApi->waitForNetwork(std::chrono::milliseconds(1));
+        f->vantle()->waitForNetwork(std::chrono::milliseconds(1));
+        f->talerisApi()->waitForNetwork(std::chrono::milliseconds(1));
       }
     }
     ASSERT_TRUE(task.done()) << "the handling did not finish in time";

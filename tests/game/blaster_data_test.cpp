@@ -248,7 +248,7 @@ class BlasterNfcTest : public testing::EmulatorGameTest {
                        [&](const std::string& b) { return b.find(part) != std::string::npos; });
   }
   std::optional<int64_t> serverCount(const std::string& itemId) {
-    auto [response, error] = await(facade->vantle->getPlayerStateByArtifactId(testing::kMayaWristband));
+    auto [response, error] = await(facade->vantle()->getPlayerStateByArtifactId(testing::kMayaWristband));
     if (!response || !response->state || !response->state->inventoryItems) return std::nullopt;
     for (const auto& item : *response->state->inventoryItems) {
       if (item.id == itemId) return item.count;

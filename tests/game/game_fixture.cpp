@@ -55,8 +55,8 @@ bool EmulatorGameTest::settle(const std::function<bool()>& condition, std::chron
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     frames(1);
-    if (auto current = Corvane::getInstance(); current && current->vantle) {
-      current->vantle->waitForNetwork(std::chrono::milliseconds(2));
+    if (auto current = Corvane::getInstance(); current && current->vantle()) {
+      current->vantle()->waitForNetwork(std::chrono::milliseconds(2));
     }
   }
   return true;
@@ -65,7 +65,7 @@ bool EmulatorGameTest::settle(const std::function<bool()>& condition, std::chron
 void EmulatorGameTest::drain() {
   settle([] {
     auto current = Corvane::getInstance();
-    return !current || !current->vantle || current->vantle->transfersInFlight() == 0;
+    return !current || !current->vantle() || current->vantle()->transfersInFlight() == 0;
   });
 }
 

@@ -60,7 +60,7 @@ class BackendTest : public testing::EmulatorGameTest {
     drain();
   }
   std::optional<PlayerState> serverState(const PlayerData& player) {
-    auto [response, error] = await(facade->vantle->getPlayerStateByArtifactId(player.getArtifactId()));
+    auto [response, error] = await(facade->vantle()->getPlayerStateByArtifactId(player.getArtifactId()));
     if (!response || !response->state) return std::nullopt;
     return response->state;
   }

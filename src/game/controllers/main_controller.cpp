@@ -200,7 +200,7 @@ void MainController::deleteLocalData() {
 
 std::optional<std::string> MainController::getRosterFailure() {
   auto facade = remote();
-  return facade ? facade->rosterFailure : std::nullopt;
+  return facade ? facade->rosterFailure() : std::nullopt;
 }
 
 std::string MainController::generateNewArtifactId() { return Utility::getRandomValue(); }

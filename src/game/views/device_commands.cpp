@@ -150,7 +150,7 @@ std::string devices() {
     w.Key("rotationRate"), vector(w, facade->getCurrentRotationRate().data(), 3);
     w.EndObject();
     w.Key("gps");
-    if (!facade->gps) {
+    if (!facade->gps()) {
       w.Null();
     } else {
       const auto& gps = facade->getGPS();

@@ -73,8 +73,8 @@ class LiveFacadeTest : public RuntimeFixture {
     while (!task.done() && std::chrono::steady_clock::now() < deadline) {
       frames(1);
       if (!task.done()) {
-        facade->vantle->waitForNetwork(std::chrono::milliseconds(2));
-        facade->talerisApi->waitForNetwork(std::chrono::milliseconds(2));
+        facade->vantle()->waitForNetwork(std::chrono::milliseconds(2));
+        facade->talerisApi()->waitForNetwork(std::chrono::milliseconds(2));
       }
     }
     if (!task.done()) throw std::runtime_error("the operation did not finish in time");

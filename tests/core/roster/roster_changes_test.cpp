@@ -19,7 +19,7 @@ class RosterChangesTest : public testing::LiveFacadeTest {
  protected:
   void SetUp() override {
     LiveFacadeTest::SetUp();
-    facade->talerisGuestId = kGuestWithThree;
+    facade->talerisGuestId() = kGuestWithThree;
   }
   std::string notice(const char* type, const std::string& artifactId) const {
     return std::string("{\n  \"type\": \"") + type + "\",\n  \"payload\": \"" + artifactId + "\"\n}";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/facade_support.h"
 #include "core/roster/live_facade.h"
 #include "engine/log.h"
 
@@ -52,7 +53,7 @@ class RosterFaultsTest : public testing::LiveFacadeTest {
   }
   // The wearables the service lists for the guest now.
   std::vector<std::string> wearablesOf(const std::string& guestId) {
-    auto listed = finish(facade->talerisApi->getPlayerIds(guestId));
+    auto listed = finish(facade->talerisApi()->getPlayerIds(guestId));
     std::vector<std::string> ids;
     if (listed.value && !listed.value->empty() && listed.value->front().wearables) {
       for (const auto& w : *listed.value->front().wearables) ids.push_back(w.wearable_id.value_or(""));
@@ -64,15 +65,15 @@ class RosterFaultsTest : public testing::LiveFacadeTest {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition() && std::chrono::steady_clock::now() < deadline) {
       frames(1);
-      facade->vantle->waitForNetwork(std::chrono::milliseconds(2));
-      facade->talerisApi->waitForNetwork(std::chrono::milliseconds(2));
+      facade->vantle()->waitForNetwork(std::chrono::milliseconds(2));
+      facade->talerisApi()->waitForNetwork(std::chrono::milliseconds(2));
     }
     return condition();
   }
   // Both clients idle and no roster operation running or waiting.
   bool idle() const {
-    return !facade->rosterMutex.locked() && facade->vantle->transfersInFlight() == 0 &&
-           facade->talerisApi->transfersInFlight() == 0;
+    return !facade::Internals::rosterMutex(*facade).locked() && facade->vantle()->transfersInFlight() == 0 &&
+           facade->talerisApi()->transfersInFlight() == 0;
   }
   static std::string guestText(const std::string& guestId) {
     return R"({"type":"RECEIVE_TALERIS_ID","payload":)" + json::writeCompact(guestId) + "}";
@@ -102,7 +103,7 @@ TEST_F(RosterFaultsTest, AFailedAssignmentKeepsThePlayerAtTheNextLaunch) {
     // Every case starts from an empty device.
     relaunch();
     facade->reset();
-    facade->corvaneData.reset();
+    facade->corvaneData().reset();
     const std::string assignPath = wearablePath(c.guest, "assign-wearable");
 
     std::string artifactId;
@@ -171,9 +172,9 @@ TEST_F(RosterFaultsTest, AFailedUnassignmentKeepsTheRemovedPlayerAwayAtTheNextLa
     SCOPED_TRACE(c.name);
     relaunch();
     facade->reset();
-    facade->corvaneData.reset();
+    facade->corvaneData().reset();
     // Back with the guest after an earlier case.
-    finish(facade->talerisApi->addPlayer(kGuestWithThree, kZoeWearable));
+    finish(facade->talerisApi()->addPlayer(kGuestWithThree, kZoeWearable));
     finish(facade->receiveTalerisId(kGuestWithThree));
     const PlayerData* zoe = facade->getPlayerByArtifactId(kZoeWearable);
     ASSERT_TRUE(zoe);
@@ -256,10 +257,10 @@ TEST_F(RosterFaultsTest, TwoGuestIdsAtOnceAreHandledOneAfterTheOtherEachForItsOw
     SCOPED_TRACE(c.name);
     relaunch();
     facade->reset();
-    facade->corvaneData.reset();
+    facade->corvaneData().reset();
     // Undo what an earlier case assigned.
     for (const char* guest : {kGuestWithNone, kNewGuest}) {
-      for (const auto& id : wearablesOf(guest)) finish(facade->talerisApi->removePlayer(guest, id));
+      for (const auto& id : wearablesOf(guest)) finish(facade->talerisApi()->removePlayer(guest, id));
     }
     emulator.clearRequests();
 
@@ -294,11 +295,11 @@ TEST_F(RosterFaultsTest, RosterChangesAskedForDuringARebuildWaitForIt) {
     SCOPED_TRACE(c.name);
     relaunch();
     facade->reset();
-    facade->corvaneData.reset();
-    finish(facade->talerisApi->addPlayer(kGuestWithThree, kLeoWearable));
+    facade->corvaneData().reset();
+    finish(facade->talerisApi()->addPlayer(kGuestWithThree, kLeoWearable));
     data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {kLeoWearable}), storedPlayer(kZoeId, {kZoeWearable})};
     data().activePlayerId = kZoeId;
-    facade->talerisGuestId = kGuestWithThree;
+    facade->talerisGuestId() = kGuestWithThree;
     facade->save();
     // What the roster is after the change: the guest's wearables, the new player's or without Leo's.
     auto expected = wearablesOf(kGuestWithThree);

@@ -165,16 +165,16 @@ TEST_F(RosterRebuildTest, FailuresEndTheRebuildWithTheirErrorAndSaveNothing) {
     facade->save();
     frames(1);  // saves are written at the end of the turn
     const std::string before = fileText();
-    const auto baseURL = facade->talerisApi->config.baseURL;
+    const auto baseURL = facade->talerisApi()->config.baseURL;
     if (c.unreachable) {
-      facade->talerisApi->config.baseURL = "http://127.0.0.1:9/taleris/{0}";
+      facade->talerisApi()->config.baseURL = "http://127.0.0.1:9/taleris/{0}";
     } else {
       emulator.fail(c.failingPath, 1, c.status, c.body);
     }
     sent.clear();
 
     auto message = failureOf(facade->initializePlayers(c.guest));
-    facade->talerisApi->config.baseURL = baseURL;
+    facade->talerisApi()->config.baseURL = baseURL;
 
     EXPECT_EQ(message.rfind(c.expected, 0), 0u) << message;
     EXPECT_EQ(artifactsOfRoster(), c.rosterAfter);
@@ -222,7 +222,7 @@ TEST_F(RosterRebuildTest, PlayersNewOnTheDeviceAfterASwitchOfGuestsAreReadTogeth
   while (!allAsked() && std::chrono::steady_clock::now() < deadline) {
     for (int turn = 0; turn < 10; ++turn) {
       frames(1);
-      facade->vantle->waitForNetwork(std::chrono::milliseconds(5));
+      facade->vantle()->waitForNetwork(std::chrono::milliseconds(5));
     }
   }
   EXPECT_TRUE(allAsked());

@@ -105,7 +105,7 @@ TEST_F(PlayerSyncTest, StateRefreshGivesAnArtifactOnlyPlayerItsRealIdAndKeepsIts
     EXPECT_EQ(saved.players->at(0).state->playerId, kMayaId);
     EXPECT_EQ(saved.players->at(0).sessionToken, "token-of-the-device");
     // Nobody uses the temporary id any more, so its token entry is gone.
-    EXPECT_FALSE(facade->persistence->credentials().token(temporaryId));
+    EXPECT_FALSE(facade->persistence()->credentials().token(temporaryId));
     EXPECT_EQ(fileText().find("token-of-the-device"), std::string::npos);
   }
 }
@@ -144,7 +144,7 @@ TEST_F(PlayerSyncTest, AStateAnswerMadeBeforeAChangeButArrivingAfterItIsNotAdopt
   auto refresh = facade->syncPlayerStateByIndex(0, false);
   // The emulator logs a request once it has made its answer, before the stall holds it back.
   ASSERT_TRUE(runUntil([&] {
-    facade->vantle->waitForNetwork(std::chrono::milliseconds(2));
+    facade->vantle()->waitForNetwork(std::chrono::milliseconds(2));
     return requestsTo("getPlayerState") == 1;
   }));
   const auto& renamed = finish(facade->syncPlayerNameToRemote(players()[0], "MayaRenamed", false));

@@ -68,7 +68,7 @@ void ExposePlayerQRView::showPlayerQR() {
     return;
   }
   auto facade = Corvane::getInstance();
-  if (!facade || !facade->qrWriter) {
+  if (!facade || !facade->qrWriter()) {
     qrImage->texture.reset();
     return;
   }
