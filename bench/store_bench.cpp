@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 #include <string>
 
 #include "core/corvane.h"
@@ -282,6 +283,23 @@ void BM_ReferenceNlohmannRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }
 
+// The text parsed into a simdjson DOM, with the parser (and its buffers) kept across runs as a
+// reader that loads often would keep it.
+void BM_ReferenceSimdjsonParse(benchmark::State& state) {
+  auto& s = setup();
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(s.text);
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+      state.SkipWithError("simdjson refused the text");
+      return;
+    }
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
+}
+
 // Counts the replacements of one file.
 class CountingFiles : public store::FileSystem {
  public:
@@ -348,6 +366,7 @@ BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnlyWithJsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceNlohmannRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceSimdjsonParse)->Unit(benchmark::kMillisecond);
 // Wall time: the write at the turn's end waits for the disk on the main thread.
 BENCHMARK(BM_LabSelectionTap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "core/bridge/messages.h"
 #include "core/bridge/native_bridge.h"
 #include "core/utility.h"
+#include "engine/json/json.h"
 #include "engine/log.h"
 
 namespace corvane {

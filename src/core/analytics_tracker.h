@@ -9,7 +9,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

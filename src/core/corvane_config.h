@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

@@ -2,6 +2,7 @@
 
 #include "core/bridge/host_transport.h"
 #include "core/bridge/messages.h"
+#include "engine/json/json.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 

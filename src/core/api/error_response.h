@@ -7,7 +7,7 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

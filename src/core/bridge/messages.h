@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/models/key_value_data.h"
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/models/player_state.h"
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

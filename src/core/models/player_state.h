@@ -9,7 +9,7 @@
 
 #include "core/models/item.h"
 #include "core/models/key_value_data.h"
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/models/leaderboard.h"
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

@@ -14,7 +14,7 @@
 #include "core/models/leaderboard.h"
 #include "core/models/player_state.h"
 #include "core/models/title_data.h"
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "engine/json/json.h"
+#include "engine/json/record.h"
 
 namespace corvane::game {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/bridge/host_transport.h"
+#include "engine/json/json.h"
 #include "engine/log.h"
 #include "support/runtime_fixture.h"
 
