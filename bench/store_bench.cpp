@@ -1,11 +1,13 @@
 // Saving and loading a realistic local data record: 6 players with full states and 300-item
 // inventories, a 1,000-item catalog, a full game configuration and cached leaderboards of 100
 // entries each. The reference is a plain nlohmann::ordered_json parse + indented dump of the same text.
-// BM_LabSelectionTap is one selection tap in the Lab on that record, with the main loop's turn that
+// BM_Save waits for the disk; BM_SaveMainThread is what a save costs the main thread, which leaves
+// the disk to the store's writer thread. BM_LabSelectionTap is one selection tap in the Lab on that record, with the main loop's turn that
 // writes what the tap saved: the file writes per tap and the main thread's time per tap.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,6 +226,19 @@ void BM_Save(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(s.text.size());
 }
 
+// The main thread's part of a save: the text is made and handed to the writer thread. The write
+// itself is waited for outside the measured time, as the main loop never waits for it.
+void BM_SaveMainThread(benchmark::State& state) {
+  auto& s = setup();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    s.store->saveInBackground(s.data);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    s.store->settle();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
+}
+
 void BM_Load(benchmark::State& state) {
   auto& s = setup();
   for (auto _ : state) {
@@ -342,6 +357,7 @@ void BM_LabSelectionTap(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMainThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithoutFsync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
