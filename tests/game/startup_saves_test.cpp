@@ -81,6 +81,7 @@ TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
   frames(10);
   facade->persistence->settle();
 
+  RecordProperty("file_writes", files.writes.load());
   EXPECT_GE(files.writes.load(), 1);
   EXPECT_LE(files.writes.load(), 2) << "every refresh's answer made a write of its own";
   // What the start-up brought is on disk.
