@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -305,7 +306,8 @@ class CountingFiles : public store::FileSystem {
     if (to == target_) ++writes;
     return FileSystem::rename(from, to);
   }
-  long writes = 0;
+  // Counted on the store's writer thread.
+  std::atomic<long> writes{0};
 
  private:
   std::filesystem::path target_;
@@ -351,7 +353,9 @@ void BM_LabSelectionTap(benchmark::State& state) {
     s.runtime->runFrame();
     ++taps;
   }
-  state.counters["saves_per_tap"] = static_cast<double>(tap.files->writes) / static_cast<double>(taps);
+  s.store->settle();
+  tap.facade->persistence->settle();
+  state.counters["saves_per_tap"] = static_cast<double>(tap.files->writes.load()) / static_cast<double>(taps);
 }
 
 }  // namespace
@@ -364,6 +368,7 @@ BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnlyWithJsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceNlohmannRoundTrip)->Unit(benchmark::kMillisecond);
-// Wall time: the write at the turn's end waits for the disk on the main thread.
+// Wall time: the turn's end makes the text; the disk is the writer thread's, and a text that waits
+// for it is replaced by the next tap's (fewer writes than taps).
 BENCHMARK(BM_LabSelectionTap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
