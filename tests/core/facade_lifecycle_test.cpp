@@ -413,6 +413,7 @@ TEST_F(SecondInitialLoadTest, TheFirstGuestsRosterFinishesWithoutOverwritingTheS
   auto oldFacade = facades.at(0), newFacade = facades.at(1);
   ASSERT_NE(oldFacade, newFacade);
   finish(secondLoad);
+  newFacade->persistence->settle();
   const std::string secondGuestsFile = readText(dataFile());
   ASSERT_EQ(artifactsOf(json::read<CorvaneData>(secondGuestsFile)), artifactsOf(newFacade->getCorvaneData()));
   ASSERT_EQ(newFacade->getCorvaneData().players->size(), 1u);
@@ -422,6 +423,7 @@ TEST_F(SecondInitialLoadTest, TheFirstGuestsRosterFinishesWithoutOverwritingTheS
   finish(firstLoad);
 
   EXPECT_EQ(oldFacade->getCorvaneData().players->size(), 6u) << "the old facade's roster was built to the end";
+  store::BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
   EXPECT_EQ(readText(dataFile()), secondGuestsFile);
   EXPECT_TRUE(log.contains(LogLevel::Info, kSkippedSave));
   Persistence store(*testing::liveConfig(second).persistence);

@@ -164,7 +164,8 @@ struct BackgroundWriter::State {
       lock.lock();
       self->writing.reset();
       job.mailbox->outcomes.push_back(Outcome{job.ticket, std::move(error)});
-      job.text.clear();
+      // Left at its size: its bytes are overwritten by the next text, which then has the room
+      // without filling it first.
       if (job.text.capacity() > self->spare.capacity()) self->spare = std::move(job.text);
       self->changed.notify_all();
     }
@@ -202,10 +203,7 @@ uint64_t BackgroundWriter::submit(const std::filesystem::path& path, std::string
   for (auto& queued : state_->queue) {
     if (queued.path == path) {
       // The text it replaces leaves its buffer for a later one.
-      if (queued.text.capacity() > state_->spare.capacity()) {
-        queued.text.clear();
-        state_->spare = std::move(queued.text);
-      }
+      if (queued.text.capacity() > state_->spare.capacity()) state_->spare = std::move(queued.text);
       queued = std::move(job);
       replaced = true;
       break;

@@ -84,7 +84,8 @@ class BackgroundWriter {
   // The outcomes collected for `mailbox` so far, oldest first; `idle` tells whether anything of
   // `path` is still to be written.
   std::vector<Outcome> take(Mailbox& mailbox, const std::filesystem::path& path, bool& idle);
-  // A buffer a finished write has left, with its room, for making the next text; empty when none.
+  // A buffer a finished write has left (its old text still in it, as room) for making the next
+  // text; empty when none.
   std::string spareBuffer();
 
  private:

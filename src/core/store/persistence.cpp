@@ -111,10 +111,9 @@ std::string Persistence::textOf(const CorvaneData& data, store::CredentialStore:
   store::CredentialStore::Tokens both = credentials_.tokens();
   for (const auto& [id, token] : keep) both.set(id, token);
   credentials_.assign(std::move(both));
-  // The room a written text has left is used again: a text of this size is mostly page faults when
-  // made in fresh memory.
+  // The room a written text has left is used again (its size serves as room, see TextWriter): a
+  // text of this size is mostly page faults when made in fresh memory.
   std::string buffer = store::BackgroundWriter::instance().spareBuffer();
-  buffer.resize(buffer.capacity());
   json::TextWriter writer(json::TextWriter::Form::Indented, buffer);
   json::writeTo<WithoutSessionTokens>(writer, data, true);
   writer.finish();
