@@ -132,7 +132,6 @@ struct BackgroundWriter::State {
   std::string spare;
   uint64_t lastTicket = 0;
   bool started = false;
-  bool stopping = false;
 
   bool busyWith(const std::filesystem::path& path) const {
     if (writing && *writing == path) return true;
@@ -145,8 +144,8 @@ struct BackgroundWriter::State {
   static void run(const std::shared_ptr<State>& self) {
     std::unique_lock lock(self->mutex);
     for (;;) {
-      self->changed.wait(lock, [&] { return self->stopping || !self->queue.empty(); });
-      if (self->queue.empty()) return;
+      // Never asked to stop: the thread waits here while the process ends.
+      self->changed.wait(lock, [&] { return !self->queue.empty(); });
       Job job = std::move(self->queue.front());
       self->queue.pop_front();
       self->writing = job.path;
@@ -160,6 +159,8 @@ struct BackgroundWriter::State {
       } catch (const std::exception& e) {
         error = e.what();
         if (error.empty()) error = "cannot write " + job.path.string();
+      } catch (...) {
+        error = "cannot write " + job.path.string();
       }
       lock.lock();
       self->writing.reset();
