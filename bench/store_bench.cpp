@@ -1,11 +1,14 @@
 // Saving and loading a realistic local data record: 6 players with full states and 300-item
 // inventories, a 1,000-item catalog, a full game configuration and cached leaderboards of 100
 // entries each. The reference is a plain nlohmann::ordered_json parse + indented dump of the same text.
-// BM_LabSelectionTap is one selection tap in the Lab on that record, with the main loop's turn that
+// BM_Save waits for the disk; BM_SaveMainThread is what a save costs the main thread, which leaves
+// the disk to the store's writer thread. BM_LabSelectionTap is one selection tap in the Lab on that record, with the main loop's turn that
 // writes what the tap saved: the file writes per tap and the main thread's time per tap.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -225,6 +228,19 @@ void BM_Save(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(s.text.size());
 }
 
+// The main thread's part of a save: the text is made and handed to the writer thread. The write
+// itself is waited for outside the measured time, as the main loop never waits for it.
+void BM_SaveMainThread(benchmark::State& state) {
+  auto& s = setup();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    s.store->saveInBackground(s.data);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    s.store->settle();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
+}
+
 void BM_Load(benchmark::State& state) {
   auto& s = setup();
   for (auto _ : state) {
@@ -308,7 +324,8 @@ class CountingFiles : public store::FileSystem {
     if (to == target_) ++writes;
     return FileSystem::rename(from, to);
   }
-  long writes = 0;
+  // Counted on the store's writer thread.
+  std::atomic<long> writes{0};
 
  private:
   std::filesystem::path target_;
@@ -354,12 +371,15 @@ void BM_LabSelectionTap(benchmark::State& state) {
     s.runtime->runFrame();
     ++taps;
   }
-  state.counters["saves_per_tap"] = static_cast<double>(tap.files->writes) / static_cast<double>(taps);
+  s.store->settle();
+  tap.facade->persistence()->settle();
+  state.counters["saves_per_tap"] = static_cast<double>(tap.files->writes.load()) / static_cast<double>(taps);
 }
 
 }  // namespace
 
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMainThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithoutFsync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
@@ -367,6 +387,7 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnlyWithJsonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceNlohmannRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceSimdjsonParse)->Unit(benchmark::kMillisecond);
-// Wall time: the write at the turn's end waits for the disk on the main thread.
+// Wall time: the turn's end makes the text; the disk is the writer thread's, and a text that waits
+// for it is replaced by the next tap's (fewer writes than taps).
 BENCHMARK(BM_LabSelectionTap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

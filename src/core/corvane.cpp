@@ -135,14 +135,43 @@ void Corvane::save() {
     engine::log::info("save skipped: this facade has been replaced by a later INITIAL_LOAD");
     return;
   }
-  if (savePending_) return;
+  if (saveHolds_ > 0) {
+    savePending_ = true;
+    return;
+  }
+  scheduleWrite();
+}
+
+void Corvane::saveLocalChange() {
+  if (saveHolds_ == 0 || !persistence_ || isReplaced()) {
+    save();
+    return;
+  }
+  scheduleWrite();
+}
+
+void Corvane::scheduleWrite() {
+  if (writeScheduled_) return;
   savePending_ = true;
   if (!engine::Runtime::exists()) {
     writePendingSave();
     return;
   }
+  writeScheduled_ = true;
   // Held until the write: a save asked for is written even if the facade is let go meanwhile.
-  engine::Runtime::current().loop().addTurnEndWrite([self = shared_from_this()] { self->writePendingSave(); });
+  engine::Runtime::current().loop().addTurnEndWrite([self = shared_from_this()] {
+    self->writeScheduled_ = false;
+    self->writePendingSave();
+  });
+}
+
+Corvane::SaveHold::SaveHold(std::shared_ptr<Corvane> facade) : facade_(std::move(facade)) {
+  if (facade_) ++facade_->saveHolds_;
+}
+
+Corvane::SaveHold::~SaveHold() {
+  if (!facade_) return;
+  if (--facade_->saveHolds_ == 0 && facade_->savePending_) facade_->save();
 }
 
 void Corvane::writePendingSave() {
@@ -153,7 +182,8 @@ void Corvane::writePendingSave() {
     return;
   }
   try {
-    persistence_->save(getCorvaneData());
+    // The text is made now; the disk is the writer thread's (a failure is logged when it is seen).
+    persistence_->saveInBackground(getCorvaneData());
   } catch (const std::exception& e) {
     // Whoever asked for the save has moved on; the failure is reported as any failed write is.
     engine::log::error("error saving data to: " + persistence_->path().string());

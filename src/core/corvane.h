@@ -104,12 +104,31 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   // load(true) without handing back a copy of the whole record.
   CorvaneData& reloadFromFile();
   // Asks for the whole record to be written at the end of this main-loop turn (of the next one
-  // when asked between turns): the saves of one turn make one write. A facade replaced by a later
+  // when asked between turns): the saves of one turn make one write, whose text is made then and
+  // goes to the disk on the store's writer thread. A facade replaced by a later
   // full one no longer writes (its saves are skipped with an info line), so an operation it still
   // has in flight cannot overwrite the new guest's file.
   void save();
-  // Writes now what save() asked for, if anything is still unwritten.
+  // Hands what save() asked for to the writer thread now, if anything is still unwritten.
   void writePendingSave();
+  // While a hold is kept, save() only notes that the record changed; when the last hold goes, one
+  // write at that turn's end takes every change. For start-up refreshes, whose answers arrive turn
+  // by turn: what they bring can be fetched again, so until then the file keeps what it had. Changes
+  // only this device knows use saveLocalChange(), which is written at the turn's end regardless.
+  class SaveHold {
+   public:
+    explicit SaveHold(std::shared_ptr<Corvane> facade);
+    ~SaveHold();
+    SaveHold(SaveHold&& other) noexcept = default;
+    SaveHold& operator=(SaveHold&&) = delete;
+    SaveHold(const SaveHold&) = delete;
+    SaveHold& operator=(const SaveHold&) = delete;
+
+   private:
+    std::shared_ptr<Corvane> facade_;
+  };
+  SaveHold holdSaves() { return SaveHold(shared_from_this()); }
+  void saveLocalChange();
   // Deletes the file now; a save asked for before is dropped, as it would have come first.
   void reset();
   // True once a later full facade has been built.
@@ -413,6 +432,9 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   // Full facades are numbered as they are built; the newest one alone may write.
   uint64_t generation_ = 0;
   bool savePending_ = false;
+  int saveHolds_ = 0;
+  bool writeScheduled_ = false;
+  void scheduleWrite();
 };
 
 }  // namespace corvane

@@ -227,7 +227,8 @@ engine::Task<ApiResult<PlayerState>> createAndGetPlayerStateFlow(std::shared_ptr
   // Saved together with the player: should the assignment never be answered, the next launch
   // still knows the player is the guest's.
   if (assignTo) recordPending(self->getCorvaneData(), WearableChange::Assign, *assignTo, artifactId);
-  if (forceSave) self->save();
+  // Only this device knows the new player: it is written even during the start-up's hold.
+  if (forceSave) self->saveLocalChange();
   try {
     co_await self->syncPlayerStateByArtifactId(artifactId, true);
   } catch (const std::exception& e) {
@@ -444,6 +445,9 @@ engine::Task<void> Corvane::receiveTalerisId(std::string guestId) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "receiveTalerisId");
   ++guestIdsWaiting_;
+  // The rebuild and its refreshes save as their answers come, turn by turn: one write at the end
+  // takes them all, and until then the file keeps what it had.
+  auto saves = holdSaves();
   auto held = co_await rosterMutex_.lock();
   --guestIdsWaiting_;
   try {

@@ -55,6 +55,28 @@ void runWrites(std::vector<std::function<void()>>& writes) {
 }
 }  // namespace
 
+void MainLoop::addBackgroundWatch(std::function<bool(bool)> watch) { backgroundWatches_.push_back(std::move(watch)); }
+
+namespace {
+// Watches added while one runs are checked at the next turn.
+void checkWatches(std::vector<std::function<bool(bool)>>& watches, bool finish) {
+  auto checked = std::move(watches);
+  watches.clear();
+  std::vector<std::function<bool(bool)>> left;
+  for (auto& watch : checked) {
+    bool done = true;
+    try {
+      done = watch(finish);
+    } catch (const std::exception& e) {
+      log::error(std::string("a background watch failed: ") + e.what());
+    }
+    if (!done) left.push_back(std::move(watch));
+  }
+  left.insert(left.end(), std::make_move_iterator(watches.begin()), std::make_move_iterator(watches.end()));
+  watches = std::move(left);
+}
+}  // namespace
+
 void MainLoop::runTurnEndWrites() {
   // A write that keeps asking for another would never let the runtime end: a few rounds suffice
   // for a write asked for by another one.
@@ -63,6 +85,7 @@ void MainLoop::runTurnEndWrites() {
     turnEndWrites_.clear();
     runWrites(writes);
   }
+  for (int round = 0; round < 4 && !backgroundWatches_.empty(); ++round) checkWatches(backgroundWatches_, true);
 }
 
 void MainLoop::addTimer(int64_t dueMs, Waiter waiter) { timers_.emplace(TimerKey{dueMs, ++seq_}, std::move(waiter)); }
@@ -180,6 +203,9 @@ void MainLoop::runFrame() {
   auto writes = std::move(turnEndWrites_);
   turnEndWrites_.clear();
   runWrites(writes);
+
+  // 8. work handed off the main thread
+  if (!backgroundWatches_.empty()) checkWatches(backgroundWatches_, false);
 }
 
 void DelayAwaiter::schedule(Waiter waiter) const {

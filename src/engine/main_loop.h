@@ -14,6 +14,9 @@
 //   7. run the writes asked for since this step last ran (each once, in the order asked), so that
 //      what one turn changes reaches the disk once; a write asked for while this step runs is run
 //      at the end of the next turn. Writes still asked for when the runtime ends are run then.
+//   8. check the work handed off the main thread (the store's writer thread): each background
+//      watch once, in the order added; one with nothing left of its work is dropped. When the
+//      runtime ends, after its last writes, each is called to wait for its work and report it.
 // Between turns the host's frame driver calls waitForActivity() (or waitUntilNextFrame()) instead
 // of sleeping: it waits on the activity sources' descriptors until the next frame is due, and
 // handles what arrives at once, as in step 5b, so an answer resumes its task when it lands, not
@@ -85,8 +88,13 @@ class MainLoop {
   void addEndOfTurn(std::function<void()> action);
   // Step 7: `write` runs once at the end of this turn (of the next one when asked between turns).
   void addTurnEndWrite(std::function<void()> write);
-  // Runs the writes asked for so far, and those they ask for in turn; for the runtime's end.
+  // Runs the writes asked for so far, and those they ask for in turn, then waits for the background
+  // watches to finish; for the runtime's end.
   void runTurnEndWrites();
+  // Step 8: `watch` runs once per turn with `finish` false and answers whether its work is done
+  // (then it is dropped). At the runtime's end it is called with `finish` true and must wait for its
+  // work, with a bound of its own, and report it there.
+  void addBackgroundWatch(std::function<bool(bool finish)> watch);
 
   // Registrations used by the awaitables below.
   void addTimer(int64_t dueMs, Waiter waiter);
@@ -118,6 +126,7 @@ class MainLoop {
   std::map<HookId, std::function<void()>> updates_;
   std::vector<std::function<void()>> endOfTurn_;
   std::vector<std::function<void()>> turnEndWrites_;
+  std::vector<std::function<bool(bool)>> backgroundWatches_;
   std::map<TimerKey, Waiter> timers_;
   std::vector<Waiter> nextFrame_;
   std::vector<Waiter> endOfFrame_;

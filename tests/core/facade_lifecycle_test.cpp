@@ -2,12 +2,15 @@
 // one write per turn, none from a facade that a later one replaced.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,23 +55,46 @@ std::string initialLoadText(const CorvaneConfig& config, const std::string& scen
   return hostText("INITIAL_LOAD", json::writeCompact(load));
 }
 
-// Counts the replacements of one file, and can act in the middle of a write.
+// Counts the replacements of one file (on the store's writer thread), and can hold the next write
+// at its rename until the test lets it go.
 class CountingFiles : public store::FileSystem {
  public:
   explicit CountingFiles(std::filesystem::path target) : target_(std::move(target)) {}
-  int writes = 0;
-  std::function<void()> duringNextWrite;
+  std::atomic<int> writes{0};
 
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (to == target_) {
+      std::unique_lock lock(mutex_);
+      if (holdNext_) {
+        holdNext_ = false;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_; });
+      }
       ++writes;
-      if (auto act = std::exchange(duringNextWrite, {})) act();
     }
     return FileSystem::rename(from, to);
+  }
+  void holdNextWrite() {
+    std::lock_guard lock(mutex_);
+    holdNext_ = true;
+  }
+  bool waitUntilHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_; });
+  }
+  void letGo() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
   }
 
  private:
   std::filesystem::path target_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holdNext_ = false;
+  bool held_ = false;
 };
 
 // ---- Saves fit the frame -----------------------------------------------------------------------
@@ -85,8 +111,10 @@ class SaveCoalescingTest : public testing::FacadeFixture {
     FacadeFixture::TearDown();
   }
   CorvaneData& data() { return facade->getCorvaneData(); }
-  // The file as a fresh start would read it; a file that is not a whole record fails the test.
+  // The file as a fresh start would read it, once the writer thread has written what it was given;
+  // a file that is not a whole record fails the test.
   CorvaneData onDisk() {
+    facade->persistence()->settle();
     const std::string text = readText(dataFile());
     EXPECT_NO_THROW(json::read<CorvaneData>(text)) << text;
     return json::read<CorvaneData>(text);
@@ -107,29 +135,28 @@ TEST_F(SaveCoalescingTest, TheSavesOfOneTurnMakeOneWriteAtItsEnd) {
 
   frames(1);
 
-  EXPECT_EQ(files.writes, 1);
   auto saved = onDisk();
+  EXPECT_EQ(files.writes, 1);
   EXPECT_TRUE(saved.firstLaunchMark);
   EXPECT_EQ(saved.activePlayerId, "p1") << "the write holds the last change of the turn";
   frames(3);
+  facade->persistence()->settle();
   EXPECT_EQ(files.writes, 1) << "nothing more is written until a save is asked for";
 }
 
-TEST_F(SaveCoalescingTest, ASaveAskedForDuringTheWriteIsWrittenAtTheNextTurnsEnd) {
+TEST_F(SaveCoalescingTest, ASaveAskedForDuringTheWriteIsWrittenAfterIt) {
   data().activePlayerId = "first";
   facade->save();
-  files.duringNextWrite = [this] {
-    data().activePlayerId = "second";
-    facade->save();
-  };
-
+  files.holdNextWrite();
   frames(1);
-  EXPECT_EQ(files.writes, 1);
-  EXPECT_EQ(onDisk().activePlayerId, "first");
-
+  ASSERT_TRUE(files.waitUntilHeld());
+  data().activePlayerId = "second";
+  facade->save();
   frames(1);
-  EXPECT_EQ(files.writes, 2);
+  files.letGo();
+
   EXPECT_EQ(onDisk().activePlayerId, "second");
+  EXPECT_EQ(files.writes, 2);
 }
 
 TEST_F(SaveCoalescingTest, ReadingTheFileSeesTheSavesAskedForBefore) {
@@ -146,9 +173,11 @@ TEST_F(SaveCoalescingTest, ResetDropsASaveAskedForBeforeIt) {
   facade->save();
   facade->reset();
   frames(1);
+  facade->persistence()->settle();
   EXPECT_FALSE(std::filesystem::exists(dataFile()));
   facade->save();
   frames(1);
+  facade->persistence()->settle();
   EXPECT_TRUE(std::filesystem::exists(dataFile()));
 }
 
@@ -168,8 +197,10 @@ TEST_F(SaveCoalescingTest, AWriteThatFailsIsLoggedAsAFailedSave) {
   std::filesystem::create_directories(dataFile() / "in-the-way");
   LogCapture log;
   facade->save();
-  frames(1);
-  EXPECT_TRUE(log.contains(LogLevel::Error, "error saving data to: " + dataFile().string()));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto reported = [&] { return log.contains(LogLevel::Error, "error saving data to: " + dataFile().string()); };
+  while (!reported() && std::chrono::steady_clock::now() < deadline) frames(1);
+  EXPECT_TRUE(reported()) << "the failure is reported at a turn after the write";
   EXPECT_EQ(log.texts(LogLevel::Error).size(), 2u);
 }
 
@@ -382,6 +413,7 @@ TEST_F(SecondInitialLoadTest, TheFirstGuestsRosterFinishesWithoutOverwritingTheS
   auto oldFacade = facades.at(0), newFacade = facades.at(1);
   ASSERT_NE(oldFacade, newFacade);
   finish(secondLoad);
+  newFacade->persistence()->settle();
   const std::string secondGuestsFile = readText(dataFile());
   ASSERT_EQ(artifactsOf(json::read<CorvaneData>(secondGuestsFile)), artifactsOf(newFacade->getCorvaneData()));
   ASSERT_EQ(newFacade->getCorvaneData().players->size(), 1u);
@@ -391,6 +423,7 @@ TEST_F(SecondInitialLoadTest, TheFirstGuestsRosterFinishesWithoutOverwritingTheS
   finish(firstLoad);
 
   EXPECT_EQ(oldFacade->getCorvaneData().players->size(), 6u) << "the old facade's roster was built to the end";
+  store::BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
   EXPECT_EQ(readText(dataFile()), secondGuestsFile);
   EXPECT_TRUE(log.contains(LogLevel::Info, kSkippedSave));
   Persistence store(*testing::liveConfig(second).persistence);

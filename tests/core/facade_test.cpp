@@ -70,7 +70,8 @@ TEST_F(FacadeTest, LoadFalseReadsWithoutReplacingAndResetKeepsMemory) {
   data.players = std::vector<PlayerData>{PlayerData("p1", std::nullopt, std::string("A")),
                                          PlayerData("p2", std::nullopt, std::string("B"))};
   facade->save();
-  frames(1);  // saves are written at the end of the turn
+  frames(1);  // saves are handed to the writer thread at the end of the turn
+  facade->persistence()->settle();
   ASSERT_TRUE(std::filesystem::exists(dataFile()));
   facade->getCorvaneData().players->pop_back();
   auto fromFile = facade->load(false);
@@ -81,6 +82,7 @@ TEST_F(FacadeTest, LoadFalseReadsWithoutReplacingAndResetKeepsMemory) {
   EXPECT_FALSE(std::filesystem::exists(dataFile()));
   facade->save();
   frames(1);
+  facade->persistence()->settle();
   EXPECT_TRUE(std::filesystem::exists(dataFile()));
   EXPECT_EQ(facade->load(false).players->size(), 1u);
 }

@@ -126,7 +126,8 @@ TEST_F(LocalGameTest, FirstLaunchMarkAndBlasterSyncRecordAreSaved) {
   EXPECT_TRUE(MainController::isFirstLaunch());
   MainController::markFirstLaunch();
   EXPECT_FALSE(MainController::isFirstLaunch());
-  frames(1);  // saves are written at the end of the turn
+  frames(1);  // saves are handed to the writer thread at the end of the turn
+  facade->persistence()->settle();
   ASSERT_TRUE(std::filesystem::exists(dataFile()));
 
   EXPECT_EQ(MainController::getLastBlasterSyncTime(), 0);

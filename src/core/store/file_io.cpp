@@ -5,8 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace corvane::store {
 
@@ -99,6 +106,134 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   AtomicFileWriter file(path, files);
   file.append(bytes);
   file.commit();
+}
+
+namespace {
+// Large enough that a write call costs little, small enough that the disk starts on the first part
+// while the rest is still being handed to the kernel.
+constexpr std::size_t kWriteChunkSize = 512 * 1024;
+// How long the end of the process waits for a write still under way.
+constexpr std::chrono::seconds kExitWait{10};
+}  // namespace
+
+struct BackgroundWriter::State {
+  struct Job {
+    std::filesystem::path path;
+    std::string text;
+    uint64_t ticket = 0;
+    std::shared_ptr<Mailbox> mailbox;
+    FileSystem* files = nullptr;
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> queue;  // at most one job per path
+  std::optional<std::filesystem::path> writing;
+  std::string spare;
+  uint64_t lastTicket = 0;
+  bool started = false;
+
+  bool busyWith(const std::filesystem::path& path) const {
+    if (writing && *writing == path) return true;
+    for (const auto& job : queue) {
+      if (job.path == path) return true;
+    }
+    return false;
+  }
+
+  static void run(const std::shared_ptr<State>& self) {
+    std::unique_lock lock(self->mutex);
+    for (;;) {
+      // Never asked to stop: the thread waits here while the process ends.
+      self->changed.wait(lock, [&] { return !self->queue.empty(); });
+      Job job = std::move(self->queue.front());
+      self->queue.pop_front();
+      self->writing = job.path;
+      lock.unlock();
+      std::string error;
+      try {
+        AtomicFileWriter file(job.path, *job.files);
+        const std::string_view text = job.text;
+        for (std::size_t at = 0; at < text.size(); at += kWriteChunkSize) file.append(text.substr(at, kWriteChunkSize));
+        file.commit();
+      } catch (const std::exception& e) {
+        error = e.what();
+        if (error.empty()) error = "cannot write " + job.path.string();
+      } catch (...) {
+        error = "cannot write " + job.path.string();
+      }
+      lock.lock();
+      self->writing.reset();
+      job.mailbox->outcomes.push_back(Outcome{job.ticket, std::move(error)});
+      // Left at its size: its bytes are overwritten by the next text, which then has the room
+      // without filling it first.
+      if (job.text.capacity() > self->spare.capacity()) self->spare = std::move(job.text);
+      self->changed.notify_all();
+    }
+  }
+};
+
+BackgroundWriter::BackgroundWriter() : state_(std::make_shared<State>()) {}
+
+BackgroundWriter& BackgroundWriter::instance() {
+  // The system's calls are made first, so that they outlive what uses them at the process's end.
+  FileSystem::system();
+  // Never destroyed: owners of texts may still ask about them while the process ends. What is
+  // still being written then is waited for by an exit handler.
+  static BackgroundWriter* writer = new BackgroundWriter;
+  return *writer;
+}
+
+bool BackgroundWriter::waitForAll(std::chrono::milliseconds bound) {
+  std::unique_lock lock(state_->mutex);
+  return state_->changed.wait_for(lock, bound, [&] { return state_->queue.empty() && !state_->writing; });
+}
+
+namespace {
+// A write under way past the wait is cut off by the end of the process; the file keeps its
+// previous content then.
+void waitAtExit() { BackgroundWriter::instance().waitForAll(kExitWait); }
+}  // namespace
+
+uint64_t BackgroundWriter::submit(const std::filesystem::path& path, std::string text, std::shared_ptr<Mailbox> mailbox,
+                                  FileSystem& files) {
+  std::unique_lock lock(state_->mutex);
+  const uint64_t ticket = ++state_->lastTicket;
+  State::Job job{path, std::move(text), ticket, std::move(mailbox), &files};
+  bool replaced = false;
+  for (auto& queued : state_->queue) {
+    if (queued.path == path) {
+      // The text it replaces leaves its buffer for a later one.
+      if (queued.text.capacity() > state_->spare.capacity()) state_->spare = std::move(queued.text);
+      queued = std::move(job);
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) state_->queue.push_back(std::move(job));
+  if (!state_->started) {
+    state_->started = true;
+    std::thread([state = state_] { State::run(state); }).detach();
+    std::atexit(waitAtExit);
+  }
+  state_->changed.notify_all();
+  return ticket;
+}
+
+bool BackgroundWriter::waitFor(const std::filesystem::path& path, std::chrono::milliseconds bound) {
+  std::unique_lock lock(state_->mutex);
+  return state_->changed.wait_for(lock, bound, [&] { return !state_->busyWith(path); });
+}
+
+std::vector<BackgroundWriter::Outcome> BackgroundWriter::take(Mailbox& mailbox, const std::filesystem::path& path, bool& idle) {
+  std::lock_guard lock(state_->mutex);
+  idle = !state_->busyWith(path);
+  return std::exchange(mailbox.outcomes, {});
+}
+
+std::string BackgroundWriter::spareBuffer() {
+  std::lock_guard lock(state_->mutex);
+  return std::exchange(state_->spare, {});
 }
 
 void createPrivateFolders(const std::filesystem::path& folder) {

@@ -42,19 +42,6 @@ struct WithoutSessionTokens {
   }
 };
 
-class FileChunkSink : public json::TextSink {
- public:
-  explicit FileChunkSink(store::AtomicFileWriter& file) : file_(file) {}
-  void accept(std::string_view chunk) override { file_.append(chunk); }
-
- private:
-  store::AtomicFileWriter& file_;
-};
-
-// Large enough that writing a chunk costs little next to making it, small enough that the disk gets
-// the first chunk early.
-constexpr std::size_t kSaveChunkSize = 512 * 1024;
-
 // A roster entry uses the token of its player id; with several entries for one id the first that
 // carries a token wins, as the roster lookups find the first entry.
 store::CredentialStore::Tokens rosterTokens(const CorvaneData& data, const store::CredentialStore::Tokens& stored) {
@@ -107,47 +94,106 @@ void Persistence::prepareFolder() {
   }
 }
 
-void Persistence::logSaveError(const std::exception& e) const {
+Persistence::~Persistence() {
+  if (handed_) settle();
+}
+
+void Persistence::logSaveError(std::string_view cause) const {
   engine::log::error("error saving data to: " + path_.string());
-  engine::log::error(std::string("error: ") + e.what());
+  engine::log::error("error: " + std::string(cause));
 }
 
-bool Persistence::writeText(std::string_view text) {
-  try {
-    store::writeFileAtomically(path_, text, files_);
-    return true;
-  } catch (const std::exception& e) {
-    logSaveError(e);
-    return false;
-  }
-}
-
-void Persistence::save(const CorvaneData& data) {
-  prepareFolder();
-  store::CredentialStore::Tokens tokens = rosterTokens(data, credentials_.tokens());
+std::string Persistence::textOf(const CorvaneData& data, store::CredentialStore::Tokens& keep) {
+  keep = rosterTokens(data, credentials_.tokens());
   // New and changed tokens are stored before the file that needs them, and tokens of players who
   // left are dropped only once the file without them is in place: a crash in between leaves every
   // saved player able to find its token.
   store::CredentialStore::Tokens both = credentials_.tokens();
-  for (const auto& [id, token] : tokens) both.set(id, token);
+  for (const auto& [id, token] : keep) both.set(id, token);
   credentials_.assign(std::move(both));
+  // The room a written text has left is used again (its size serves as room, see TextWriter): a
+  // text of this size is mostly page faults when made in fresh memory.
+  std::string buffer = store::BackgroundWriter::instance().spareBuffer();
+  json::TextWriter writer(json::TextWriter::Form::Indented, buffer);
+  json::writeTo<WithoutSessionTokens>(writer, data, true);
+  writer.finish();
+  return buffer;
+}
+
+uint64_t Persistence::hand(std::string text) {
+  handed_ = true;
+  return store::BackgroundWriter::instance().submit(path_, std::move(text), mailbox_, files_);
+}
+
+bool Persistence::handRecord(const CorvaneData& data) {
+  prepareFolder();
+  store::CredentialStore::Tokens keep;
+  std::string text;
   try {
-    store::AtomicFileWriter file(path_, files_);
-    // The text goes to the file chunk by chunk while it is written, so the disk is busy with the
-    // first chunks while the last are still being made.
-    FileChunkSink sink(file);
-    std::string buffer;
-    json::TextWriter writer(json::TextWriter::Form::Indented, buffer, &sink, kSaveChunkSize);
-    json::writeTo<WithoutSessionTokens>(writer, data, true);
-    writer.finish();
-    file.commit();
+    text = textOf(data, keep);
   } catch (const json::ReadError&) {
     throw;
   } catch (const std::exception& e) {
-    logSaveError(e);
-    return;
+    logSaveError(e.what());
+    return false;
   }
-  credentials_.assign(std::move(tokens));
+  const uint64_t ticket = hand(std::move(text));
+  tokensAfterWrite_ = TokensAfterWrite{ticket, std::move(keep)};
+  return true;
+}
+
+void Persistence::saveInBackground(const CorvaneData& data) {
+  if (!handRecord(data)) return;
+  if (engine::Runtime::exists()) {
+    watchFromLoop();
+  } else {
+    settle();
+  }
+}
+
+void Persistence::save(const CorvaneData& data) {
+  if (handRecord(data)) settle();
+}
+
+void Persistence::watchFromLoop() {
+  engine::MainLoop& loop = engine::Runtime::current().loop();
+  if (watchedBy_ == &loop) return;
+  watchedBy_ = &loop;
+  loop.addBackgroundWatch([weak = std::weak_ptr<Persistence*>(self_), &loop](bool finish) {
+    auto held = weak.lock();
+    if (!held) return true;
+    Persistence& store = **held;
+    if (finish) {
+      store.settle();
+    } else if (!store.reportFinishedWrites()) {
+      return false;
+    }
+    if (store.watchedBy_ == &loop) store.watchedBy_ = nullptr;
+    return true;
+  });
+}
+
+void Persistence::settle() {
+  if (!store::BackgroundWriter::instance().waitFor(path_, kWriteWait)) {
+    engine::log::warning("saving data to " + path_.string() + " did not finish within " + std::to_string(kWriteWait.count()) +
+                         " ms; the file is left to the writer");
+  }
+  reportFinishedWrites();
+}
+
+bool Persistence::reportFinishedWrites() {
+  bool idle = false;
+  auto outcomes = store::BackgroundWriter::instance().take(*mailbox_, path_, idle);
+  for (auto& outcome : outcomes) {
+    const bool latest = tokensAfterWrite_ && tokensAfterWrite_->ticket == outcome.ticket;
+    if (!outcome.error.empty()) {
+      logSaveError(outcome.error);
+    } else if (latest) {
+      credentials_.assign(std::move(tokensAfterWrite_->tokens));
+    }
+    if (latest) tokensAfterWrite_.reset();
+  }
+  return idle;
 }
 
 std::optional<CorvaneData> Persistence::load() {
@@ -172,6 +218,7 @@ std::optional<CorvaneData> Persistence::load() {
 }
 
 std::optional<std::string> Persistence::readText(std::size_t& start) {
+  settle();
   std::error_code ec;
   if (!std::filesystem::is_directory(folderOf(path_), ec)) {
     engine::log::warning("Save file not found in " + path_.string());
@@ -207,6 +254,8 @@ void Persistence::rejectFile(std::string_view message) {
 }
 
 void Persistence::deleteFile() {
+  // A write still under way would bring the file back.
+  settle();
   std::error_code ec;
   if (!std::filesystem::is_directory(folderOf(path_), ec)) return;
   std::filesystem::remove(path_, ec);
@@ -219,6 +268,7 @@ void Persistence::deleteFile() {
 }
 
 void Persistence::reset() {
+  settle();
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) {
     engine::log::warning("Save file not found in " + path_.string());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/corvane.h"
 #include "core/observer.h"
 #include "core/store/corvane_data.h"
 #include "engine/assets/asset_system.h"
@@ -101,6 +102,9 @@ void Initializer::save() { MainController::save(); }
 
 engine::Task<void> Initializer::initialDataLoading() {
   auto failures = std::make_shared<LoadingFailures>();
+  // The refreshes below save as their answers come in; one write once they are all in takes them.
+  std::optional<Corvane::SaveHold> saves;
+  if (auto facade = Corvane::getInstance()) saves.emplace(facade->holdSaves());
   try {
     load();
   } catch (const std::exception& e) {
@@ -127,6 +131,7 @@ engine::Task<void> Initializer::initialDataLoading() {
       reportedToLoadingScreen(std::move(playersState), playersStateTaskId, "the player state refresh", failures));
   engine::Task<void> allRefreshed = engine::whenAll(std::move(refreshes));
   co_await allRefreshed;
+  saves.reset();
 
   // Not awaited; the handle is dropped at once so that a failure is logged when it happens.
   try {

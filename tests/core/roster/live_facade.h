@@ -102,8 +102,13 @@ class LiveFacadeTest : public RuntimeFixture {
     return out;
   }
   std::filesystem::path dataFile() const { return dataDir.path() / "corvane-data.json"; }
-  bool fileWritten() const { return std::filesystem::exists(dataFile()); }
+  // The file once the store's writer thread has written what it was handed.
+  bool fileWritten() const {
+    store::BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
+    return std::filesystem::exists(dataFile());
+  }
   std::string fileText() const {
+    store::BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
     std::ifstream in(dataFile());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }

@@ -104,7 +104,9 @@ TEST_F(PlayerSyncTest, StateRefreshGivesAnArtifactOnlyPlayerItsRealIdAndKeepsIts
     auto saved = reloaded();
     EXPECT_EQ(saved.players->at(0).state->playerId, kMayaId);
     EXPECT_EQ(saved.players->at(0).sessionToken, "token-of-the-device");
-    // Nobody uses the temporary id any more, so its token entry is gone.
+    // Nobody uses the temporary id any more, so its token entry is gone once the file without it is
+    // on disk and its write has been reported.
+    facade->persistence()->settle();
     EXPECT_FALSE(facade->persistence()->credentials().token(temporaryId));
     EXPECT_EQ(fileText().find("token-of-the-device"), std::string::npos);
   }

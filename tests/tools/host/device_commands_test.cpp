@@ -106,7 +106,11 @@ TEST_F(HostDevicesTest, APlayerIsAddedByScanningTheCodeAnotherDeviceShows) {
   bool told = false;
   for (const auto& text : texts) told |= text.find("ADD_PLAYER") != std::string::npos && text.find("RB-7B748BC1") != std::string::npos;
   EXPECT_TRUE(told) << ::testing::PrintToString(texts);
-  EXPECT_NE(testing::readText(dir.path() / "data" / "corvane-data.json").find("RB-7B748BC1"), std::string::npos);
+  // The write runs on the module's writer thread: the file catches up within a few turns.
+  auto saved = [&] { return testing::readText(dir.path() / "data" / "corvane-data.json").find("RB-7B748BC1") != std::string::npos; };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!saved() && std::chrono::steady_clock::now() < deadline) answer(R"({"cmd":"frames","n":1})");
+  EXPECT_TRUE(saved());
   EXPECT_NE(host->stderrText().find("info: added the scanned player RB-7B748BC1"), std::string::npos) << host->stderrText();
 }
 
