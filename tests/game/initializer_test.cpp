@@ -170,6 +170,40 @@ TEST_F(InitializerBackendTest, RefreshesEverythingBehindTheLoadingScreenAndSaves
   EXPECT_EQ(facade->load(false).activePlayerId, second.state->playerId);
 }
 
+// The host may name the guest only after the loading has refreshed the (still empty) roster, or the
+// roster's answers may come after that refresh began: the players it brings are refreshed and
+// announced all the same, each once.
+TEST_F(InitializerBackendTest, PlayersTheRosterBringsAfterTheRefreshAreRefreshedAndAnnounced) {
+  engine::LogCapture quiet;
+  facade = Corvane::initialize(config());
+  LoadingScreenProbe loading;
+  Initializer::initialize();
+  ASSERT_TRUE(settle([&] { return loading.closed(); }));
+  drain();
+  ASSERT_TRUE(MainController::getPlayers().empty());
+  ASSERT_TRUE(requestsTo("getPlayerState").empty());
+  hostTexts.clear();
+
+  await(facade->receiveTalerisId(testing::kFamilyGuest));
+  // The guest's third wearable has no player in the backend yet: it stays known by its wearable.
+  ASSERT_TRUE(settle([&] {
+    const auto& players = MainController::getPlayers();
+    return players.size() == 3 && players[0].state->displayName && players[1].state->displayName;
+  })) << "the late players were not refreshed";
+  drain();
+  EXPECT_EQ(MainController::getPlayers()[0].state->displayName, "CaptainLeo");
+  EXPECT_EQ(MainController::getPlayers()[1].state->displayName, "ZoeZap");
+  EXPECT_EQ(requestsTo("getPlayerState").size(), 3u) << "one state fetch per player";
+  const auto announced = std::count_if(hostTexts.begin(), hostTexts.end(), [](const std::string& text) {
+    return text.find("ADD_PLAYER") != std::string::npos;
+  });
+  EXPECT_EQ(announced, 3);
+  ASSERT_TRUE(MainController::getActivePlayer());
+  const CorvaneData onDisk = facade->load(false);
+  ASSERT_TRUE(onDisk.players && onDisk.players->size() == 3u);
+  EXPECT_TRUE(onDisk.players->front().state->displayName) << "the refreshed states reach the file";
+}
+
 // Whatever fails during the start-up, the run gets past the loading screen, installs the save
 // watchers and hands the general error text to the error pop-up.
 struct StartUpFault {

@@ -3,6 +3,7 @@
 // scene's refresh of catalog, configuration and players behind the loading screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -55,7 +56,7 @@ class StartupSavesTest : public testing::EmulatorGameTest {
 };
 
 TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
-  engine::LogCapture quiet;
+  engine::LogCapture logs;
   Initializer::initialized = false;
   loadStartScene(runtime.scenes());
   frames(2);
@@ -74,8 +75,11 @@ TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
   ASSERT_TRUE(settle([&] {
     const auto& players = MainController::getPlayers();
     const CorvaneData& data = facade->getCorvaneData();
-    return players.size() == 6 && data.catalog && data.titleData && facade->vantle()->transfersInFlight() == 0 &&
-           facade->talerisApi()->transfersInFlight() == 0;
+    const bool named = std::all_of(players.begin(), players.end(), [](const PlayerData& p) {
+      return p.state && p.state->displayName;
+    });
+    return players.size() == 6 && named && data.catalog && data.titleData &&
+           facade->vantle()->transfersInFlight() == 0 && facade->talerisApi()->transfersInFlight() == 0;
   }, std::chrono::seconds(30)));
   drain();
   frames(10);
@@ -83,7 +87,10 @@ TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
 
   RecordProperty("file_writes", files.writes.load());
   EXPECT_GE(files.writes.load(), 1);
-  EXPECT_LE(files.writes.load(), 2) << "every refresh's answer made a write of its own";
+  // The roster's write and the game's refreshes' write; a roster that lands after the game's
+  // refresh began has its players refreshed afterwards, which is written once more.
+  const int bound = logs.containsSubstring("players the roster brought after the refresh") ? 3 : 2;
+  EXPECT_LE(files.writes.load(), bound) << "every refresh's answer made a write of its own";
   // What the start-up brought is on disk.
   const CorvaneData onDisk = facade->load(false);
   ASSERT_TRUE(onDisk.players);
@@ -91,6 +98,7 @@ TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
   EXPECT_TRUE(onDisk.catalog);
   EXPECT_TRUE(onDisk.titleData);
   for (const auto& player : *onDisk.players) EXPECT_TRUE(player.state && player.state->displayName) << "refreshed states";
+  for (const auto& player : *facade->getCorvaneData().players) EXPECT_TRUE(player.state && player.state->displayName) << "DEBUG in memory";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,11 @@
 
 namespace corvane::game {
 namespace {
+
+engine::Task<void> holdingSavesUntilDone(engine::Task<void> work, std::optional<Corvane::SaveHold> saves) {
+  (void)saves;
+  co_await work;
+}
 
 constexpr int64_t POLL_INTERVAL_MS = 100;
 
@@ -114,6 +120,11 @@ engine::Task<void> Initializer::initialDataLoading() {
   // Started back to back so that their requests are outstanding together.
   engine::Task<ResultPair> catalog = MainController::syncGameCatalogDataFromRemote();
   engine::Task<ResultPair> titleData = MainController::syncTitleDataFromRemote();
+  // By wearable: the refresh replaces the temporary id of a player known only by its wearable.
+  std::set<std::string> artifactsInRefresh;
+  for (const auto& player : MainController::getPlayers()) {
+    if (auto artifactId = player.getArtifactId()) artifactsInRefresh.insert(*artifactId);
+  }
   engine::Task<ResultPair> playersState = MainController::syncAllPlayersStateFromRemote();
 
   const int64_t catalogTaskId = LoadingTasks::nextTaskId();
@@ -131,13 +142,14 @@ engine::Task<void> Initializer::initialDataLoading() {
       reportedToLoadingScreen(std::move(playersState), playersStateTaskId, "the player state refresh", failures));
   engine::Task<void> allRefreshed = engine::whenAll(std::move(refreshes));
   co_await allRefreshed;
-  saves.reset();
 
-  // Not awaited; the handle is dropped at once so that a failure is logged when it happens.
+  // Not awaited; the handle is dropped at once so that a failure is logged when it happens. The
+  // hold goes with it: the followees' answers are written in the one write after the refreshes.
   try {
-    engine::detach(MainController::syncAllPlayersFolloweesFromRemote());
+    engine::detach(holdingSavesUntilDone(MainController::syncAllPlayersFolloweesFromRemote(), std::move(saves)));
   } catch (const std::exception& e) {
     engine::log::warning(std::string("Start-up: the followee refresh did not start: ") + e.what());
+    saves.reset();
   }
 
   // Every preload finishes, failed or not; a failure only costs pictures (they show the placeholder).
@@ -166,9 +178,32 @@ engine::Task<void> Initializer::initialDataLoading() {
     }
     co_await engine::delay(POLL_INTERVAL_MS);
   }
+  co_await refreshPlayersTheRosterBroughtLate(artifactsInRefresh);
   if (!MainController::getActivePlayer()) {
     const PlayerData first = MainController::getPlayers().front();
     MainController::switchPlayerById(first);
+  }
+}
+
+// A roster built after the refresh above began (the guest id came late, or its answers did) brings
+// players known only by their wearable: nothing else would fetch their names and points, nor tell
+// the host about them. Players made on this device came with their state and are left alone.
+engine::Task<void> Initializer::refreshPlayersTheRosterBroughtLate(std::set<std::string> artifactsInRefresh) {
+  std::vector<PlayerData> late;
+  for (const auto& player : MainController::getPlayers()) {
+    const auto artifactId = player.getArtifactId();
+    if (!artifactId || player.sessionToken) continue;
+    if (!artifactsInRefresh.contains(*artifactId)) late.push_back(player);
+  }
+  if (late.empty()) co_return;
+  engine::log::info("Start-up: refreshing " + std::to_string(late.size()) + " players the roster brought after the refresh");
+  std::optional<Corvane::SaveHold> saves;
+  if (auto facade = Corvane::getInstance()) saves.emplace(facade->holdSaves());
+  try {
+    const ResultPair refreshed = co_await MainController::syncPlayersStateFromRemote(std::move(late));
+    if (!refreshed.success) engine::log::warning("Start-up: a late player's refresh failed");
+  } catch (const std::exception& e) {
+    engine::log::warning(std::string("Start-up: the late players' refresh failed: ") + e.what());
   }
 }
 

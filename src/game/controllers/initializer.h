@@ -3,6 +3,7 @@
 // configuration and every local player behind the loading screen, the preloaded art, the watchers
 // that keep the local file current, and an active player. The home screen starts it on every start.
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/task.h"
@@ -33,6 +34,7 @@ class Initializer {
 
  private:
   static void reportLoadingFailure();
+  static engine::Task<void> refreshPlayersTheRosterBroughtLate(std::set<std::string> artifactsInRefresh);
 };
 
 }  // namespace corvane::game

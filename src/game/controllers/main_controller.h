@@ -120,6 +120,8 @@ class MainController {
   static void syncActivePlayerStateFromRemote();
   // Every local player in turn; fails with the first failure when any refresh failed.
   static engine::Task<ResultPair> syncAllPlayersStateFromRemote();
+  // The same for the given players only, each announced to the host as it is refreshed.
+  static engine::Task<ResultPair> syncPlayersStateFromRemote(std::vector<PlayerData> players);
   static engine::Task<ResultPair> grantItems(std::vector<ItemData> items, PlayerData player);
   static engine::Task<ResultPair> grantItemsToPlayer(PlayerData player, std::vector<ItemData> itemIDs);
   // Fire and forget; the task is handed back for callers that want to know when it is over.

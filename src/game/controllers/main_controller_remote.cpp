@@ -186,7 +186,10 @@ void MainController::syncActivePlayerStateFromRemote() {
 }
 
 engine::Task<ResultPair> MainController::syncAllPlayersStateFromRemote() {
-  std::vector<PlayerData> players = getPlayers();
+  return syncPlayersStateFromRemote(getPlayers());
+}
+
+engine::Task<ResultPair> MainController::syncPlayersStateFromRemote(std::vector<PlayerData> players) {
   // One player's failure does not keep the others from their refresh; the first one is reported.
   // A wearable whose player the backend has not made yet has nothing to refresh: that is no failure.
   std::optional<ResultPair> failure;
