@@ -14,7 +14,7 @@ using namespace corvane;
 
 namespace {
 
-constexpr PVuxCatalogItemClass kClasses[] = {
+constexpr PVuxCatalogItemClass CLASSES[] = {
     PVuxCatalogItemClass::achievement, PVuxCatalogItemClass::elemental, PVuxCatalogItemClass::launcher,
     PVuxCatalogItemClass::loot,        PVuxCatalogItemClass::mission,   PVuxCatalogItemClass::perk,
     PVuxCatalogItemClass::skin,        PVuxCatalogItemClass::ultimate};
@@ -63,7 +63,7 @@ Fixture makeFixture(std::size_t catalogSize) {
   std::vector<std::string> visibleIds;
   while (f.catalog.size() < catalogSize) {
     const std::size_t n = f.catalog.size();
-    const PVuxCatalogItemClass cls = kClasses[n % std::size(kClasses)];
+    const PVuxCatalogItemClass cls = CLASSES[n % std::size(CLASSES)];
     CatalogItem item;
     item.itemClass = std::string(toString(cls));
     item.id = std::string(toString(cls)) + std::to_string(n);
@@ -123,7 +123,7 @@ void runBuild(benchmark::State& st, Build build) {
     int64_t states = 0;
     for (const auto& item : compendium.list) states += item->getCurrentStateId(view);
     std::size_t sorted = 0;
-    for (auto cls : kClasses) sorted += compendium.getListFilteredByClass(cls, true).size();
+    for (auto cls : CLASSES) sorted += compendium.getListFilteredByClass(cls, true).size();
     benchmark::DoNotOptimize(states);
     benchmark::DoNotOptimize(sorted);
     benchmark::DoNotOptimize(compendium.list.data());

@@ -39,8 +39,8 @@ using bench::initialLoadText;
 
 namespace {
 
-constexpr const char* kFamilyGuest = "390ebc86-2d55-4100-a272-4184ec1b47ce";
-constexpr int kWidth = 1080, kHeight = 1920;
+constexpr const char* FAMILY_GUEST = "390ebc86-2d55-4100-a272-4184ec1b47ce";
+constexpr int WIDTH = 1080, HEIGHT = 1920;
 
 nlohmann::json readJson(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -94,7 +94,7 @@ class Session {
     HostTransport::setSink([](std::string_view) {});
     game::loadStartScene(runtime_->scenes());
     runtime_->runFrame();
-    engine::detach(NativeBridge::getInstance().receiveMessage(initialLoadText(emulator.port(), kFamilyGuest)));
+    engine::detach(NativeBridge::getInstance().receiveMessage(initialLoadText(emulator.port(), FAMILY_GUEST)));
     if (!until([&] { return node() == "MainFirstTime" && loadingDone(); })) throw std::runtime_error("the home screen never came");
     command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
     frames(5);
@@ -102,8 +102,8 @@ class Session {
     if (!until([&] { return node() == "Badges" && listed(); })) throw std::runtime_error("the trophies list never filled");
     // Whatever the opening started (the showing animation, the rows' first layout) is over.
     frames(30);
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    game::frame::render(pixels.data(), kWidth, kHeight, kWidth * 4);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT * 4);
+    game::frame::render(pixels.data(), WIDTH, HEIGHT, WIDTH * 4);
   }
   ~Session() {
     runtime_.reset();
@@ -212,9 +212,9 @@ void BM_FrameScrolling(benchmark::State& state) {
 // Drawing the frame, for information: the host draws between turns when it shows the picture.
 void BM_RenderIdle(benchmark::State& state) {
   session(static_cast<int>(state.range(0)));
-  std::vector<uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT * 4);
   for (auto _ : state) {
-    if (!game::frame::render(pixels.data(), kWidth, kHeight, kWidth * 4)) state.SkipWithError("render failed");
+    if (!game::frame::render(pixels.data(), WIDTH, HEIGHT, WIDTH * 4)) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(pixels.data());
   }
 }

@@ -228,15 +228,15 @@ ReferenceResponder& reference() {
   return responder;
 }
 
-constexpr int kNetworkLatencyMs = 20;
+constexpr int NETWORK_LATENCY_MS = 20;
 ReferenceResponder& distantReference() {
-  static ReferenceResponder responder(kNetworkLatencyMs);
+  static ReferenceResponder responder(NETWORK_LATENCY_MS);
   return responder;
 }
 
-enum Server : int64_t { kEmulator = 0, kReference = 1, kDistantReference = 2, kDistantEmulator = 3 };
+enum Server : int64_t { Emulator = 0, Reference = 1, DistantReference = 2, DistantEmulator = 3 };
 
-constexpr const char* kBenchPath = "/vantle/getGeneralLeaderboard";
+constexpr const char* BENCH_PATH = "/vantle/getGeneralLeaderboard";
 
 // Holds back every answer of the emulator to the benchmark's path by ms milliseconds while it
 // lives; the emulator is shared with the other benchmarks, which must not see the rule.
@@ -244,7 +244,7 @@ class EmulatorLatency {
  public:
   explicit EmulatorLatency(int ms) {
     const std::string rule =
-        R"({"path":")" + std::string(kBenchPath) + R"(","count":1000000,"stall_ms":)" + std::to_string(ms) + "}";
+        R"({"path":")" + std::string(BENCH_PATH) + R"(","count":1000000,"stall_ms":)" + std::to_string(ms) + "}";
     if (!call("POST", rule)) throw std::runtime_error("the emulator refused the latency rule");
   }
   ~EmulatorLatency() { call("DELETE", ""); }
@@ -275,8 +275,8 @@ class EmulatorLatency {
 std::shared_ptr<Vantle> makeClient(int64_t server) {
   VantleConfig config;
   config.authToken = "demo-vantle-token";
-  const std::string& base = server == kEmulator || server == kDistantEmulator ? emulator().base()
-                           : server == kReference ? reference().base()
+  const std::string& base = server == Emulator || server == DistantEmulator ? emulator().base()
+                           : server == Reference ? reference().base()
                                                   : distantReference().base();
   config.baseURL = base + "/vantle/{0}";
   config.resort = "bench";
@@ -305,7 +305,7 @@ engine::Task<ApiResult<std::vector<LeaderboardEntry>>> oneRequest(Vantle& client
 void runBatch(benchmark::State& state, int inFlight, int64_t server, long maxConnectionsPerHost) {
   engine::Runtime runtime{engine::PlatformSettings{}};
   std::optional<EmulatorLatency> latency;
-  if (server == kDistantEmulator) latency.emplace(kNetworkLatencyMs);
+  if (server == DistantEmulator) latency.emplace(NETWORK_LATENCY_MS);
   auto client = makeClient(server);
   client->setMaxConnectionsPerHost(maxConnectionsPerHost);
   // Warm up: open the connections the batch will reuse.
@@ -355,27 +355,27 @@ void BM_Concurrent50(benchmark::State& state) {
   runBatch(state, 50, state.range(0), static_cast<long>(state.range(1)));
 }
 
-constexpr int64_t kDefaultConnections = HttpTransport::DEFAULT_MAX_CONNECTIONS_PER_HOST;
+constexpr int64_t DEFAULT_CONNECTIONS = HttpTransport::DEFAULT_MAX_CONNECTIONS_PER_HOST;
 
 BENCHMARK(BM_Sequential)
     ->ArgNames({"server", "connections"})
-    ->Args({kEmulator, kDefaultConnections})
-    ->Args({kReference, kDefaultConnections})
-    ->Args({kDistantReference, kDefaultConnections})
-    ->Args({kDistantEmulator, kDefaultConnections})
+    ->Args({Emulator, DEFAULT_CONNECTIONS})
+    ->Args({Reference, DEFAULT_CONNECTIONS})
+    ->Args({DistantReference, DEFAULT_CONNECTIONS})
+    ->Args({DistantEmulator, DEFAULT_CONNECTIONS})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Concurrent50)
     ->ArgNames({"server", "connections"})
-    ->Args({kEmulator, kDefaultConnections})
-    ->Args({kEmulator, 50})
-    ->Args({kReference, kDefaultConnections})
-    ->Args({kReference, 50})
-    ->Args({kDistantReference, kDefaultConnections})
-    ->Args({kDistantReference, 50})
-    ->Args({kDistantEmulator, kDefaultConnections})
-    ->Args({kDistantEmulator, 50})
+    ->Args({Emulator, DEFAULT_CONNECTIONS})
+    ->Args({Emulator, 50})
+    ->Args({Reference, DEFAULT_CONNECTIONS})
+    ->Args({Reference, 50})
+    ->Args({DistantReference, DEFAULT_CONNECTIONS})
+    ->Args({DistantReference, 50})
+    ->Args({DistantEmulator, DEFAULT_CONNECTIONS})
+    ->Args({DistantEmulator, 50})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);

@@ -41,8 +41,8 @@ using bench::initialLoadText;
 
 namespace {
 
-constexpr const char* kFamilyGuest = "390ebc86-2d55-4100-a272-4184ec1b47ce";
-constexpr int kWidth = 1080, kHeight = 1920;
+constexpr const char* FAMILY_GUEST = "390ebc86-2d55-4100-a272-4184ec1b47ce";
+constexpr int WIDTH = 1080, HEIGHT = 1920;
 
 // One running module, past its start-up, that both measures draw from.
 class Session {
@@ -55,7 +55,7 @@ class Session {
     HostTransport::setSink([](std::string_view) {});
     game::loadStartScene(runtime_->scenes());
     runtime_->runFrame();
-    auto load = NativeBridge::getInstance().receiveMessage(initialLoadText(emulator().port(), kFamilyGuest));
+    auto load = NativeBridge::getInstance().receiveMessage(initialLoadText(emulator().port(), FAMILY_GUEST));
     if (!until([&] { return node() == "MainFirstTime"; })) throw std::runtime_error("the home screen never came");
     command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
     frames(5);
@@ -99,9 +99,9 @@ Session& session() {
 }
 
 void drawFrames(benchmark::State& state) {
-  std::vector<uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT * 4);
   for (auto _ : state) {
-    if (!game::frame::render(pixels.data(), kWidth, kHeight, kWidth * 4)) state.SkipWithError("render failed");
+    if (!game::frame::render(pixels.data(), WIDTH, HEIGHT, WIDTH * 4)) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(pixels.data());
   }
   state.counters["frame_budget_ms"] = 33;

@@ -42,11 +42,11 @@ using bench::initialLoadText;
 
 namespace {
 
-constexpr const char* kGuestWithSix = "693ac472-5133-4109-af35-3ace7303b21f";
+constexpr const char* GUEST_WITH_SIX = "693ac472-5133-4109-af35-3ace7303b21f";
 
 void startup(benchmark::State& state) {
   const int frameMs = static_cast<int>(state.range(0));
-  const std::string message = initialLoadText(emulator().port(), kGuestWithSix);
+  const std::string message = initialLoadText(emulator().port(), GUEST_WITH_SIX);
   std::size_t requests = 0, repeats = 0, maxInFlight = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -114,7 +114,7 @@ void requestRoundTrip(benchmark::State& state) {
   engine::PlatformSettings platform;
   platform.persistentDataPath = folder;
   engine::Runtime runtime(platform);
-  auto config = nlohmann::json::parse(initialLoadText(emulator().port(), kGuestWithSix));
+  auto config = nlohmann::json::parse(initialLoadText(emulator().port(), GUEST_WITH_SIX));
   auto load = json::read<InitialLoad>(config["payload"].get<std::string>());
   auto facade = Corvane::initialize(*load.corvaneConfig);
   for (auto _ : state) {
@@ -152,8 +152,8 @@ BENCHMARK_MAIN();
 // The benchmark ends with the roster's chain (the "INITIAL_LOAD" is over), which is the longer one.
 namespace {
 
-constexpr int kInjectedLatencyMs = 20;
-constexpr int kWearablesOfGuestWithSix = 6;
+constexpr int INJECTED_LATENCY_MS = 20;
+constexpr int WEARABLES_OF_GUEST_WITH_SIX = 6;
 
 int rosterChainDepth(int players) { return 2 + 3 + 6 * players; }
 int gameChainDepth(int players) { return 1 + players + players; }
@@ -181,7 +181,7 @@ void adminCall(const char* method, const std::string& path, const std::string& b
 // Every path the start-up asks for: the ones it is known to use and any an earlier run was seen using.
 std::map<std::string, bool> startupPaths() {
   std::map<std::string, bool> paths{{"/taleris/oidc/connect/token", true},
-                                    {std::string("/taleris/instances/") + kGuestWithSix + "/games/blaster-demo/wearables", true},
+                                    {std::string("/taleris/instances/") + GUEST_WITH_SIX + "/games/blaster-demo/wearables", true},
                                     {"/assets/bundles/default", true}};
   for (const char* operation :
        {"getGameCatalog", "getGameConfiguration", "getPlayerState", "setPlayerData", "getPlayerFollowees", "login",
@@ -195,13 +195,13 @@ std::map<std::string, bool> startupPaths() {
 void startupAtLatency(benchmark::State& state) {
   for (const auto& [path, used] : startupPaths()) {
     adminCall("POST", "/_admin/fail",
-              nlohmann::json{{"path", path}, {"count", 1000000}, {"stall_ms", kInjectedLatencyMs}}.dump());
+              nlohmann::json{{"path", path}, {"count", 1000000}, {"stall_ms", INJECTED_LATENCY_MS}}.dump());
   }
   startup(state);
   adminCall("DELETE", "/_admin/fail");
-  const int depth = std::max(rosterChainDepth(kWearablesOfGuestWithSix), gameChainDepth(kWearablesOfGuestWithSix));
+  const int depth = std::max(rosterChainDepth(WEARABLES_OF_GUEST_WITH_SIX), gameChainDepth(WEARABLES_OF_GUEST_WITH_SIX));
   state.counters["chain_depth"] = depth;
-  state.counters["lower_bound_ms"] = depth * kInjectedLatencyMs;
+  state.counters["lower_bound_ms"] = depth * INJECTED_LATENCY_MS;
 }
 
 }  // namespace

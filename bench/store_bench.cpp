@@ -251,7 +251,7 @@ void BM_Load(benchmark::State& state) {
 }
 
 // Where the time goes: the same save without waiting for the disk, and each half without the file.
-class NoSync : public store::FileSystem {
+class NoSync : public FileSystem {
  public:
   int sync(int) override { return 0; }
 };
@@ -317,7 +317,7 @@ void BM_ReferenceSimdjsonParse(benchmark::State& state) {
 }
 
 // Counts the replacements of one file.
-class CountingFiles : public store::FileSystem {
+class CountingFiles : public FileSystem {
  public:
   explicit CountingFiles(std::filesystem::path target) : target_(std::move(target)) {}
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {

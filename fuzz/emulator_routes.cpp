@@ -16,22 +16,22 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "admin.hpp"
-#include "http_support.hpp"
-#include "identity_service.hpp"
-#include "player_backend.hpp"
-#include "routes.hpp"
-#include "seed.hpp"
-#include "store.hpp"
-#include "util.hpp"
+#include "tools/emulator/admin.h"
+#include "tools/emulator/http_support.h"
+#include "tools/emulator/identity_service.h"
+#include "tools/emulator/player_backend.h"
+#include "tools/emulator/routes.h"
+#include "tools/emulator/seed.h"
+#include "tools/emulator/store.h"
+#include "tools/emulator/util.h"
 
 using namespace corvane::emulator;
 
 namespace {
 
-constexpr const char* kVantleToken = "fuzz-vantle-token";
-constexpr const char* kTalerisCredential = "fuzz-taleris-credential";
-constexpr int kMaxRequests = 8;
+constexpr const char* VANTLE_TOKEN = "fuzz-vantle-token";
+constexpr const char* TALERIS_CREDENTIAL = "fuzz-taleris-credential";
+constexpr int MAX_REQUESTS = 8;
 
 // Reads the input as a connection would deliver it, and keeps what the server writes.
 class MemoryStream final : public httplib::Stream {
@@ -84,7 +84,7 @@ class Server final : public httplib::Server {
 
 struct Emulator {
   explicit Emulator(const std::string& db)
-      : store(db), backend(store, BackendSettings{}), identity(store, kTalerisCredential, 3600) {
+      : store(db), backend(store, BackendSettings{}), identity(store, TALERIS_CREDENTIAL, 3600) {
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       // Injected failures as the real server applies them (dropped connections aside).
       injectedBody = false;
@@ -111,7 +111,7 @@ struct Emulator {
       fault("an exception escaped the handler of " + req.method + " " + req.path + ": " + what);
     });
     server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (!startsWith(req.path, kAdminPrefix)) {
+      if (!startsWith(req.path, ADMIN_PREFIX)) {
         nlohmann::ordered_json entry;
         entry["method"] = req.method;
         entry["path"] = req.path;
@@ -122,10 +122,10 @@ struct Emulator {
       const bool json = res.get_header_value("Content-Type").starts_with("application/json");
       // An injected failure's body is served as it was given, broken or not.
       if (json && res.status < 500 && !res.body.empty() && !nlohmann::json::accept(res.body) &&
-          !startsWith(req.path, kAdminPrefix) && !injectedBody)
+          !startsWith(req.path, ADMIN_PREFIX) && !injectedBody)
         fault("the JSON answer to " + req.method + " " + req.path + " is not JSON: " + res.body);
     });
-    addPlayerBackendRoutes(server, store, backend, kVantleToken);
+    addPlayerBackendRoutes(server, store, backend, VANTLE_TOKEN);
     addIdentityRoutes(server, store, identity);
     addAdminRoutes(server, store, backend, faults, log);
   }
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::copy_file(folder() / "seeded.db", db);
   Emulator emulator(db.string());
   MemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size));
-  for (int i = 0; i < kMaxRequests && !stream.exhausted(); ++i) {
+  for (int i = 0; i < MAX_REQUESTS && !stream.exhausted(); ++i) {
     if (!emulator.server.serve(stream)) break;
   }
   return 0;

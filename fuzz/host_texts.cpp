@@ -24,8 +24,8 @@ using namespace corvane;
 
 namespace {
 
-constexpr const char* kStartScene = "CorvaneStartScene";
-constexpr int kMaxFrames = 64;
+constexpr const char* START_SCENE = "CorvaneStartScene";
+constexpr int MAX_FRAMES = 64;
 
 std::filesystem::path& dataFolder() {
   static std::filesystem::path folder;
@@ -34,7 +34,7 @@ std::filesystem::path& dataFolder() {
 
 void registerScenes(engine::SceneManager& scenes) {
   // The start scene as the module builds it; the other scenes are empty, enough to be opened.
-  scenes.registerScene(kStartScene, [](engine::SceneManager& s) {
+  scenes.registerScene(START_SCENE, [](engine::SceneManager& s) {
     s.createObject("SceneController").addComponent<SceneController>();
     auto& initializer = s.createObject("CorvaneInitializer");
     initializer.addComponent<engine::AudioListener>();
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Runtime runtime(engine::PlatformSettings{dataFolder(), "fuzz-device", "en-US", 16}, &clock);
     runtime.loop().setHostTextHandler([](const std::string& text) { NativeListener::processMessageFromNative(text); });
     registerScenes(runtime.scenes());
-    runtime.scenes().activate(engine::SceneLoadResult{kStartScene, true});
+    runtime.scenes().activate(engine::SceneLoadResult{START_SCENE, true});
     runtime.runFrame();
 
     // Two requests wait for the host's answer before the first text arrives.
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++frames;
     };
     fuzzing::eachPiece(std::string_view(reinterpret_cast<const char*>(data), size), '\x1e', [&](std::string_view piece) {
-      if (frames >= kMaxFrames) return;
+      if (frames >= MAX_FRAMES) return;
       if (piece.empty()) {
         frame();
       } else {

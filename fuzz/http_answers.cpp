@@ -159,7 +159,7 @@ void check(const Answer& answer) {
 }
 
 using Check = void (*)(const Answer&);
-const Check kChecks[] = {
+const Check CHECKS[] = {
     &check<TitleData>,
     &check<std::vector<CatalogItem>>,
     &check<PlayerStateResponse>,
@@ -200,6 +200,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const Answer answer = answerOf(data[0], std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-  kChecks[(data[0] & 0x1f) % std::size(kChecks)](answer);
+  CHECKS[(data[0] & 0x1f) % std::size(CHECKS)](answer);
   return 0;
 }

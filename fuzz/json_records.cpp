@@ -79,7 +79,7 @@ struct Target {
   Check check;
 };
 
-const Target kTargets[] = {
+const Target TARGETS[] = {
     {"NativeMessage", &check<NativeMessage>},
     {"NativeResponse", &check<NativeResponse>},
     {"InitialLoad", &check<InitialLoad>},
@@ -97,7 +97,7 @@ const Target kTargets[] = {
     {"LeaderboardEntries", &check<std::vector<LeaderboardEntry>>},
     {"TalerisToken", &check<TalerisToken>},
     {"Wearables", &check<std::vector<TalerisWearablesResponseItem>>},
-    {"Tokens", &check<store::CredentialStore::Tokens>},
+    {"Tokens", &check<CredentialStore::Tokens>},
     {"Raw", &check<json::Raw>},
 };
 
@@ -106,7 +106,7 @@ const Target kTargets[] = {
 // The first byte picks the record type (seeds are written for one type each); the rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const Target& target = kTargets[data[0] % std::size(kTargets)];
+  const Target& target = TARGETS[data[0] % std::size(TARGETS)];
   target.check(target.name, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   return 0;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kAnswers[] = {
+constexpr const char* ANSWERS[] = {
     R"({"ok":true,"met":false,"value":"Level 1"})",
     R"({"ok":true,"met":true})",
     R"({"ok":false,"error":"no such widget"})",
@@ -21,7 +21,7 @@ constexpr const char* kAnswers[] = {
     R"({"ok":"yes","met":1,"value":{"a":[null]}})",
 };
 
-constexpr int kMaxTurns = 4000;
+constexpr int MAX_TURNS = 4000;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t asked = 0;
-  corvane::host::PipeReader pipe([&asked](const std::string&) { return std::string(kAnswers[asked++ % std::size(kAnswers)]); });
+  corvane::host::PipeReader pipe([&asked](const std::string&) { return std::string(ANSWERS[asked++ % std::size(ANSWERS)]); });
   int64_t loopMs = 0;
   int turns = 0;
   bool quit = false;
@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto end = input.find('\n');
     const std::string_view line = input.substr(0, end);
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-    while (!pipe.readyForLine(loopMs) && turns < kMaxTurns) {
+    while (!pipe.readyForLine(loopMs) && turns < MAX_TURNS) {
       loopMs += 16;
       ++turns;
       pipe.frameDone(loopMs);
     }
-    if (turns >= kMaxTurns) break;
+    if (turns >= MAX_TURNS) break;
     auto action = pipe.handleLine(std::string(line), loopMs);
     if (action.text) corvane::host::encodeTextLine(*action.text);
     quit = action.quit || end == std::string_view::npos;

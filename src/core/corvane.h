@@ -282,7 +282,7 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
                                                                 bool forceSave);
   engine::Task<void> syncPlayers(bool forceSave);
   engine::Task<ApiResult<json::Raw>> sendNubraAnalytic(std::optional<std::string> artifactId,
-                                                       OrderedMap<std::string> customValues);
+                                                       json::OrderedMap<std::string> customValues);
 
   // ---- Leaderboards -------------------------------------------------------------------------
   // Fetches: the backend's pair unchanged; no cache is touched.

@@ -19,7 +19,7 @@ using Result = engine::Task<ApiResult<T>>;
 enum class Timeframe { AllTime, Daily, Seasonal };
 enum class Board { Around, Followees };
 
-constexpr Timeframe kTimeframes[] = {Timeframe::AllTime, Timeframe::Daily, Timeframe::Seasonal};
+constexpr Timeframe TIMEFRAMES[] = {Timeframe::AllTime, Timeframe::Daily, Timeframe::Seasonal};
 
 Slot slotOf(Timeframe timeframe) {
   switch (timeframe) {
@@ -111,7 +111,7 @@ engine::Task<void> syncPlayerBoard(std::shared_ptr<Corvane> self, Board board, T
 engine::Task<void> syncPlayerBoards(std::shared_ptr<Corvane> self, Board board, int index, bool forceSave) {
   if (!facade::entryAt(*self, index)) co_return;
   bool seasonalStored = false;
-  for (Timeframe timeframe : kTimeframes) seasonalStored = co_await fetchPlayerBoardInto(self, board, timeframe, index);
+  for (Timeframe timeframe : TIMEFRAMES) seasonalStored = co_await fetchPlayerBoardInto(self, board, timeframe, index);
   // The around lists tell their watchers only when the last list landed; the followees lists always do.
   const bool notify = board == Board::Followees || seasonalStored;
   if (notify) {
@@ -252,7 +252,7 @@ engine::Task<void> Corvane::syncSeasonalTopLeaderboard(bool forceSave) {
 engine::Task<void> Corvane::syncTopLeaderboards(bool forceSave) {
   auto self = shared_from_this();
   initializeLeaderboardsIfNeeded();
-  for (Timeframe timeframe : kTimeframes) co_await fetchTopInto(self, timeframe);
+  for (Timeframe timeframe : TIMEFRAMES) co_await fetchTopInto(self, timeframe);
   notifyLeaderboards(*this);
   if (forceSave) save();
 }

@@ -434,7 +434,7 @@ engine::Task<void> Corvane::syncPlayers(bool forceSave) {
   if (forceSave) save();
 }
 
-Result<json::Raw> Corvane::sendNubraAnalytic(std::optional<std::string> artifactId, OrderedMap<std::string> customValues) {
+Result<json::Raw> Corvane::sendNubraAnalytic(std::optional<std::string> artifactId, json::OrderedMap<std::string> customValues) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "sendNubraAnalytic");
   co_return co_await vantle_->sendNubraAnalytic(artifactId, customValues);

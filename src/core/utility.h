@@ -36,11 +36,11 @@ struct Utility {
 
   // Entries of both maps, the first map winning on equal keys. An absent map yields the other.
   template <class V>
-  static std::optional<OrderedMap<V>> getUnionOfDictionaries(const std::optional<OrderedMap<V>>& d1,
-                                                             const std::optional<OrderedMap<V>>& d2) {
+  static std::optional<json::OrderedMap<V>> getUnionOfDictionaries(const std::optional<json::OrderedMap<V>>& d1,
+                                                             const std::optional<json::OrderedMap<V>>& d2) {
     if (!d2) return d1;
     if (!d1) return d2;
-    OrderedMap<V> out = *d1;
+    json::OrderedMap<V> out = *d1;
     for (const auto& [k, v] : *d2) out.insert(k, v);
     return out;
   }

@@ -48,7 +48,7 @@ bool step(Transfer& transfer) {
 }
 
 // A transfer with no socket to watch yet (a name being resolved) is looked at again this soon.
-constexpr long kUnwatchedRecheckMs = 5;
+constexpr long UNWATCHED_RECHECK_MS = 5;
 
 }  // namespace
 
@@ -70,7 +70,7 @@ int64_t watchCurlMulti(void* multi, std::vector<pollfd>& fds) {
   }
   long dueMs = -1;
   if (curl_multi_timeout(handle, &dueMs) != CURLM_OK) dueMs = -1;
-  if (maxFd < 0 && (dueMs < 0 || dueMs > kUnwatchedRecheckMs)) dueMs = kUnwatchedRecheckMs;
+  if (maxFd < 0 && (dueMs < 0 || dueMs > UNWATCHED_RECHECK_MS)) dueMs = UNWATCHED_RECHECK_MS;
   return dueMs;
 }
 

@@ -29,7 +29,7 @@ void buildWelcome(engine::SceneManager& scenes) {
 }  // namespace
 
 void registerGameScenes(engine::SceneManager& scenes) {
-  scenes.registerScene(kStartScene, [](engine::SceneManager& s) {
+  scenes.registerScene(START_SCENE, [](engine::SceneManager& s) {
     s.createObject("SceneController").addComponent<SceneController>();
     auto& initializer = s.createObject("CorvaneInitializer");
     initializer.addComponent<engine::AudioListener>();
@@ -39,12 +39,12 @@ void registerGameScenes(engine::SceneManager& scenes) {
     addViewsController(s);
     buildWelcome(s);
   });
-  scenes.registerScene(kMainScene, buildMainScene);
+  scenes.registerScene(ViewsController::MAIN_SCENE, buildMainScene);
 }
 
 void loadStartScene(engine::SceneManager& scenes) {
   registerGameScenes(scenes);
-  scenes.activate(engine::SceneLoadResult{kStartScene, true});
+  scenes.activate(engine::SceneLoadResult{START_SCENE, true});
 }
 
 }  // namespace corvane::game

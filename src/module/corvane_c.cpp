@@ -121,7 +121,7 @@ corvane_status corvane_start(const corvane_settings* settings) {
     platform.systemLanguage = settings->language;
     platform.targetFrameMs = settings->frameMs;
     try {
-      corvane::store::createPrivateFolders(platform.persistentDataPath);
+      corvane::createPrivateFolders(platform.persistentDataPath);
     } catch (const std::exception&) {
       // The first save names the folder and the cause in the log.
     }

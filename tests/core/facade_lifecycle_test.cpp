@@ -33,7 +33,7 @@ using engine::LogCapture;
 using engine::LogLevel;
 using testing::offlineConfig;
 
-constexpr const char* kSkippedSave = "save skipped: this facade has been replaced by a later INITIAL_LOAD";
+constexpr const char* SKIPPED_SAVE = "save skipped: this facade has been replaced by a later INITIAL_LOAD";
 
 std::string readText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,7 +57,7 @@ std::string initialLoadText(const CorvaneConfig& config, const std::string& scen
 
 // Counts the replacements of one file (on the store's writer thread), and can hold the next write
 // at its rename until the test lets it go.
-class CountingFiles : public store::FileSystem {
+class CountingFiles : public FileSystem {
  public:
   explicit CountingFiles(std::filesystem::path target) : target_(std::move(target)) {}
   std::atomic<int> writes{0};
@@ -225,7 +225,7 @@ TEST_F(ReplacedFacadeTest, AReplacedFacadeNeitherSavesNorDeletesTheFile) {
   EXPECT_TRUE(old->isReplaced());
   EXPECT_FALSE(fresh->isReplaced());
   EXPECT_EQ(fresh->load(false).activePlayerId, "new guest");
-  EXPECT_TRUE(log.contains(LogLevel::Info, kSkippedSave));
+  EXPECT_TRUE(log.contains(LogLevel::Info, SKIPPED_SAVE));
   EXPECT_TRUE(log.contains(LogLevel::Info, "reset skipped: this facade has been replaced by a later INITIAL_LOAD"));
 }
 
@@ -405,11 +405,11 @@ class SecondInitialLoadTest : public testing::RuntimeFixture {
 
 TEST_F(SecondInitialLoadTest, TheFirstGuestsRosterFinishesWithoutOverwritingTheSecondGuestsFile) {
   first.pause();
-  auto firstLoad = initialLoad(first, testing::kGuestWithSix);
+  auto firstLoad = initialLoad(first, testing::GUEST_WITH_SIX);
   frames(3);
   ASSERT_FALSE(firstLoad.done()) << "the first guest's roster is still being built";
 
-  auto secondLoad = initialLoad(second, testing::kGuestWithOne);
+  auto secondLoad = initialLoad(second, testing::GUEST_WITH_ONE);
   auto oldFacade = facades.at(0), newFacade = facades.at(1);
   ASSERT_NE(oldFacade, newFacade);
   finish(secondLoad);
@@ -423,9 +423,9 @@ TEST_F(SecondInitialLoadTest, TheFirstGuestsRosterFinishesWithoutOverwritingTheS
   finish(firstLoad);
 
   EXPECT_EQ(oldFacade->getCorvaneData().players->size(), 6u) << "the old facade's roster was built to the end";
-  store::BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
+  BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
   EXPECT_EQ(readText(dataFile()), secondGuestsFile);
-  EXPECT_TRUE(log.contains(LogLevel::Info, kSkippedSave));
+  EXPECT_TRUE(log.contains(LogLevel::Info, SKIPPED_SAVE));
   Persistence store(*testing::liveConfig(second).persistence);
   auto saved = store.load();
   ASSERT_TRUE(saved && saved->players);

@@ -62,14 +62,14 @@ TEST(Utility, UnreadableDatesRaise) {
 }
 
 TEST(Utility, UnionKeepsTheFirstMapsValues) {
-  std::optional<OrderedMap<int>> a = OrderedMap<int>{{"a", 1}, {"b", 2}};
-  std::optional<OrderedMap<int>> b = OrderedMap<int>{{"b", 3}, {"c", 4}};
+  std::optional<json::OrderedMap<int>> a = json::OrderedMap<int>{{"a", 1}, {"b", 2}};
+  std::optional<json::OrderedMap<int>> b = json::OrderedMap<int>{{"b", 3}, {"c", 4}};
   auto u = Utility::getUnionOfDictionaries(a, b);
   ASSERT_TRUE(u);
-  EXPECT_EQ(*u, (OrderedMap<int>{{"a", 1}, {"b", 2}, {"c", 4}}));
-  EXPECT_EQ(Utility::getUnionOfDictionaries(a, std::optional<OrderedMap<int>>{}), a);
-  EXPECT_EQ(Utility::getUnionOfDictionaries(std::optional<OrderedMap<int>>{}, b), b);
-  EXPECT_FALSE(Utility::getUnionOfDictionaries(std::optional<OrderedMap<int>>{}, std::optional<OrderedMap<int>>{}));
+  EXPECT_EQ(*u, (json::OrderedMap<int>{{"a", 1}, {"b", 2}, {"c", 4}}));
+  EXPECT_EQ(Utility::getUnionOfDictionaries(a, std::optional<json::OrderedMap<int>>{}), a);
+  EXPECT_EQ(Utility::getUnionOfDictionaries(std::optional<json::OrderedMap<int>>{}, b), b);
+  EXPECT_FALSE(Utility::getUnionOfDictionaries(std::optional<json::OrderedMap<int>>{}, std::optional<json::OrderedMap<int>>{}));
 }
 
 TEST(Observer, CallsInOrderAndStopsAtTheFirstError) {

@@ -65,7 +65,7 @@ struct Rich {
   std::optional<std::vector<std::optional<int32_t>>> slots;
   std::optional<std::vector<Leaf>> leaves;
   std::optional<Leaf> leaf;
-  std::optional<OrderedMap<int32_t>> ordered;
+  std::optional<json::OrderedMap<int32_t>> ordered;
   std::optional<std::map<std::string, Leaf>> sorted;
   std::optional<json::Raw> raw;
   std::vector<json::Raw> raws;
@@ -75,8 +75,8 @@ struct Rich {
     return std::make_tuple(
         json::field("text", &Rich::text), json::field("flag", &Rich::flag), json::field("small", &Rich::small),
         json::field("big", &Rich::big), json::field("huge", &Rich::huge), json::field("ratio", &Rich::ratio),
-        json::field("lenient", &Rich::lenient, json::kLenient), json::field("byte", &Rich::byte),
-        json::field("tone", &Rich::tone, json::kEnumByName), json::field("maybeTone", &Rich::maybeTone, json::kEnumByName),
+        json::field("lenient", &Rich::lenient, json::Lenient), json::field("byte", &Rich::byte),
+        json::field("tone", &Rich::tone, json::EnumByName), json::field("maybeTone", &Rich::maybeTone, json::EnumByName),
         json::field("plainTone", &Rich::plainTone), json::field("tags", &Rich::tags), json::field("slots", &Rich::slots),
         json::field("leaves", &Rich::leaves), json::field("leaf", &Rich::leaf), json::field("ordered", &Rich::ordered),
         json::field("sorted", &Rich::sorted), json::field("raw", &Rich::raw), json::field("raws", &Rich::raws),
@@ -141,7 +141,7 @@ Rich richRecord() {
   r.slots = std::vector<std::optional<int32_t>>{1, std::nullopt, -3};
   r.leaves = std::vector<Leaf>{{"one", 1, json::Raw{R"({"deep":[1,2.5,"x",null,true]})"}}, {std::nullopt, 0, std::nullopt}};
   r.leaf = Leaf{"solo", 9, json::Raw{"\"text\""}};
-  r.ordered = OrderedMap<int32_t>{{"z", 1}, {"a", 2}};
+  r.ordered = json::OrderedMap<int32_t>{{"z", 1}, {"a", 2}};
   r.sorted = std::map<std::string, Leaf>{{"k", Leaf{"v", 2, json::Raw{"[]"}}}};
   r.raw = json::Raw{R"({"a":{"b":[[],{}]},"c":-0.0,"d":1e+300})"};
   r.raws = {json::Raw{"1"}, json::Raw{"{}"}};
@@ -287,7 +287,7 @@ TEST(JsonDirectRead, AgreesForPlainValuesAtTheRoot) {
       {"[1,null,3]", disagreement<std::vector<int>>},
       {"[[1],[],null]", disagreement<std::vector<std::vector<int>>>},
       {R"({"b":2,"a":1})", disagreement<std::map<std::string, int>>},
-      {R"({"b":2,"a":1})", disagreement<OrderedMap<int>>},
+      {R"({"b":2,"a":1})", disagreement<json::OrderedMap<int>>},
       {"5", disagreement<int32_t>},
       {"null", disagreement<int32_t>},
       {"5.5", disagreement<double>},

@@ -35,7 +35,7 @@ struct Sample {
   std::optional<Inner> inner;
   std::optional<std::vector<Inner>> inners;
   std::optional<Element> element;
-  std::optional<OrderedMap<std::string>> extra;
+  std::optional<json::OrderedMap<std::string>> extra;
   std::optional<json::Raw> raw;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("_id", &Sample::id), json::field("class", &Sample::klass),
@@ -51,8 +51,8 @@ struct Lenient {
   std::optional<int32_t> points;
   std::optional<double> ratio;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("points", &Lenient::points, json::kLenient),
-                           json::field("ratio", &Lenient::ratio, json::kLenient));
+    return std::make_tuple(json::field("points", &Lenient::points, json::Lenient),
+                           json::field("ratio", &Lenient::ratio, json::Lenient));
   }
 };
 
@@ -61,9 +61,9 @@ struct Converted {
   std::optional<Element> maybe;
   Mood mood = Mood::Happy;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("element", &Converted::element, json::kEnumByName),
-                           json::field("maybe", &Converted::maybe, json::kEnumByName),
-                           json::field("mood", &Converted::mood, json::kEnumByName));
+    return std::make_tuple(json::field("element", &Converted::element, json::EnumByName),
+                           json::field("maybe", &Converted::maybe, json::EnumByName),
+                           json::field("mood", &Converted::mood, json::EnumByName));
   }
 };
 
@@ -106,7 +106,7 @@ TEST(JsonWrite, IndentedOmitsAbsentAndKeepsBooleansAndZeros) {
 TEST(JsonWrite, NestedListsAndMapsKeepOrder) {
   Sample s;
   s.inners = std::vector<Inner>{{"x", 1}, {"y", 2}};
-  s.extra = OrderedMap<std::string>{{"z", "1"}, {"a", "2"}};
+  s.extra = json::OrderedMap<std::string>{{"z", "1"}, {"a", "2"}};
   s.raw = json::Raw{R"({"k":[1,2,{"n":null}]})"};
   auto text = json::writeCompact(s);
   EXPECT_NE(text.find(R"("inners":[{"name":"x","count":1},{"name":"y","count":2}])"), std::string::npos);
@@ -126,7 +126,7 @@ TEST(JsonRead, RoundTripsBothForms) {
   s.inner = Inner{"n", 3};
   s.inners = std::vector<Inner>{};
   s.element = Element::Fire;
-  s.extra = OrderedMap<std::string>{{"q", "w"}};
+  s.extra = json::OrderedMap<std::string>{{"q", "w"}};
   s.raw = json::Raw{R"([1,"two"])"};
   for (const auto& text : {json::writeCompact(s), json::writeIndented(s)}) {
     auto back = json::read<Sample>(text);
@@ -301,7 +301,7 @@ TEST(JsonRead, PlainValuesAndContainers) {
   EXPECT_EQ(json::read<std::vector<int>>("[1,2,3]"), (std::vector<int>{1, 2, 3}));
   auto m = json::read<std::map<std::string, int>>(R"({"b":2,"a":1})");
   EXPECT_EQ(m.at("a"), 1);
-  auto om = json::read<OrderedMap<int>>(R"({"b":2,"a":1})");
+  auto om = json::read<json::OrderedMap<int>>(R"({"b":2,"a":1})");
   EXPECT_EQ(om.begin()->first, "b");
 }
 

@@ -51,7 +51,7 @@ struct Everything {
   std::optional<std::vector<std::string>> tags;
   std::optional<std::vector<Item>> items;
   std::optional<std::vector<std::vector<int>>> grid;
-  std::optional<OrderedMap<std::string>> ordered;
+  std::optional<json::OrderedMap<std::string>> ordered;
   std::optional<std::map<std::string, Item>> sorted;
   std::optional<json::Raw> raw;
   std::optional<Item> absent;
@@ -60,7 +60,7 @@ struct Everything {
         json::field("text", &Everything::text), json::field("flag", &Everything::flag),
         json::field("small", &Everything::small), json::field("big", &Everything::big),
         json::field("huge", &Everything::huge), json::field("ratio", &Everything::ratio),
-        json::field("shade", &Everything::shade), json::field("named", &Everything::named, json::kEnumByName),
+        json::field("shade", &Everything::shade), json::field("named", &Everything::named, json::EnumByName),
         json::field("tags", &Everything::tags), json::field("items", &Everything::items),
         json::field("grid", &Everything::grid), json::field("ordered", &Everything::ordered),
         json::field("sorted", &Everything::sorted), json::field("with \"quote\"", &Everything::raw),
@@ -97,7 +97,7 @@ Everything everything() {
                               {std::nullopt, -1, json::Raw{"\"plain\""}},
                               {"i3", 0, std::nullopt}};
   e.grid = std::vector<std::vector<int>>{{}, {1}, {2, 3}};
-  e.ordered = OrderedMap<std::string>{{"z", "last"}, {"key \"quoted\"", "v"}, {"", "empty key"}};
+  e.ordered = json::OrderedMap<std::string>{{"z", "last"}, {"key \"quoted\"", "v"}, {"", "empty key"}};
   e.sorted = std::map<std::string, Item>{{"b", Item{"x", 2, json::Raw{"null"}}}, {"a", Item{}}};
   e.raw = json::Raw{"[[[{}]],1e300,-0.0,123456789.125,5e-324]"};
   return e;

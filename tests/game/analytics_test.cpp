@@ -35,7 +35,7 @@ class AnalyticsTest : public testing::EmulatorGameTest {
  protected:
   void SetUp() override {
     EmulatorGameTest::SetUp();
-    startFacade(testing::kMayaGuest);
+    startFacade(testing::MAYA_GUEST);
     drain();
     baseline = analyticsBodies().size();
   }
@@ -48,7 +48,7 @@ class AnalyticsTest : public testing::EmulatorGameTest {
     return events;
   }
   Pairs head(std::string_view type, const std::string& artifactId) const {
-    return {{"artifactId", artifactId}, {"analyticType", std::string(type)}, {"talerisId", testing::kMayaGuest}};
+    return {{"artifactId", artifactId}, {"analyticType", std::string(type)}, {"talerisId", testing::MAYA_GUEST}};
   }
   std::size_t baseline = 0;
   NubraAnalyticSender sender{&Corvane::getInstance};
@@ -96,7 +96,7 @@ TEST_F(AnalyticsTest, EveryEventMapHasItsKeysInOrder) {
 }
 
 TEST_F(AnalyticsTest, AfterSyncWindowIsOneTo360SecondsAndReportsOnce) {
-  const std::string a = testing::kMayaWristband;
+  const std::string a = testing::MAYA_WRISTBAND;
   struct Case {
     const char* name;
     int64_t waitMs;
@@ -126,7 +126,7 @@ TEST_F(AnalyticsTest, AfterSyncWindowIsOneTo360SecondsAndReportsOnce) {
       ASSERT_TRUE(report);
       const Pairs expected = {{"artifactId", a},
                               {"analyticType", "AFTER_SYNC_INTERACTION"},
-                              {"talerisId", testing::kMayaGuest},
+                              {"talerisId", testing::MAYA_GUEST},
                               {"timeSinceSyncSeconds", std::to_string(c.waitMs / 1000)},
                               {"timeLimitSeconds", "360"},
                               {"syncResult", "NFC_TIMEOUT"}};
@@ -140,8 +140,8 @@ TEST_F(AnalyticsTest, AfterSyncWindowIsOneTo360SecondsAndReportsOnce) {
 }
 
 TEST_F(AnalyticsTest, InitialInteractionIsSentOncePerSender) {
-  sender.considerSendInitialInteractionAnalytic(NubraInitialInteraction::CONFIGURE, testing::kMayaWristband);
-  sender.considerSendInitialInteractionAnalytic(NubraInitialInteraction::SYNC, testing::kMayaWristband);
+  sender.considerSendInitialInteractionAnalytic(NubraInitialInteraction::CONFIGURE, testing::MAYA_WRISTBAND);
+  sender.considerSendInitialInteractionAnalytic(NubraInitialInteraction::SYNC, testing::MAYA_WRISTBAND);
   EXPECT_FALSE(sender.isFirstInteraction());
   auto events = sentSinceStart();
   ASSERT_EQ(events.size(), 1u);
@@ -170,11 +170,11 @@ TEST_F(AnalyticsTest, ControllerWrappersReportForTheActivePlayer) {
 
 TEST_F(AnalyticsTest, EventsFollowTheFacadeInForce) {
   auto second = Corvane::initialize(config());
-  await(second->receiveTalerisId(testing::kFamilyGuest));
+  await(second->receiveTalerisId(testing::FAMILY_GUEST));
   sender.sendPlayerAddedAnalytic(std::string("x"));
   auto events = sentSinceStart();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].at(2), (std::pair<std::string, std::string>{"talerisId", testing::kFamilyGuest}));
+  EXPECT_EQ(events[0].at(2), (std::pair<std::string, std::string>{"talerisId", testing::FAMILY_GUEST}));
 }
 
 // The host side: page views and interaction events go out as "ANALYTIC_EVENT" texts. Without

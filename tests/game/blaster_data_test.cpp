@@ -20,8 +20,8 @@
 namespace corvane::game {
 namespace {
 
-constexpr const char* kMayaId = "2d30ce3ce3f2cc70bcb1a01b";
-constexpr int64_t kMayaServerStamp = 1797724861000;
+constexpr const char* MAYA_ID = "2d30ce3ce3f2cc70bcb1a01b";
+constexpr int64_t MAYA_SERVER_STAMP = 1797724861000;
 
 void removeComponent(TitleData& titleData, std::string_view name) {
   std::erase_if(*titleData.stringComponents, [&](const StringComponents& c) { return c.component == name; });
@@ -60,7 +60,7 @@ class BlasterStringTest : public testing::LocalGameTest {
 };
 
 TEST_F(BlasterStringTest, SegmentsFollowTheSelectionInComponentOrder) {
-  const std::string pid = kMayaId;
+  const std::string pid = MAYA_ID;
   struct Case {
     const char* name;
     std::vector<std::string> selected;
@@ -172,7 +172,7 @@ TEST_F(BlasterStringTest, TheActivePlayerTakesSkinsInDisplayOrderAGivenPlayerInC
   }
   maya().selectedItemIds = std::vector<std::string>{"skinBananaBomb", "skinCoralReef"};
   InventoryItemController::updateItemDictionary();
-  const std::string prefix = std::string("10") + kMayaId + "00";
+  const std::string prefix = std::string("10") + MAYA_ID + "00";
   EXPECT_EQ(PlayerController::generateBlasterData(), prefix + "200000000");
   EXPECT_EQ(PlayerController::generateBlasterData(maya()), prefix + "100000000");
 }
@@ -213,7 +213,7 @@ class BlasterNfcTest : public testing::EmulatorGameTest {
  protected:
   void SetUp() override {
     EmulatorGameTest::SetUp();
-    startFacade(testing::kMayaGuest);
+    startFacade(testing::MAYA_GUEST);
     await(MainController::syncTitleDataFromRemote());
     await(MainController::syncGameCatalogDataFromRemote());
     await(MainController::syncAllPlayersStateFromRemote());
@@ -248,7 +248,7 @@ class BlasterNfcTest : public testing::EmulatorGameTest {
                        [&](const std::string& b) { return b.find(part) != std::string::npos; });
   }
   std::optional<int64_t> serverCount(const std::string& itemId) {
-    auto [response, error] = await(facade->vantle()->getPlayerStateByArtifactId(testing::kMayaWristband));
+    auto [response, error] = await(facade->vantle()->getPlayerStateByArtifactId(testing::MAYA_WRISTBAND));
     if (!response || !response->state || !response->state->inventoryItems) return std::nullopt;
     for (const auto& item : *response->state->inventoryItems) {
       if (item.id == itemId) return item.count;
@@ -274,7 +274,7 @@ TEST_F(BlasterNfcTest, TheServerSelectionIsWrittenToTheBlasterWithTheHostsPrompt
   EXPECT_EQ(request.type, GameletMessageType::NFC_WRITE);
   ASSERT_TRUE(request.payload);
   EXPECT_NE(request.payload->find("\n  \"tagData\": "), std::string::npos) << "indented: " << *request.payload;
-  const auto sent = json::read<NFCRequest>(*request.payload);
+  const auto sent = json::read<NfcRequest>(*request.payload);
   EXPECT_EQ(sent.tagData, blasterData);
   EXPECT_EQ(sent.alertMessage, "Hold your phone near the blaster.");
   EXPECT_EQ(sent.successMessage, "Blaster ready for MayaBlaze!");
@@ -282,9 +282,9 @@ TEST_F(BlasterNfcTest, TheServerSelectionIsWrittenToTheBlasterWithTheHostsPrompt
 
   answer(NativeMessageType::NFC_WRITE_RESULT, NativeResponseStatus::SUCCESS);
   EXPECT_EQ(await(sync), ResultPair::ok());
-  EXPECT_TRUE(has(newAnalytics(), "\"artifactId\":\"" + std::string(testing::kMayaWristband) +
+  EXPECT_TRUE(has(newAnalytics(), "\"artifactId\":\"" + std::string(testing::MAYA_WRISTBAND) +
                                       "\",\"analyticType\":\"BLASTER_SYNC\",\"talerisId\":\"" +
-                                      std::string(testing::kMayaGuest) + "\",\"tagData\":\"" + blasterData + "\""));
+                                      std::string(testing::MAYA_GUEST) + "\",\"tagData\":\"" + blasterData + "\""));
 }
 
 TEST_F(BlasterNfcTest, EveryHostAnswerToAWriteBecomesAResultPair) {
@@ -366,7 +366,7 @@ TEST_F(BlasterNfcTest, LootTagsGrantTheirLocationsToTheActivePlayer) {
   auto scan = PlayerController::scanLoot();
   const GameletMessage request = lastHostRequest();
   EXPECT_EQ(request.type, GameletMessageType::NFC_READ);
-  const auto sent = json::read<NFCRequest>(request.payload.value_or("{}"));
+  const auto sent = json::read<NfcRequest>(request.payload.value_or("{}"));
   EXPECT_FALSE(sent.tagData) << "a read writes nothing";
   EXPECT_EQ(sent.alertMessage, "Hold your phone near the loot tag.");
   EXPECT_EQ(sent.successMessage, "Loot tag read!");
@@ -492,7 +492,7 @@ KeyValueData serverEntry(const std::string& key, const std::string& valueJson, s
 
 TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
   using Entries = std::vector<KeyValueData>;
-  enum class Outcome { adoptsServer, keepsDevice, uploads };
+  enum class Outcome { AdoptsServer, KeepsDevice, Uploads };
   struct Case {
     const char* name;
     Entries server;
@@ -503,7 +503,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
     std::vector<std::string> adopted;
     std::optional<std::string> adoptedMission;
   };
-  const int64_t t = kMayaServerStamp;
+  const int64_t t = MAYA_SERVER_STAMP;
   const std::vector<Case> cases = {
       {"a newer server copy wins; its mission leaves the item list",
        {serverEntry("items.active.mission", R"(["mission02"])", t),
@@ -511,7 +511,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
        {"perkRapidReload"},
        std::nullopt,
        t - 1,
-       Outcome::adoptsServer,
+       Outcome::AdoptsServer,
        {"perkEagleEye"},
        "mission02"},
       {"the largest stamp of all entries decides",
@@ -520,7 +520,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
        {"perkRapidReload"},
        std::nullopt,
        t - 5,
-       Outcome::adoptsServer,
+       Outcome::AdoptsServer,
        {"perkEagleEye", "skinMidnight"},
        std::nullopt},
       {"an unstamped server copy ties with a device that never changed anything",
@@ -528,7 +528,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
        {},
        std::nullopt,
        0,
-       Outcome::adoptsServer,
+       Outcome::AdoptsServer,
        {"launcherComet"},
        std::nullopt},
       {"a later mission entry overrides, and only one occurrence of it leaves the list",
@@ -538,7 +538,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
        {},
        std::nullopt,
        t,
-       Outcome::adoptsServer,
+       Outcome::AdoptsServer,
        {"mission01", "mission04"},
        "mission04"},
       {"a value that is no list of texts gives no ids",
@@ -546,7 +546,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
        {"perkRapidReload"},
        std::nullopt,
        t - 1,
-       Outcome::adoptsServer,
+       Outcome::AdoptsServer,
        {},
        std::nullopt},
       {"a newer device with the same ids in another order uploads nothing",
@@ -555,7 +555,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
        {"perkDoubleTap", "perkSteadyAim"},
        "mission03",
        t + 1,
-       Outcome::keepsDevice,
+       Outcome::KeepsDevice,
        {"perkDoubleTap", "perkSteadyAim"},
        "mission03"},
       {"a newer device with another selection uploads it",
@@ -563,7 +563,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
        {"perkDoubleTap"},
        std::nullopt,
        t + 1,
-       Outcome::uploads,
+       Outcome::Uploads,
        {},
        std::nullopt},
       {"nothing selected on either side: the defaults go up",
@@ -571,7 +571,7 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
        {},
        std::nullopt,
        t + 1,
-       Outcome::uploads,
+       Outcome::Uploads,
        {},
        std::nullopt},
   };
@@ -586,17 +586,17 @@ TEST_F(BlasterNfcTest, TheSelectionFollowsTheNewerSideByTimeStamp) {
     PlayerController::syncSelectedItemsIfNeeded(*local);
     // An upload is answered on a later frame: what the device holds now is this pass's doing.
     local = MainController::getActivePlayer();
-    if (c.outcome != Outcome::uploads) {
+    if (c.outcome != Outcome::Uploads) {
       EXPECT_EQ(local->selectedItemIds, c.adopted);
       EXPECT_EQ(local->activeMissionId, c.adoptedMission);
       int64_t newest = 0;
       for (const auto& entry : c.server) newest = std::max(newest, entry.lastUpdated.value_or(0));
-      EXPECT_EQ(local->lastLocalUpdateTime, c.outcome == Outcome::adoptsServer ? newest : c.localStamp);
+      EXPECT_EQ(local->lastLocalUpdateTime, c.outcome == Outcome::AdoptsServer ? newest : c.localStamp);
     }
     drain();
     auto uploads = requestsTo("setPlayerData");
-    ASSERT_EQ(uploads.size(), uploadsBefore + (c.outcome == Outcome::uploads ? 1 : 0));
-    if (c.outcome != Outcome::uploads) continue;
+    ASSERT_EQ(uploads.size(), uploadsBefore + (c.outcome == Outcome::Uploads ? 1 : 0));
+    if (c.outcome != Outcome::Uploads) continue;
     std::size_t at = 0;
     for (const char* key : {"items.active.mission", "items.active.elemental", "items.active.launcher",
                             "items.active.skin", "items.active.ultimate", "items.active.perk"}) {

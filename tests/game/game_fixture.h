@@ -19,9 +19,9 @@
 
 namespace corvane::testing {
 
-inline constexpr const char* kMayaGuest = "72930be2-a0d0-47ca-a67d-884adb843fe9";
-inline constexpr const char* kMayaWristband = "RB-7B748BC1";
-inline constexpr const char* kFamilyGuest = "390ebc86-2d55-4100-a272-4184ec1b47ce";
+inline constexpr const char* MAYA_GUEST = "72930be2-a0d0-47ca-a67d-884adb843fe9";
+inline constexpr const char* MAYA_WRISTBAND = "RB-7B748BC1";
+inline constexpr const char* FAMILY_GUEST = "390ebc86-2d55-4100-a272-4184ec1b47ce";
 
 using HttpReply = EmulatorProcess::Reply;
 

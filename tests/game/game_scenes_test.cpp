@@ -42,7 +42,7 @@ class SceneStackTest : public FacadeTest {
 };
 
 TEST_F(SceneStackTest, StartSceneBuildsABareFacadeAndTheStack) {
-  EXPECT_EQ(stack().scenesLoaded, std::vector<std::string>{game::kStartScene});
+  EXPECT_EQ(stack().scenesLoaded, std::vector<std::string>{game::START_SCENE});
   ASSERT_TRUE(Corvane::getInstance());
   EXPECT_FALSE(Corvane::getInstance()->isFull());
 }
@@ -56,7 +56,7 @@ TEST_F(SceneStackTest, BackAndExitFollowTheStack) {
     std::vector<std::string> notices;
     std::string loaded;
   };
-  const std::string start = game::kStartScene, main = game::kMainScene;
+  const std::string start = game::START_SCENE, main = game::ViewsController::MAIN_SCENE;
   const Case cases[] = {
       {{main}, false, true, {start}, {"OPEN_SETTINGS"}, start},
       {{main}, false, false, {start}, {"QUIT_GAMELET"}, start},
@@ -93,7 +93,7 @@ TEST_F(SceneStackTest, UnknownSceneSetsTheBundleErrorAndKeepsTheName) {
 TEST_F(SceneStackTest, InitialLoadBuildsAFacadeAndOpensTheScene) {
   InitialLoad load;
   load.corvaneConfig = offlineConfig();
-  load.sceneName = game::kMainScene;
+  load.sceneName = game::ViewsController::MAIN_SCENE;
   load.talerisId = "G-1";
   NativeMessage message;
   message.type = "INITIAL_LOAD";
@@ -103,10 +103,10 @@ TEST_F(SceneStackTest, InitialLoadBuildsAFacadeAndOpensTheScene) {
   auto facade = Corvane::getInstance();
   ASSERT_TRUE(facade && facade->isFull());
   EXPECT_EQ(NativeBridge::getInstance().manager(), facade);
-  EXPECT_EQ(stack().scenesLoaded.back(), game::kMainScene);
+  EXPECT_EQ(stack().scenesLoaded.back(), game::ViewsController::MAIN_SCENE);
   EXPECT_EQ(facade->getTalerisGuestId(), "G-1");
   frames(2);
-  EXPECT_EQ(runtime.scenes().activeSceneName(), game::kMainScene);
+  EXPECT_EQ(runtime.scenes().activeSceneName(), game::ViewsController::MAIN_SCENE);
   // The start scene's objects are gone, the persistent ones stay.
   EXPECT_NE(SceneController::instance, nullptr);
   EXPECT_NE(NativeListener::instance, nullptr);

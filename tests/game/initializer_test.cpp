@@ -74,7 +74,7 @@ struct AssetsFolder {
   }
 };
 
-constexpr const char* kDemoGeneralError = "We could not load the game. Please try again later.";
+constexpr const char* DEMO_GENERAL_ERROR = "We could not load the game. Please try again later.";
 
 // Process-wide state the loading touches; each test starts as a fresh process would.
 void resetLoadingState() {
@@ -105,7 +105,7 @@ class InitializerBackendTest : public testing::EmulatorGameTest {
 };
 
 TEST_F(InitializerBackendTest, RefreshesEverythingBehindTheLoadingScreenAndSavesOnASwitch) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   drain();
   // Stored: the guest's roster, no catalog or configuration yet, an active id matching nobody.
   facade->getCorvaneData().activePlayerId = "nobody";
@@ -184,7 +184,7 @@ TEST_F(InitializerBackendTest, PlayersTheRosterBringsAfterTheRefreshAreRefreshed
   ASSERT_TRUE(requestsTo("getPlayerState").empty());
   hostTexts.clear();
 
-  await(facade->receiveTalerisId(testing::kFamilyGuest));
+  await(facade->receiveTalerisId(testing::FAMILY_GUEST));
   // The guest's third wearable has no player in the backend yet: it stays known by its wearable.
   ASSERT_TRUE(settle([&] {
     const auto& players = MainController::getPlayers();
@@ -220,7 +220,7 @@ class InitializerFaultTest : public InitializerBackendTest, public ::testing::Wi
 };
 
 TEST_P(InitializerFaultTest, TheLoadingEndsWithTheSaveWatchersInAndTheGeneralErrorShown) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   drain();
   // Art of the start-up: one sprite present, one listed under a second label but missing.
   testing::writeFile(assetsRoot() / "Art/Sprites/Avatars/avatar01.png", testing::pngBytes(32, 32));
@@ -236,7 +236,7 @@ TEST_P(InitializerFaultTest, TheLoadingEndsWithTheSaveWatchersInAndTheGeneralErr
   Initializer::initialize();
   ASSERT_TRUE(settle([&] { return loading.closed(); }, std::chrono::seconds(30))) << "the loading screen stays open";
   ASSERT_EQ(loading.opened.size(), 1u);
-  EXPECT_EQ(popup.shown, std::vector<std::string>{GetParam().configurationArrives ? kDemoGeneralError
+  EXPECT_EQ(popup.shown, std::vector<std::string>{GetParam().configurationArrives ? DEMO_GENERAL_ERROR
                                                                                    : Initializer::GENERAL_ERROR_MESSAGE});
   EXPECT_FALSE(log.texts(engine::LogLevel::Error).empty()) << "what failed is logged";
 

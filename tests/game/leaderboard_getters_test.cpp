@@ -29,7 +29,7 @@ class LeaderboardGettersTest : public testing::EmulatorGameTest, public ::testin
 };
 
 TEST_P(LeaderboardGettersTest, TheRefreshFillsTheTopListAndTheActivePlayersLists) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   await(MainController::syncAllPlayersStateFromRemote());
   const Timeframe& t = GetParam();
   // A ride moves the boards: the active player takes the lead of every timeframe.
@@ -68,7 +68,7 @@ TEST_P(LeaderboardGettersTest, TheRefreshFillsTheTopListAndTheActivePlayersLists
 }
 
 TEST_P(LeaderboardGettersTest, WithoutAnActivePlayerStateNothingIsAsked) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   MainController::getLocalData()->activePlayerId = std::string("nobody");
   ASSERT_EQ(MainController::getActivePlayerState(), nullptr);
   http("DELETE", "/_admin/requests");
@@ -81,7 +81,7 @@ TEST_P(LeaderboardGettersTest, WithoutAnActivePlayerStateNothingIsAsked) {
 }
 
 TEST_P(LeaderboardGettersTest, AFailedFetchKeepsTheCachedList) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   const Timeframe& t = GetParam();
   await(t.refresh());
   const auto kept = idsOf((*MainController::getActivePlayer()->playerAroundLeaderboards).*t.slot);

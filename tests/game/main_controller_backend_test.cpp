@@ -17,8 +17,8 @@
 namespace corvane::game {
 namespace {
 
-constexpr const char* kFailure409 = R"({"error":{"code":409,"message":"Name already used"}})";
-constexpr const char* kTakenText = "That name is already taken.";
+constexpr const char* FAILURE_409 = R"({"error":{"code":409,"message":"Name already used"}})";
+constexpr const char* TAKEN_TEXT = "That name is already taken.";
 
 std::set<std::string> split(const std::string& ids) {
   std::set<std::string> out;
@@ -70,7 +70,7 @@ class BackendTest : public testing::EmulatorGameTest {
 // ---- Players ------------------------------------------------------------------------------
 
 TEST_F(BackendTest, RefreshingAllPlayersGoesOneByOneAndTellsTheHostAboutEach) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   hostTexts.clear();
   watchAll();
   await(MainController::syncAllPlayersStateFromRemote());
@@ -93,7 +93,7 @@ TEST_F(BackendTest, RefreshingAllPlayersGoesOneByOneAndTellsTheHostAboutEach) {
 }
 
 TEST_F(BackendTest, CreatingPlayersAppliesWhateverWasGiven) {
-  startWithData(testing::kFamilyGuest);
+  startWithData(testing::FAMILY_GUEST);
   watchAll();
   struct Case {
     const char* name;
@@ -149,7 +149,7 @@ TEST_F(BackendTest, CreatingPlayersAppliesWhateverWasGiven) {
 }
 
 TEST_F(BackendTest, EditingWithoutChangesMakesNoRequest) {
-  startWithData(testing::kMayaGuest);
+  startWithData(testing::MAYA_GUEST);
   watchAll();
   const PlayerData maya = *MainController::getActivePlayer();
   auto names = requestsTo("setPlayerName").size();
@@ -166,19 +166,19 @@ TEST_F(BackendTest, EditingWithoutChangesMakesNoRequest) {
 }
 
 TEST_F(BackendTest, AFailedRenameStillAnnouncesTheAttemptedName) {
-  startWithData(testing::kMayaGuest);
+  startWithData(testing::MAYA_GUEST);
   watchAll();
-  failNext("setPlayerName", 1, 409, kFailure409);
+  failNext("setPlayerName", 1, 409, FAILURE_409);
   const PlayerData maya = *MainController::getActivePlayer();
   auto result = await(MainController::editPlayer(maya, "Taken Name", "0101"));
-  EXPECT_EQ(result, ResultPair::failed(kTakenText));
+  EXPECT_EQ(result, ResultPair::failed(TAKEN_TEXT));
   EXPECT_EQ(synced, std::vector<std::string>{"Taken Name"}) << "the avatar is not tried after a failed rename";
   EXPECT_EQ(MainController::getActivePlayer()->state->displayName, "MayaBlaze");
   EXPECT_EQ(MainController::getActivePlayer()->state->avatarURL, "0402");
 }
 
 TEST_F(BackendTest, RemovingFindsPlayersByBackendIdOrByPlayerId) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   ASSERT_EQ(await(MainController::createPlayer("", "")), ResultPair::ok());
   drain();
   watchAll();
@@ -219,7 +219,7 @@ TEST_F(BackendTest, RemovingFindsPlayersByBackendIdOrByPlayerId) {
 }
 
 TEST_F(BackendTest, AddingAnExistingPlayerAnnouncesIt) {
-  startWithData(testing::kMayaGuest);
+  startWithData(testing::MAYA_GUEST);
   watchAll();
   PlayerData leo(std::nullopt, std::string("RB-74BABBAD"));
   EXPECT_EQ(await(MainController::addExistingPlayerToApp(leo)), ResultPair::ok());
@@ -245,7 +245,7 @@ bool follows(const std::string& playerId) {
 }
 
 TEST_F(BackendTest, FollowingByIdAndByName) {
-  startWithData(testing::kMayaGuest);
+  startWithData(testing::MAYA_GUEST);
   const std::string zoe = *testing::demoPlayer("ZoeZap").id;
   const std::string leo = *testing::demoPlayer("CaptainLeo").id;
   struct Case {
@@ -273,7 +273,7 @@ TEST_F(BackendTest, FollowingByIdAndByName) {
 }
 
 TEST_F(BackendTest, NoRequestOnceNinetyNinePlayersAreFollowed) {
-  startWithData(testing::kMayaGuest);
+  startWithData(testing::MAYA_GUEST);
   MainController::getActivePlayer()->followees = std::vector<FolloweeData>(99);
   const auto follows = requestsTo("followPlayer").size();
   const auto searches = requestsTo("listPlayers").size();
@@ -290,7 +290,7 @@ TEST_F(BackendTest, NoRequestOnceNinetyNinePlayersAreFollowed) {
 // ---- Backend refresh ----------------------------------------------------------------------
 
 TEST_F(BackendTest, ConfigurationRefreshAnnouncesItsLocaleAndANewSeason) {
-  startFacade(testing::kMayaGuest);
+  startFacade(testing::MAYA_GUEST);
   std::vector<std::string> languages;
   MainController::subscribeToChangeActiveLanguage([&](const std::string& v) { languages.push_back(v); });
   watchAll();
@@ -313,7 +313,7 @@ TEST_F(BackendTest, ConfigurationRefreshAnnouncesItsLocaleAndANewSeason) {
 }
 
 TEST_F(BackendTest, CatalogRefreshRebuildsTheCompendium) {
-  startFacade(testing::kMayaGuest);
+  startFacade(testing::MAYA_GUEST);
   int rebuilds = 0;
   InventoryItemController::subscribeToUpdateCompendiumWatchers([&](const std::optional<int64_t>& v) {
     EXPECT_FALSE(v);
@@ -325,7 +325,7 @@ TEST_F(BackendTest, CatalogRefreshRebuildsTheCompendium) {
 }
 
 TEST_F(BackendTest, StateRefreshDetectsNotificationsForTheActivePlayerOnly) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   await(MainController::syncTitleDataFromRemote());
   await(MainController::syncAllPlayersStateFromRemote());
   drain();
@@ -357,7 +357,7 @@ TEST_F(BackendTest, StateRefreshDetectsNotificationsForTheActivePlayerOnly) {
 }
 
 TEST_F(BackendTest, OverlappingRefreshesOfAllPlayersStoreEachNewsOnce) {
-  startFacade(testing::kFamilyGuest);
+  startFacade(testing::FAMILY_GUEST);
   await(MainController::syncTitleDataFromRemote());
   await(MainController::syncAllPlayersStateFromRemote());
   drain();
@@ -392,7 +392,7 @@ TEST_F(BackendTest, OverlappingRefreshesOfAllPlayersStoreEachNewsOnce) {
 }
 
 TEST_F(BackendTest, AnUnknownValueInADownloadCostsOnlyItsEntry) {
-  startFacade(testing::kMayaGuest);
+  startFacade(testing::MAYA_GUEST);
   // What the server would send once it knows a category and an avatar type this build does not.
   std::string catalogText = testing::demoFile("catalog.json");
   const std::size_t firstCategories = catalogText.find(R"("categories": [])");
@@ -445,7 +445,7 @@ class RecordingLoadingScreen : public LoadingTasks {
 };
 
 TEST_F(BackendTest, GrantsListTheNewItemsAndShowTheLoadingScreen) {
-  startWithData(testing::kMayaGuest);
+  startWithData(testing::MAYA_GUEST);
   RecordingLoadingScreen loading;
   LoadingTasks::install(&loading);
 
@@ -492,12 +492,12 @@ std::vector<std::string> serverIds(const PlayerState& state, std::string_view ke
 }
 
 TEST_F(BackendTest, TheNewerSelectionWinsAndTheServerWinsATie) {
-  startWithData(testing::kMayaGuest);
-  constexpr int64_t kServerStamp = 1797724861000;
+  startWithData(testing::MAYA_GUEST);
+  constexpr int64_t SERVER_STAMP = 1797724861000;
   PlayerData* maya = MainController::getActivePlayer();
   ASSERT_TRUE(maya);
   // The device had never changed anything: the server's selection and stamp are adopted.
-  EXPECT_EQ(maya->lastLocalUpdateTime, kServerStamp);
+  EXPECT_EQ(maya->lastLocalUpdateTime, SERVER_STAMP);
   EXPECT_EQ(maya->activeMissionId, "mission03");
   EXPECT_EQ(maya->selectedItemIds,
             (std::vector<std::string>{"elementalFire", "launcherFalcon", "skinCoralReef", "skinFartCloud", "skinPinballer",
@@ -506,7 +506,7 @@ TEST_F(BackendTest, TheNewerSelectionWinsAndTheServerWinsATie) {
   // Same ids in another order with a newer device stamp: nothing to upload.
   const auto uploads = requestsTo("setPlayerData").size();
   std::reverse(maya->selectedItemIds->begin(), maya->selectedItemIds->end());
-  maya->lastLocalUpdateTime = kServerStamp + 5;
+  maya->lastLocalUpdateTime = SERVER_STAMP + 5;
   PlayerController::syncActivePlayerSelectedItemsIfNeeded();
   drain();
   EXPECT_EQ(requestsTo("setPlayerData").size(), uploads);
@@ -514,12 +514,12 @@ TEST_F(BackendTest, TheNewerSelectionWinsAndTheServerWinsATie) {
   // A tie goes to the server.
   maya = MainController::getActivePlayer();
   maya->selectedItemIds = std::vector<std::string>{"launcherComet"};
-  maya->lastLocalUpdateTime = kServerStamp;
+  maya->lastLocalUpdateTime = SERVER_STAMP;
   PlayerController::syncActivePlayerSelectedItemsIfNeeded();
   EXPECT_EQ(MainController::getActivePlayer()->selectedItemIds->size(), 9u);
 
   // A newer device choice is uploaded, the server stamps it, and the device takes that stamp.
-  clock.setUnixMs(kServerStamp + 60000);
+  clock.setUnixMs(SERVER_STAMP + 60000);
   InventoryItemController::markItemAsUnselected("launcherFalcon");
   InventoryItemController::markItemAsSelected("launcherGeneral");
   PlayerController::syncActivePlayerSelectedItemsIfNeeded();
@@ -527,7 +527,7 @@ TEST_F(BackendTest, TheNewerSelectionWinsAndTheServerWinsATie) {
   ASSERT_EQ(requestsTo("setPlayerData").size(), uploads + 1) << "exactly one upload, no echo";
   maya = MainController::getActivePlayer();
   EXPECT_EQ(serverIds(*maya->state, "items.active.launcher"), std::vector<std::string>{"launcherGeneral"});
-  EXPECT_EQ(maya->lastLocalUpdateTime, kServerStamp + 60000);
+  EXPECT_EQ(maya->lastLocalUpdateTime, SERVER_STAMP + 60000);
   auto remote = serverState(*maya);
   ASSERT_TRUE(remote);
   EXPECT_EQ(serverIds(*remote, "items.active.launcher"), std::vector<std::string>{"launcherGeneral"});
@@ -535,7 +535,7 @@ TEST_F(BackendTest, TheNewerSelectionWinsAndTheServerWinsATie) {
 }
 
 TEST_F(BackendTest, APlayerWithoutServerSelectionUploadsAndAdoptsTheDefaults) {
-  startWithData(testing::kFamilyGuest);
+  startWithData(testing::FAMILY_GUEST);
   const PlayerData& zoe = MainController::getPlayers()[1];
   ASSERT_EQ(zoe.state->displayName, "ZoeZap");
   EXPECT_EQ(serverIds(*zoe.state, "items.active.skin"), (std::vector<std::string>{"skinBananaBomb", "skinFartCloud", "skinPinballer"}));

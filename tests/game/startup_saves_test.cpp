@@ -24,10 +24,10 @@
 namespace corvane::game {
 namespace {
 
-constexpr const char* kGuestWithSix = "693ac472-5133-4109-af35-3ace7303b21f";
+constexpr const char* GUEST_WITH_SIX = "693ac472-5133-4109-af35-3ace7303b21f";
 
 // Counts the replacements of the data file (made on the store's writer thread).
-class CountingFiles : public store::FileSystem {
+class CountingFiles : public FileSystem {
  public:
   explicit CountingFiles(std::filesystem::path target) : target_(std::move(target)) {}
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
@@ -46,7 +46,7 @@ class StartupSavesTest : public testing::EmulatorGameTest {
   std::string initialLoadText(const std::string& guest) const {
     InitialLoad load;
     load.corvaneConfig = config();
-    load.sceneName = kMainScene;
+    load.sceneName = ViewsController::MAIN_SCENE;
     load.talerisId = guest;
     NativeMessage message;
     message.type = "INITIAL_LOAD";
@@ -63,7 +63,7 @@ TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
 
   const auto file = dataDir.path() / "corvane.json";
   CountingFiles files(file);
-  auto handling = NativeBridge::getInstance().receiveMessage(initialLoadText(kGuestWithSix));
+  auto handling = NativeBridge::getInstance().receiveMessage(initialLoadText(GUEST_WITH_SIX));
   facade = Corvane::getInstance();
   ASSERT_TRUE(facade && facade->isFull());
   // Nothing has been written yet: the file goes through the counting calls from here on.

@@ -19,8 +19,8 @@
 
 namespace corvane::testing {
 
-inline constexpr const char* kDemoVantleToken = "demo-vantle-token";
-inline constexpr const char* kDemoTalerisCredential = "demo-taleris-credential";
+inline constexpr const char* DEMO_VANTLE_TOKEN = "demo-vantle-token";
+inline constexpr const char* DEMO_TALERIS_CREDENTIAL = "demo-taleris-credential";
 
 inline std::filesystem::path demoContent() { return std::filesystem::path(CORVANE_SOURCE_DIR) / "content/demo"; }
 inline std::filesystem::path fixtureContent() {
@@ -35,7 +35,7 @@ struct LoggedRequest {
   std::optional<int32_t> status;
   std::optional<bool> dropped;
   std::optional<std::vector<std::string>> headerNames;
-  std::optional<OrderedMap<std::string>> headers;
+  std::optional<json::OrderedMap<std::string>> headers;
   std::optional<bool> authorizationPresent;
   std::optional<bool> authorizationValid;
   std::optional<bool> sessionTokenPresent;
@@ -43,7 +43,7 @@ struct LoggedRequest {
   static constexpr auto jsonFields() {
     return std::make_tuple(
         json::field("method", &LoggedRequest::method), json::field("path", &LoggedRequest::path),
-        json::field("body", &LoggedRequest::body), json::field("status", &LoggedRequest::status, json::kLenient),
+        json::field("body", &LoggedRequest::body), json::field("status", &LoggedRequest::status, json::Lenient),
         json::field("dropped", &LoggedRequest::dropped), json::field("headerNames", &LoggedRequest::headerNames),
         json::field("headers", &LoggedRequest::headers),
         json::field("authorizationPresent", &LoggedRequest::authorizationPresent),
@@ -90,8 +90,8 @@ class EmulatorProcess {
   void pause() { process_.signal(SIGSTOP); }
   void resume() { process_.signal(SIGCONT); }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string vantleBaseURL() const { return base() + "/vantle/{0}"; }
-  std::string talerisBaseURL() const { return base() + "/taleris/{0}"; }
+  std::string vantleBaseUrl() const { return base() + "/vantle/{0}"; }
+  std::string talerisBaseUrl() const { return base() + "/taleris/{0}"; }
 
   std::vector<LoggedRequest> requests() const {
     return json::read<std::vector<LoggedRequest>>(call("GET", "/_admin/requests"));
@@ -119,7 +119,7 @@ class EmulatorProcess {
   void clearFailures() const { call("DELETE", "/_admin/fail"); }
   // A player backend operation as any client would make it, for preparing backend state.
   std::string vantle(const std::string& operation, const std::string& body) const {
-    return call("POST", "/vantle/" + operation, body, "Authorization: Bearer " + std::string(kDemoVantleToken));
+    return call("POST", "/vantle/" + operation, body, "Authorization: Bearer " + std::string(DEMO_VANTLE_TOKEN));
   }
   struct Reply {
     long status = 0;  // 0 when no answer came

@@ -1,4 +1,4 @@
-#include "admin.hpp"
+#include "tools/emulator/admin.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -9,8 +9,8 @@
 #include <iostream>
 #include <vector>
 
-#include "http_support.hpp"
-#include "util.hpp"
+#include "tools/emulator/http_support.h"
+#include "tools/emulator/util.h"
 
 namespace corvane::emulator {
 
@@ -42,7 +42,7 @@ void RequestLog::add(ordered_json entry) {
   std::lock_guard lock(mutex_);
   entries_.push_back({std::move(entry), bytes});
   bytes_ += bytes;
-  while (entries_.size() > kCapacity || (bytes_ > kCapacityBytes && entries_.size() > 1)) {
+  while (entries_.size() > CAPACITY || (bytes_ > CAPACITY_BYTES && entries_.size() > 1)) {
     bytes_ -= entries_.front().bytes;
     entries_.pop_front();
   }
@@ -95,7 +95,7 @@ bool dropConnection(const httplib::Request& req) {
 
 namespace {
 
-constexpr const char* kComponent = "admin";
+constexpr const char* COMPONENT = "admin";
 
 ordered_json adminBody(const httplib::Request& req) {
   auto body = requireJsonBody(req.body);
@@ -105,13 +105,13 @@ ordered_json adminBody(const httplib::Request& req) {
 
 template <class F>
 void answer(httplib::Response& res, F&& produce) {
-  answerWith(res, kComponent, "admin", std::forward<F>(produce));
+  answerWith(res, COMPONENT, "admin", std::forward<F>(produce));
 }
 
 ordered_json faultFrom(const ordered_json& body, FaultInjector& faults) {
   const std::string path = requireString(body, "path");
   if (!startsWith(path, "/")) throw invalidField("path", "a path starting with /");
-  if (startsWith(path, kAdminPrefix)) throw invalidField("path", "a service path, not an admin one");
+  if (startsWith(path, ADMIN_PREFIX)) throw invalidField("path", "a service path, not an admin one");
   const auto count = optionalInteger(body, "count");
   if (!count || *count < 0) throw invalidField("count", "an integer of at least 0");
   Fault fault;
@@ -119,7 +119,7 @@ ordered_json faultFrom(const ordered_json& body, FaultInjector& faults) {
   fault.drop = optionalBool(body, "drop").value_or(false);
   const auto pace = [&](const char* key) {
     const auto ms = optionalInteger(body, key);
-    if (ms && (*ms < 1 || *ms > kMaxPaceMs)) throw invalidField(key, "milliseconds from 1 to 600000");
+    if (ms && (*ms < 1 || *ms > MAX_PACE_MS)) throw invalidField(key, "milliseconds from 1 to 600000");
     return static_cast<int>(ms.value_or(0));
   };
   fault.stallMs = pace("stall_ms");
@@ -152,7 +152,7 @@ ordered_json faultFrom(const ordered_json& body, FaultInjector& faults) {
 
 void addAdminRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
                     FaultInjector& faults, RequestLog& log) {
-  const std::string admin = kAdminPrefix;
+  const std::string admin = ADMIN_PREFIX;
 
   server.Get(admin + "health", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("ok", "text/plain");

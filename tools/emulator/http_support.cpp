@@ -1,10 +1,10 @@
-#include "http_support.hpp"
+#include "tools/emulator/http_support.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
-#include "util.hpp"
+#include "tools/emulator/util.h"
 
 namespace corvane::emulator {
 
@@ -142,14 +142,14 @@ std::size_t jsonDepth(std::string_view text) {
 }  // namespace
 
 ordered_json parseBody(std::string_view text) {
-  if (jsonDepth(text) > kMaxJsonDepth) return ordered_json(ordered_json::value_t::discarded);
+  if (jsonDepth(text) > MAX_JSON_DEPTH) return ordered_json(ordered_json::value_t::discarded);
   return ordered_json::parse(text, nullptr, false);
 }
 
 ordered_json requireJsonBody(std::string_view text) {
   if (text.empty()) throw malformed("a JSON body is required");
-  if (jsonDepth(text) > kMaxJsonDepth)
-    throw malformed("the body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  if (jsonDepth(text) > MAX_JSON_DEPTH)
+    throw malformed("the body is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
   auto body = ordered_json::parse(text, nullptr, false);
   if (body.is_discarded()) throw malformed("the body is not valid JSON");
   return body;

@@ -1,7 +1,7 @@
-#include "identity_service.hpp"
+#include "tools/emulator/identity_service.h"
 
-#include "http_support.hpp"
-#include "util.hpp"
+#include "tools/emulator/http_support.h"
+#include "tools/emulator/util.h"
 
 namespace corvane::emulator {
 

@@ -1,4 +1,4 @@
-#include "leaderboard.hpp"
+#include "tools/emulator/leaderboard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,7 +42,7 @@ ordered_json entries(const std::vector<BoardRow>& ranked, std::size_t first, std
 
 ordered_json top(std::vector<BoardRow> board, const std::string& statisticId) {
   rank(board);
-  return entries(board, 0, kTopSize, statisticId);
+  return entries(board, 0, TOP_SIZE, statisticId);
 }
 
 ordered_json around(std::vector<BoardRow> board, const BoardRow& self, const std::string& statisticId) {
@@ -59,11 +59,11 @@ ordered_json around(std::vector<BoardRow> board, const BoardRow& self, const std
       std::find_if(board.begin(), board.end(),
                    [&](const BoardRow& row) { return row.playerId == self.playerId; }) -
       board.begin());
-  const std::size_t half = kAroundSize / 2;
+  const std::size_t half = AROUND_SIZE / 2;
   std::size_t first = index > half ? index - half : 0;
-  std::size_t last = std::min(board.size(), first + kAroundSize);
+  std::size_t last = std::min(board.size(), first + AROUND_SIZE);
   // Near the bottom the window slides up so that it still shows a full set of rows.
-  first = last > kAroundSize ? std::min(first, last - kAroundSize) : 0;
+  first = last > AROUND_SIZE ? std::min(first, last - AROUND_SIZE) : 0;
   return entries(board, first, last, statisticId);
 }
 

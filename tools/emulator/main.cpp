@@ -10,10 +10,10 @@
 #include <iostream>
 #include <thread>
 
-#include "options.hpp"
-#include "seed.hpp"
-#include "server.hpp"
-#include "store.hpp"
+#include "tools/emulator/options.h"
+#include "tools/emulator/seed.h"
+#include "tools/emulator/server.h"
+#include "tools/emulator/store.h"
 
 using namespace corvane::emulator;
 

@@ -1,4 +1,4 @@
-#include "options.hpp"
+#include "tools/emulator/options.h"
 
 #include <filesystem>
 #include <iostream>
@@ -17,7 +17,7 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-const auto kNonEmpty = CLI::Validator(
+const auto NON_EMPTY = CLI::Validator(
     [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
     "NON-EMPTY");
 
@@ -30,23 +30,23 @@ ParseOutcome parseOptions(int argc, char** argv) {
   // unknown rather than reported as the option it was meant to be.
   auto* port = app.add_option("--port", o.port, "TCP port on 127.0.0.1; 0 picks a free one (required)")
                    ->check(CLI::Range(0, 65535));
-  auto* db = app.add_option("--db", o.dbPath, "SQLite database file; created and seeded when new (required)")->check(kNonEmpty);
+  auto* db = app.add_option("--db", o.dbPath, "SQLite database file; created and seeded when new (required)")->check(NON_EMPTY);
   auto* content = app.add_option("--content", o.contentDir, "content folder used to seed a new database (required)")
                       ->check(CLI::ExistingDirectory);
   // The credential defaults are not shown in the help: credentials are never printed.
   app.add_option("--vantle-token", o.vantleToken, "bearer token the player backend accepts (default: the demo token)")
-      ->check(kNonEmpty);
+      ->check(NON_EMPTY);
   app.add_option("--taleris-credential", o.talerisCredential,
                  "client credential (after \"Basic \") the identity service accepts (default: the demo credential)")
-      ->check(kNonEmpty);
+      ->check(NON_EMPTY);
   app.add_option("--token-ttl", o.tokenTtlSeconds, "lifetime of identity access tokens in seconds")
       ->check(CLI::Range(1, 10 * 365 * 24 * 3600))
       ->capture_default_str();
   app.add_option("--daily-statistic", o.backend.dailyStatistic, "statistic counted per UTC day")
-      ->check(kNonEmpty)
+      ->check(NON_EMPTY)
       ->capture_default_str();
   app.add_option("--seasonal-statistic", o.backend.seasonalStatistic, "statistic counted per active season")
-      ->check(kNonEmpty)
+      ->check(NON_EMPTY)
       ->capture_default_str();
 
   if (argc <= 1) {

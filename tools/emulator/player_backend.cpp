@@ -1,13 +1,13 @@
-#include "player_backend.hpp"
+#include "tools/emulator/player_backend.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 #include <set>
 
-#include "http_support.hpp"
-#include "leaderboard.hpp"
-#include "util.hpp"
+#include "tools/emulator/http_support.h"
+#include "tools/emulator/leaderboard.h"
+#include "tools/emulator/util.h"
 
 namespace corvane::emulator {
 
@@ -218,7 +218,7 @@ ordered_json PlayerBackend::grant(const std::string& playerId, const ordered_jso
   };
   // Everything is checked before anything is stored, so a refused grant changes nothing.
   // Counts are 32-bit for the clients: no grant may take an owned count past that.
-  constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t MAX_COUNT = std::numeric_limits<std::int32_t>::max();
   std::vector<Grant> grants;
   std::map<std::string, std::int64_t> added;
   for (const auto& item : items) {
@@ -226,7 +226,7 @@ ordered_json PlayerBackend::grant(const std::string& playerId, const ordered_jso
     Grant g;
     g.id = requireString(item, "id");
     g.count = optionalInteger(item, "count").value_or(1);
-    if (g.count < 1 || g.count > kMaxCount) throw invalidField("items[].count", "from 1 to 2147483647");
+    if (g.count < 1 || g.count > MAX_COUNT) throw invalidField("items[].count", "from 1 to 2147483647");
     std::int64_t& total = added[g.id];
     total += g.count;
     std::int64_t held = 0;
@@ -234,7 +234,7 @@ ordered_json PlayerBackend::grant(const std::string& playerId, const ordered_jso
       const ordered_json count = owned->item.value("count", ordered_json());
       held = count.is_number_integer() ? count.get<std::int64_t>() : 0;
     }
-    if (held > kMaxCount - total)
+    if (held > MAX_COUNT - total)
       throw invalidField("items[].count", "a count that keeps the owned count of " + g.id + " at most 2147483647");
     g.customData = ordered_json::array();
     if (item.contains("customData") && !item["customData"].is_null()) {
@@ -331,7 +331,7 @@ const std::vector<ItemRewardRule>& PlayerBackend::itemRewardRules() {
 }
 
 void PlayerBackend::applyItemRewardRules(const std::string& playerId, std::vector<std::string> granted, std::int64_t now) {
-  constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t MAX_COUNT = std::numeric_limits<std::int32_t>::max();
   auto owned = [&](const std::string& id) -> std::int64_t {
     auto row = store_.inventoryItem(playerId, id);
     if (!row) return 0;
@@ -357,7 +357,7 @@ void PlayerBackend::applyItemRewardRules(const std::string& playerId, std::vecto
       for (const auto& reward : rule.rewards) {
         if (!catalogIndex().count(reward.id)) continue;
         const std::int64_t held = owned(reward.id);
-        if ((!reward.repeat && held > 0) || held > kMaxCount - reward.amount) continue;
+        if ((!reward.repeat && held > 0) || held > MAX_COUNT - reward.amount) continue;
         storeGrant(playerId, reward.id, reward.amount, reward.customData, now);
         granted.push_back(reward.id);
         again = true;
@@ -472,10 +472,10 @@ void PlayerBackend::setStatistic(const std::string& playerId, const std::string&
 ordered_json PlayerBackend::ride(const std::string& playerId, std::int64_t points,
                                  const std::vector<std::pair<std::string, std::int64_t>>& deltas) {
   const std::int64_t now = nowMs();
-  addToStatistic(playerId, kTotalPoints, points, now);
+  addToStatistic(playerId, TOTAL_POINTS, points, now);
   // Every ride is a new score, even one equal to the last: its version always moves.
-  setStatistic(playerId, kLastPoints, points, now, false);
-  setStatistic(playerId, kBestPoints, points, now, true);
+  setStatistic(playerId, LAST_POINTS, points, now, false);
+  setStatistic(playerId, BEST_POINTS, points, now, true);
   addToStatistic(playerId, settings_.dailyStatistic, points, now);
   addToStatistic(playerId, settings_.seasonalStatistic, points, now);
   for (const auto& [id, delta] : deltas) addToStatistic(playerId, id, delta, now);

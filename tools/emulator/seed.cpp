@@ -1,12 +1,12 @@
-#include "seed.hpp"
+#include "tools/emulator/seed.h"
 
 #include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
 
-#include "http_support.hpp"
-#include "util.hpp"
+#include "tools/emulator/http_support.h"
+#include "tools/emulator/util.h"
 
 namespace corvane::emulator {
 
@@ -65,11 +65,11 @@ void seedPlayer(Store& store, PlayerBackend& backend, const ordered_json& entry,
   if (state.contains("metadata") && state["metadata"].is_object())
     row.publisherId = stringOrNull(state["metadata"], "publisherId", at).value_or("");
   row.createdMs = row.updatedMs = now;
-  static const std::set<std::string> kModelled = {
+  static const std::set<std::string> MODELLED = {
       "displayName", "avatarURL", "statistics", "inventoryItems", "gameProviderObjectVersion", "_id",
       "playerId",    "artifactIds", "syncControl", "playerData"};
   for (const auto& [key, value] : state.items())
-    if (!kModelled.count(key)) row.extra[key] = value;
+    if (!MODELLED.count(key)) row.extra[key] = value;
   store.insertPlayer(row);
 
   for (const auto& artifact : state.value("artifactIds", ordered_json::array())) {

@@ -1,4 +1,4 @@
-#include "server.hpp"
+#include "tools/emulator/server.h"
 
 #include <sys/socket.h>
 
@@ -12,29 +12,29 @@
 #include <thread>
 #include <vector>
 
-#include "http_support.hpp"
-#include "routes.hpp"
-#include "util.hpp"
+#include "tools/emulator/http_support.h"
+#include "tools/emulator/routes.h"
+#include "tools/emulator/util.h"
 
 namespace corvane::emulator {
 
 namespace {
 
 // Marks an answer that was never sent because its connection was dropped on purpose.
-constexpr const char* kDroppedMarker = "X-Corvane-Emulator-Dropped";
+constexpr const char* DROPPED_MARKER = "X-Corvane-Emulator-Dropped";
 // Carries a failure rule's pacing ("stall trickle", in ms) from routing to the writing of the
 // answer; removed before the answer goes out.
-constexpr const char* kPaceMarker = "X-Corvane-Emulator-Pace";
+constexpr const char* PACE_MARKER = "X-Corvane-Emulator-Pace";
 
 // Connections are served one per worker, and a worker stays with its connection while the client
 // keeps it open or sends slowly; so workers are added as connections come, up to this many, and a
 // handful of idle or slow clients cannot make the others wait.
-constexpr std::size_t kMaxWorkers = 512;
+constexpr std::size_t MAX_WORKERS = 512;
 // How long a worker waits for the next bytes of a request, and for a kept-alive connection's next
 // request; a connection that goes quiet for longer is closed.
-constexpr int kReadTimeoutSeconds = 3;
-constexpr int kKeepAliveTimeoutSeconds = 2;
-constexpr int kWriteTimeoutSeconds = 5;
+constexpr int READ_TIMEOUT_SECONDS = 3;
+constexpr int KEEP_ALIVE_TIMEOUT_SECONDS = 2;
+constexpr int WRITE_TIMEOUT_SECONDS = 5;
 
 // A task queue that starts a worker whenever every worker is busy, up to `max`.
 class GrowingPool final : public httplib::TaskQueue {
@@ -101,7 +101,7 @@ void logLine(const std::string& method, const std::string& path, const std::stri
 bool isLoopback(const std::string& address) { return startsWith(address, "127.") || address == "::1"; }
 
 std::string componentOf(const std::string& path) {
-  return startsWith(path, kIdentityPrefix) ? "identity" : startsWith(path, kAdminPrefix) ? "admin" : "player-backend";
+  return startsWith(path, IDENTITY_PREFIX) ? "identity" : startsWith(path, ADMIN_PREFIX) ? "admin" : "player-backend";
 }
 
 // What of the request is not UTF-8, if anything: every text of it may end up in a JSON answer,
@@ -136,9 +136,9 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
       backend_(store, settings_.backend),
       identity_(store, settings_.talerisCredential, settings_.tokenTtlSeconds) {
   // Short keep-alive so that a stop does not wait long on idle client connections.
-  http_.set_keep_alive_timeout(kKeepAliveTimeoutSeconds);
-  http_.set_read_timeout(kReadTimeoutSeconds);
-  http_.set_write_timeout(kWriteTimeoutSeconds);
+  http_.set_keep_alive_timeout(KEEP_ALIVE_TIMEOUT_SECONDS);
+  http_.set_read_timeout(READ_TIMEOUT_SECONDS);
+  http_.set_write_timeout(WRITE_TIMEOUT_SECONDS);
   // Answers go out as several writes; without this, each one on a kept-alive connection waits for
   // the client's delayed acknowledgement, some 25 ms per request.
   http_.set_tcp_nodelay(true);
@@ -146,7 +146,7 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
   // A client keeps a few connections and reuses them for many requests; closing one every five
   // requests, or queueing connections behind a small pool, would make the emulator the bottleneck.
   http_.set_keep_alive_max_count(1000);
-  http_.new_task_queue = [] { return new GrowingPool(kMaxWorkers); };
+  http_.new_task_queue = [] { return new GrowingPool(MAX_WORKERS); };
   // The library's default adds SO_REUSEPORT, which would let a second emulator share a port that
   // is taken; address reuse alone still allows a quick restart on the same port.
   http_.set_socket_options([](socket_t sock) {
@@ -160,7 +160,7 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
   // they throw would end the process, so they catch everything themselves.
   http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
                                                                    httplib::Response& res) {
-    if (!res.body.empty() || res.has_header(kDroppedMarker)) return httplib::Server::HandlerResponse::Unhandled;
+    if (!res.body.empty() || res.has_header(DROPPED_MARKER)) return httplib::Server::HandlerResponse::Unhandled;
     try {
       const std::string component = componentOf(req.path);
       if (res.status == 404)
@@ -193,7 +193,7 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
     try {
       pace(res);
     } catch (...) {
-      res.headers.erase(kPaceMarker);
+      res.headers.erase(PACE_MARKER);
     }
   });
 
@@ -231,7 +231,7 @@ httplib::Server::HandlerResponse EmulatorServer::preRoute(const httplib::Request
               componentOf(req.path));
     return httplib::Server::HandlerResponse::Handled;
   }
-  if (startsWith(req.path, kAdminPrefix)) {
+  if (startsWith(req.path, ADMIN_PREFIX)) {
     if (isLoopback(req.remote_addr)) return httplib::Server::HandlerResponse::Unhandled;
     sendError(res, ApiError(403, ErrorCode::Unauthorized, "Forbidden", "admin calls are for loopback only"), "admin");
     return httplib::Server::HandlerResponse::Handled;
@@ -246,12 +246,12 @@ httplib::Server::HandlerResponse EmulatorServer::preRoute(const httplib::Request
     log_.add(std::move(entry));
     const bool dropped = dropConnection(req);
     res.status = 503;
-    res.set_header(kDroppedMarker, "1");
+    res.set_header(DROPPED_MARKER, "1");
     logLine(req.method, req.path, dropped ? "dropped" : "drop failed, answered 503");
     return httplib::Server::HandlerResponse::Handled;
   }
   if (fault->stallMs > 0 || fault->trickleMs > 0)
-    res.set_header(kPaceMarker, std::to_string(fault->stallMs) + " " + std::to_string(fault->trickleMs));
+    res.set_header(PACE_MARKER, std::to_string(fault->stallMs) + " " + std::to_string(fault->trickleMs));
   if (!fault->status) return httplib::Server::HandlerResponse::Unhandled;
   res.status = *fault->status;
   if (fault->body)
@@ -262,10 +262,10 @@ httplib::Server::HandlerResponse EmulatorServer::preRoute(const httplib::Request
 }
 
 void EmulatorServer::pace(httplib::Response& res) {
-  if (!res.has_header(kPaceMarker)) return;
+  if (!res.has_header(PACE_MARKER)) return;
   int stallMs = 0, trickleMs = 0;
-  std::sscanf(res.get_header_value(kPaceMarker).c_str(), "%d %d", &stallMs, &trickleMs);
-  res.headers.erase(kPaceMarker);
+  std::sscanf(res.get_header_value(PACE_MARKER).c_str(), "%d %d", &stallMs, &trickleMs);
+  res.headers.erase(PACE_MARKER);
   if (stallMs > 0 && !pauses_.wait(stallMs)) return;
   if (trickleMs <= 0 || res.body.empty()) return;
   // The status line and headers (with the length of the whole body) go out at once; the body
@@ -282,11 +282,11 @@ void EmulatorServer::pace(httplib::Response& res) {
 
 ordered_json EmulatorServer::logEntry(const httplib::Request& req, std::optional<int> status) {
   bool authorizationValid = false;
-  if (startsWith(req.path, kPlayerBackendPrefix)) {
+  if (startsWith(req.path, PLAYER_BACKEND_PREFIX)) {
     authorizationValid = authorizationCredential(req, "Bearer") == settings_.vantleToken;
-  } else if (req.path == kIdentityTokenPath) {
+  } else if (req.path == IDENTITY_TOKEN_PATH) {
     authorizationValid = identity_.clientCredentialValid(authorizationCredential(req, "Basic"));
-  } else if (startsWith(req.path, kIdentityPrefix)) {
+  } else if (startsWith(req.path, IDENTITY_PREFIX)) {
     auto token = authorizationCredential(req, "Bearer");
     authorizationValid = store_.transaction([&] { return identity_.accessTokenValid(token); });
   }
@@ -318,11 +318,11 @@ ordered_json EmulatorServer::logEntry(const httplib::Request& req, std::optional
 }
 
 void EmulatorServer::logRequest(const httplib::Request& req, const httplib::Response& res) {
-  if (res.has_header(kDroppedMarker)) return;  // logged when it was dropped
+  if (res.has_header(DROPPED_MARKER)) return;  // logged when it was dropped
   std::string outcome = std::to_string(res.status);
-  if (res.has_header(kPaceMarker)) outcome += " (paced)";
+  if (res.has_header(PACE_MARKER)) outcome += " (paced)";
   logLine(req.method, req.path, outcome);
-  if (startsWith(req.path, kAdminPrefix)) return;
+  if (startsWith(req.path, ADMIN_PREFIX)) return;
   log_.add(logEntry(req, res.status));
 }
 

@@ -1,4 +1,4 @@
-#include "sqlite.hpp"
+#include "tools/emulator/sqlite.h"
 
 #include <sqlite3.h>
 

@@ -1,10 +1,10 @@
-#include "store.hpp"
+#include "tools/emulator/store.h"
 
 namespace corvane::emulator {
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS documents(name TEXT PRIMARY KEY, body TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS players(
@@ -68,7 +68,7 @@ CREATE INDEX IF NOT EXISTS wearables_by_guest ON wearables(guest_id);
 CREATE TABLE IF NOT EXISTS access_tokens(token TEXT PRIMARY KEY, expires_ms INTEGER NOT NULL);
 )sql";
 
-constexpr const char* kPlayerColumns =
+constexpr const char* PLAYER_COLUMNS =
     "player_id, session_token, doc_id, display_name, avatar_url, object_version, publisher_id, "
     "created_ms, updated_ms, last_login_ms, extra";
 
@@ -103,7 +103,7 @@ std::string likeEscape(const std::string& text) {
 Store::Store(const std::string& path) : db_(path) {
   db_.exec("PRAGMA journal_mode=WAL");
   db_.exec("PRAGMA synchronous=NORMAL");
-  db_.exec(kSchema);
+  db_.exec(SCHEMA);
 }
 
 bool Store::isSeeded() {
@@ -136,7 +136,7 @@ void Store::insertPlayer(const PlayerRow& r) {
 }
 
 std::optional<PlayerRow> Store::player(const std::string& playerId) {
-  auto s = db_.prepare(std::string("SELECT ") + kPlayerColumns + " FROM players WHERE player_id = ?");
+  auto s = db_.prepare(std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE player_id = ?");
   s.bindAll(playerId);
   if (!s.step()) return std::nullopt;
   return readPlayer(s);

@@ -3,20 +3,20 @@
 
 #include <iostream>
 
-#include "http_support.hpp"
-#include "routes.hpp"
-#include "util.hpp"
+#include "tools/emulator/http_support.h"
+#include "tools/emulator/routes.h"
+#include "tools/emulator/util.h"
 
 namespace corvane::emulator {
 
 namespace {
 
-constexpr const char* kComponent = "identity";
-constexpr const char* kFormType = "application/x-www-form-urlencoded";
+constexpr const char* COMPONENT = "identity";
+constexpr const char* FORM_TYPE = "application/x-www-form-urlencoded";
 
 template <class F>
 void answer(httplib::Response& res, F&& produce) {
-  answerWith(res, kComponent, "identity", std::forward<F>(produce));
+  answerWith(res, COMPONENT, "identity", std::forward<F>(produce));
 }
 
 ApiError unauthorized(const std::string& message) {
@@ -32,12 +32,12 @@ ordered_json jsonBody(const httplib::Request& req) {
 }  // namespace
 
 void addIdentityRoutes(httplib::Server& server, Store& store, IdentityService& identity) {
-  server.Post(kIdentityTokenPath, [&](const httplib::Request& req, httplib::Response& res) {
+  server.Post(IDENTITY_TOKEN_PATH, [&](const httplib::Request& req, httplib::Response& res) {
     answer(res, [&] {
       if (!identity.clientCredentialValid(authorizationCredential(req, "Basic")))
         throw unauthorized("a valid Basic client credential is required");
-      if (!startsWith(headerValue(req, "Content-Type").value_or(""), kFormType))
-        throw malformed(std::string("the token request must be sent as ") + kFormType);
+      if (!startsWith(headerValue(req, "Content-Type").value_or(""), FORM_TYPE))
+        throw malformed(std::string("the token request must be sent as ") + FORM_TYPE);
       auto form = parseForm(req.body);
       if (form["grant_type"] != "client_credentials")
         throw invalidField("grant_type", "\"client_credentials\"");
@@ -48,7 +48,7 @@ void addIdentityRoutes(httplib::Server& server, Store& store, IdentityService& i
     });
   });
 
-  const std::string guestGame = std::string(kIdentityPrefix) + "instances/([^/]+)/games/([^/]+)/";
+  const std::string guestGame = std::string(IDENTITY_PREFIX) + "instances/([^/]+)/games/([^/]+)/";
 
   auto authorized = [&](const httplib::Request& req) {
     auto token = authorizationCredential(req, "Bearer");

@@ -1,4 +1,4 @@
-#include "util.hpp"
+#include "tools/emulator/util.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,10 +49,10 @@ std::string randomHex(std::size_t length) {
     std::seed_seq seed{device(), device(), device(), device()};
     return std::mt19937_64{seed};
   }()};
-  static constexpr char kDigits[] = "0123456789abcdef";
+  static constexpr char DIGITS[] = "0123456789abcdef";
   std::string text(length, '0');
   std::lock_guard lock(mutex);
-  for (char& c : text) c = kDigits[generator() & 0xF];
+  for (char& c : text) c = DIGITS[generator() & 0xF];
   return text;
 }
 
@@ -118,7 +118,7 @@ std::string toValidUtf8(std::string_view text) {
 }
 
 std::string printable(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -126,8 +126,8 @@ std::string printable(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (length == 0 || c < 0x20 || c == 0x7F) {
       out += "\\x";
-      out += kDigits[c >> 4];
-      out += kDigits[c & 0xF];
+      out += DIGITS[c >> 4];
+      out += DIGITS[c & 0xF];
       ++i;
     } else {
       out.append(text.substr(i, length));

@@ -4,15 +4,15 @@
 #include <iostream>
 #include <vector>
 
-#include "http_support.hpp"
-#include "routes.hpp"
+#include "tools/emulator/http_support.h"
+#include "tools/emulator/routes.h"
 
 namespace corvane::emulator {
 
 namespace {
 
-constexpr const char* kComponent = "player-backend";
-constexpr int kListLimit = 100;
+constexpr const char* COMPONENT = "player-backend";
+constexpr int LIST_LIMIT = 100;
 
 struct Call {
   const httplib::Request& req;
@@ -89,10 +89,10 @@ std::vector<Operation> operations() {
       {"listPlayers", true,
        [](const Call& c) {
          std::string name = requireString(c.body, "displayName", true);
-         auto limit = optionalInteger(c.body, "resultLimit").value_or(kListLimit);
+         auto limit = optionalInteger(c.body, "resultLimit").value_or(LIST_LIMIT);
          if (limit < 1) throw invalidField("resultLimit", "at least 1");
          bool partial = optionalBool(c.body, "allowPartialMatch").value_or(false);
-         return jsonText(c.backend.listPlayers(name, static_cast<int>(std::min<std::int64_t>(limit, kListLimit)), partial));
+         return jsonText(c.backend.listPlayers(name, static_cast<int>(std::min<std::int64_t>(limit, LIST_LIMIT)), partial));
        }},
       {"getPlayerFollowees", true, [](const Call& c) { return jsonText(c.backend.followees(c.artifactPlayer())); }},
       {"followPlayer", true,
@@ -144,7 +144,7 @@ bool sessionTokenValid(Store& store, const httplib::Request& req) {
 void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
                             const std::string& bearerToken) {
   for (Operation op : operations()) {
-    server.Post(std::string(kPlayerBackendPrefix) + op.name, [&store, &backend, bearerToken, op](
+    server.Post(std::string(PLAYER_BACKEND_PREFIX) + op.name, [&store, &backend, bearerToken, op](
                                                                  const httplib::Request& req, httplib::Response& res) {
       try {
         if (authorizationCredential(req, "Bearer") != bearerToken)
@@ -161,10 +161,10 @@ void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend
         res.status = 200;
         res.set_content(answer, "application/json");
       } catch (const ApiError& error) {
-        sendError(res, error, kComponent);
+        sendError(res, error, COMPONENT);
       } catch (const std::exception& error) {
         std::cerr << "corvane-emulator: " << op.name << " failed: " << error.what() << std::endl;
-        sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), kComponent);
+        sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), COMPONENT);
       }
     });
   }

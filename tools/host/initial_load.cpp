@@ -8,7 +8,7 @@
 namespace corvane::host {
 namespace {
 
-constexpr std::string_view kPortMark = "@PORT@";
+constexpr std::string_view PORT_MARK = "@PORT@";
 
 std::string compact(const rapidjson::Value& value) {
   rapidjson::StringBuffer buffer;
@@ -20,12 +20,12 @@ std::string compact(const rapidjson::Value& value) {
 }  // namespace
 
 std::string initialLoadText(std::string payload, std::optional<int64_t> port, const std::optional<std::string>& guest) {
-  const bool marked = payload.find(kPortMark) != std::string::npos;
+  const bool marked = payload.find(PORT_MARK) != std::string::npos;
   if (marked && !port) throw InitialLoadError("the payload has @PORT@ marks: give the emulator's port with --emulator-port");
   if (port && (*port < 1 || *port > 65535)) throw InitialLoadError("--emulator-port must be a port number, 1 to 65535");
   if (port) {
     const std::string digits = std::to_string(*port);
-    for (std::size_t at; (at = payload.find(kPortMark)) != std::string::npos;) payload.replace(at, kPortMark.size(), digits);
+    for (std::size_t at; (at = payload.find(PORT_MARK)) != std::string::npos;) payload.replace(at, PORT_MARK.size(), digits);
   }
   rapidjson::Document doc;
   doc.Parse(payload.data(), payload.size());

@@ -155,7 +155,7 @@ bool nestsTooDeep(std::string_view text) {
       continue;
     }
     if (c == '"') inString = true;
-    else if ((c == '[' || c == '{') && ++depth > json::kMaxNesting) return true;
+    else if ((c == '[' || c == '{') && ++depth > json::MAX_NESTING) return true;
     else if (c == ']' || c == '}') --depth;
   }
   return false;
@@ -379,7 +379,7 @@ LineAction PipeReader::handleLine(const std::string& line, int64_t loopMs) {
   // A line meant as a command gets an answer even when it cannot be read: a script waits for one.
   const bool meantAsCommand = trimmed.front() == '{';
   if (nestsTooDeep(trimmed)) {
-    const std::string what = "nested deeper than " + std::to_string(json::kMaxNesting) + " levels";
+    const std::string what = "nested deeper than " + std::to_string(json::MAX_NESTING) + " levels";
     if (meantAsCommand) refuse(what);
     else complain(lineNumber_, what);
     return action;

@@ -19,7 +19,7 @@
 
 namespace corvane::host {
 
-extern const char* const kWebPage;  // web_page.html, built into the program
+extern const char* const WEB_PAGE;  // web_page.html, built into the program
 
 namespace {
 
@@ -29,14 +29,14 @@ int64_t monotonicMs() {
 }
 
 // A page whose last request is older than this is taken to be gone: no more frames are drawn.
-constexpr int64_t kWatchedForMs = 30000;
+constexpr int64_t WATCHED_FOR_MS = 30000;
 // At most one frame for the page every this many milliseconds.
-constexpr int64_t kFramePeriodMs = 40;
+constexpr int64_t FRAME_PERIOD_MS = 40;
 // How long a page's request waits for the main loop to take its input.
-constexpr auto kInputWait = std::chrono::seconds(5);
-constexpr std::size_t kMaxPointerBatch = 256;
-constexpr std::size_t kMaxQueuedInputs = 4096;
-constexpr std::size_t kMaxTextLength = 65536;
+constexpr auto INPUT_WAIT = std::chrono::seconds(5);
+constexpr std::size_t MAX_POINTER_BATCH = 256;
+constexpr std::size_t MAX_QUEUED_INPUTS = 4096;
+constexpr std::size_t MAX_TEXT_LENGTH = 65536;
 
 void writeBytes(png_structp png, png_bytep data, png_size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
@@ -172,10 +172,10 @@ std::vector<WebView::Input> WebView::takeInputs() {
 
 void WebView::noteText(bool fromModule, std::string_view text) {
   std::lock_guard lock(mutex_);
-  std::string kept(text.substr(0, kMaxTextLength));
-  if (text.size() > kMaxTextLength) kept += "…";
+  std::string kept(text.substr(0, MAX_TEXT_LENGTH));
+  if (text.size() > MAX_TEXT_LENGTH) kept += "…";
   texts_.push_back(LoggedText{++textCount_, fromModule, std::move(kept)});
-  while (texts_.size() > kMaxTexts) texts_.pop_front();
+  while (texts_.size() > MAX_TEXTS) texts_.pop_front();
   changed();
 }
 
@@ -206,8 +206,8 @@ void WebView::publishGuest(const std::string& guest) {
 
 bool WebView::wantsFrame(int64_t nowMs) const {
   const int64_t watched = lastWatchMs_.load();
-  if (watched < 0 || monotonicMs() - watched > kWatchedForMs) return false;
-  return lastFrameMs_ < 0 || nowMs - lastFrameMs_ >= kFramePeriodMs;
+  if (watched < 0 || monotonicMs() - watched > WATCHED_FOR_MS) return false;
+  return lastFrameMs_ < 0 || nowMs - lastFrameMs_ >= FRAME_PERIOD_MS;
 }
 
 void WebView::publishFrame(std::vector<unsigned char> rgba, int64_t nowMs) {
@@ -262,10 +262,10 @@ WebView::Outcome WebView::submit(Input input) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return Outcome{false, "the host is stopping", {}};
-    if (inputs_.size() >= kMaxQueuedInputs) return Outcome{false, "too much input waiting for the module", {}};
+    if (inputs_.size() >= MAX_QUEUED_INPUTS) return Outcome{false, "too much input waiting for the module", {}};
     inputs_.push_back(std::move(input));
   }
-  if (outcome.wait_for(kInputWait) != std::future_status::ready) {
+  if (outcome.wait_for(INPUT_WAIT) != std::future_status::ready) {
     return Outcome{false, "the module's loop did not take the input in time", {}};
   }
   return outcome.get();
@@ -299,7 +299,7 @@ void WebView::routes() {
 
   svr.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_content(kWebPage, "text/html; charset=utf-8");
+    res.set_content(WEB_PAGE, "text/html; charset=utf-8");
   });
 
   // The state after version v: answered at once when it differs, else when it changes or after the
@@ -313,7 +313,7 @@ void WebView::routes() {
     const uint64_t seen = number("v");
     const uint64_t textsAfter = number("texts");
     std::unique_lock lock(mutex_);
-    news_.wait_for(lock, std::chrono::milliseconds(kLongPollMs), [&] { return stopping_ || version_ != seen; });
+    news_.wait_for(lock, std::chrono::milliseconds(LONG_POLL_MS), [&] { return stopping_ || version_ != seen; });
     replyJson(res, 200, stateJson(textsAfter));
   });
 
@@ -354,8 +354,8 @@ void WebView::routes() {
   svr.Post("/pointer", [this](const httplib::Request& req, httplib::Response& res) {
     rapidjson::Document doc;
     if (auto bad = parseBody(req, doc)) return replyJson(res, 400, failure(*bad));
-    if (!doc.IsArray() || doc.Size() > kMaxPointerBatch) {
-      return replyJson(res, 400, failure("a list of at most " + std::to_string(kMaxPointerBatch) + " pointer events"));
+    if (!doc.IsArray() || doc.Size() > MAX_POINTER_BATCH) {
+      return replyJson(res, 400, failure("a list of at most " + std::to_string(MAX_POINTER_BATCH) + " pointer events"));
     }
     std::vector<Input> events;
     const float w = static_cast<float>(settings_.frameWidth), h = static_cast<float>(settings_.frameHeight);
@@ -386,7 +386,7 @@ void WebView::routes() {
     }
     {
       std::lock_guard lock(mutex_);
-      if (inputs_.size() + events.size() > kMaxQueuedInputs) return replyJson(res, 503, failure("too much input waiting for the module"));
+      if (inputs_.size() + events.size() > MAX_QUEUED_INPUTS) return replyJson(res, 503, failure("too much input waiting for the module"));
       for (auto& e : events) inputs_.push_back(std::move(e));
     }
     replyJson(res, 200, "{\"ok\":true,\"queued\":" + std::to_string(events.size()) + "}");

@@ -90,9 +90,9 @@ class WebView {
   int frameHeight() const { return settings_.frameHeight; }
 
   // How long a page's wait for news lasts before it is answered unchanged.
-  static constexpr int kLongPollMs = 10000;
+  static constexpr int LONG_POLL_MS = 10000;
   // The log of texts the page can show; older ones drop out.
-  static constexpr std::size_t kMaxTexts = 500;
+  static constexpr std::size_t MAX_TEXTS = 500;
 
  private:
   struct LoggedText {

@@ -8,8 +8,8 @@
 namespace corvane {
 namespace {
 
-constexpr std::string_view kContentType = "Content-Type";
-constexpr std::string_view kSessionToken = "sessionToken";
+constexpr std::string_view CONTENT_TYPE = "Content-Type";
+constexpr std::string_view SESSION_TOKEN = "sessionToken";
 
 bool sameHeaderName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -71,7 +71,7 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
   std::string contentType(URL_ENCODED_CONTENT_TYPE);
   if (merged) {
     for (const auto& [name, value] : *merged) {
-      if (!sameHeaderName(name, kContentType)) continue;
+      if (!sameHeaderName(name, CONTENT_TYPE)) continue;
       if (!value.isNull()) contentType = value.text();
       break;
     }
@@ -96,10 +96,10 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
   if (merged) {
     sent.reserve(merged->size() + 1);
     for (const auto& [name, value] : *merged) {
-      if (!findSent(name)) sent.emplace_back(name, sameHeaderName(name, kContentType) ? contentType : value.text());
+      if (!findSent(name)) sent.emplace_back(name, sameHeaderName(name, CONTENT_TYPE) ? contentType : value.text());
     }
   }
-  if (!findSent(kContentType)) sent.emplace_back(std::string(kContentType), contentType);
+  if (!findSent(CONTENT_TYPE)) sent.emplace_back(std::string(CONTENT_TYPE), contentType);
 
   if (isForm) {
     // A GET never carries a body; a form POST carries its fields even when there are none.
@@ -117,7 +117,7 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
     }
   } else if (bodyParams) {
     if (verb == HTTPVerb::POST) request->body = toJsonObject(*bodyParams);
-    if (const HTTPValue* playerId = bodyParams->find("playerId"); playerId && playerId->string() && sessionTokenLookup_) {
+    if (const HttpValue* playerId = bodyParams->find("playerId"); playerId && playerId->string() && sessionTokenLookup_) {
       // Set on this request only; a player unknown here sends no session header at all.
       std::optional<std::string> token;
       try {
@@ -126,10 +126,10 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
         token.reset();
       }
       if (token) {
-        if (std::string* existing = findSent(kSessionToken)) {
+        if (std::string* existing = findSent(SESSION_TOKEN)) {
           *existing = std::move(*token);
         } else {
-          sent.emplace_back(std::string(kSessionToken), std::move(*token));
+          sent.emplace_back(std::string(SESSION_TOKEN), std::move(*token));
         }
       }
     }

@@ -24,7 +24,7 @@ struct ErrorData {
   std::optional<std::string> name;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("message", &ErrorData::message), json::field("cause", &ErrorData::cause),
-                           json::field("code", &ErrorData::code, json::kLenient), json::field("id", &ErrorData::id),
+                           json::field("code", &ErrorData::code, json::Lenient), json::field("id", &ErrorData::id),
                            json::field("name", &ErrorData::name));
   }
 };
@@ -34,7 +34,7 @@ struct ErrorStatus {
   std::optional<std::string> message;
   std::optional<std::string> name;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("code", &ErrorStatus::code, json::kLenient),
+    return std::make_tuple(json::field("code", &ErrorStatus::code, json::Lenient),
                            json::field("message", &ErrorStatus::message), json::field("name", &ErrorStatus::name));
   }
 };
@@ -46,7 +46,7 @@ struct ErrorResponse {
   int64_t httpCode = 0;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("error", &ErrorResponse::error), json::field("status", &ErrorResponse::status),
-                           json::field("httpCode", &ErrorResponse::httpCode, json::kLenient));
+                           json::field("httpCode", &ErrorResponse::httpCode, json::Lenient));
   }
 
   // Only httpCode set: what a failure without a readable error record gives.

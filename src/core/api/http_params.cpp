@@ -6,7 +6,7 @@ namespace corvane {
 namespace {
 
 void appendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   out.push_back('"');
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
@@ -21,8 +21,8 @@ void appendJsonString(std::string& out, std::string_view text) {
       default:
         if (u < 0x20) {
           out += "\\u00";
-          out.push_back(kHex[u >> 4]);
-          out.push_back(kHex[u & 0xF]);
+          out.push_back(HEX[u >> 4]);
+          out.push_back(HEX[u & 0xF]);
         } else {
           out.push_back(c);
         }
@@ -34,15 +34,15 @@ void appendJsonString(std::string& out, std::string_view text) {
 bool isAlnum(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 void appendPercent(std::string& out, unsigned char c) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX[] = "0123456789ABCDEF";
   out.push_back('%');
-  out.push_back(kHex[c >> 4]);
-  out.push_back(kHex[c & 0xF]);
+  out.push_back(HEX[c >> 4]);
+  out.push_back(HEX[c & 0xF]);
 }
 
 }  // namespace
 
-void HTTPValue::appendJson(std::string& out) const {
+void HttpValue::appendJson(std::string& out) const {
   switch (kind_) {
     case Kind::Null: out += "null"; break;
     case Kind::String: appendJsonString(out, text_); break;
@@ -52,7 +52,7 @@ void HTTPValue::appendJson(std::string& out) const {
   }
 }
 
-void addEntry(HTTPParams& params, std::string key, HTTPValue value) {
+void addEntry(HTTPParams& params, std::string key, HttpValue value) {
   if (params.contains(key)) throw std::invalid_argument("duplicate body key \"" + key + "\"");
   params.insert(std::move(key), std::move(value));
 }

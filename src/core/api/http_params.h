@@ -18,25 +18,25 @@ enum class HTTPVerb { GET = 0, POST = 1 };
 
 // One entry value: a text, an integer, a boolean, null, or any value the JSON layer can write
 // (records, arrays of records, maps), which is kept as its compact JSON text.
-class HTTPValue {
+class HttpValue {
  public:
   enum class Kind { Null, String, Integer, Boolean, Json };
 
-  HTTPValue() = default;
-  HTTPValue(std::nullptr_t) {}
-  HTTPValue(std::string text) : kind_(Kind::String), text_(std::move(text)) {}
-  HTTPValue(std::string_view text) : kind_(Kind::String), text_(text) {}
+  HttpValue() = default;
+  HttpValue(std::nullptr_t) {}
+  HttpValue(std::string text) : kind_(Kind::String), text_(std::move(text)) {}
+  HttpValue(std::string_view text) : kind_(Kind::String), text_(text) {}
   // Without this a string literal would pick the boolean constructor.
-  HTTPValue(const char* text) : kind_(Kind::String), text_(text) {}
-  HTTPValue(const std::optional<std::string>& text) : kind_(text ? Kind::String : Kind::Null), text_(text.value_or("")) {}
-  HTTPValue(bool value) : kind_(Kind::Boolean), text_(value ? "true" : "false") {}
+  HttpValue(const char* text) : kind_(Kind::String), text_(text) {}
+  HttpValue(const std::optional<std::string>& text) : kind_(text ? Kind::String : Kind::Null), text_(text.value_or("")) {}
+  HttpValue(bool value) : kind_(Kind::Boolean), text_(value ? "true" : "false") {}
   template <std::integral I>
     requires(!std::same_as<I, bool>)
-  HTTPValue(I value) : kind_(Kind::Integer), text_(std::to_string(value)) {}
+  HttpValue(I value) : kind_(Kind::Integer), text_(std::to_string(value)) {}
 
   template <class T>
-  static HTTPValue fromJson(const T& value) {
-    HTTPValue v;
+  static HttpValue fromJson(const T& value) {
+    HttpValue v;
     v.kind_ = Kind::Json;
     v.text_ = json::writeCompact(value);
     return v;
@@ -51,17 +51,17 @@ class HTTPValue {
   // As written inside a JSON body.
   void appendJson(std::string& out) const;
 
-  bool operator==(const HTTPValue&) const = default;
+  bool operator==(const HttpValue&) const = default;
 
  private:
   Kind kind_ = Kind::Null;
   std::string text_;
 };
 
-using HTTPParams = OrderedMap<HTTPValue>;
+using HTTPParams = json::OrderedMap<HttpValue>;
 
 // Adds an entry that must not be there yet; a repeated key throws std::invalid_argument.
-void addEntry(HTTPParams& params, std::string key, HTTPValue value);
+void addEntry(HTTPParams& params, std::string key, HttpValue value);
 
 // One compact JSON object, entries in order.
 std::string toJsonObject(const HTTPParams& params);

@@ -27,7 +27,7 @@ ExchangeOutcome noResponse(std::string why) {
 using SteadyClock = std::chrono::steady_clock;
 
 // Handles are reused across exchanges, which spares libcurl's per-handle set-up.
-constexpr std::size_t kIdleHandlesKept = 16;
+constexpr std::size_t IDLE_HANDLES_KEPT = 16;
 
 }  // namespace
 
@@ -110,7 +110,7 @@ void HttpTransport::recycleHandle(Transfer& transfer) {
   if (!transfer.easy) return;
   CURL* easy = transfer.easy;
   transfer.easy = nullptr;
-  if (idleHandles_.size() >= kIdleHandlesKept) {
+  if (idleHandles_.size() >= IDLE_HANDLES_KEPT) {
     curl_easy_cleanup(easy);
     return;
   }

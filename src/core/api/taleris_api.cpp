@@ -41,7 +41,7 @@ engine::Task<T> TalerisAPI::withOwner(Make make) {
   return make(std::move(owner));
 }
 
-std::string TalerisAPI::serviceURL(std::string_view pattern, const std::string& talerisGuestId) const {
+std::string TalerisAPI::serviceUrl(std::string_view pattern, const std::string& talerisGuestId) const {
   std::string path = substitute(pattern, "{0}", encodePathSegment(talerisGuestId));
   path = substitute(path, "{1}", encodePathSegment(config.gameID.value_or("")));
   return substitute(config.baseURL.value_or(""), "{0}", path);
@@ -118,7 +118,7 @@ engine::Task<ApiResult<std::vector<TalerisWearablesResponseItem>>> TalerisAPI::g
   std::optional<ErrorResponse> missing = co_await ensureToken(self);
   if (missing) co_return Result::failure(std::move(*missing));
   co_return co_await self->get<std::vector<TalerisWearablesResponseItem>>(
-      self->serviceURL(TalerisAPIServices::GET_PLAYER_IDS, talerisGuestId), std::nullopt,
+      self->serviceUrl(TalerisAPIServices::GET_PLAYER_IDS, talerisGuestId), std::nullopt,
       self->authorizedHeaders(URL_ENCODED_CONTENT_TYPE), 0, 0);
 }
 
@@ -146,7 +146,7 @@ engine::Task<ApiResult<json::Raw>> TalerisAPI::affectPlayer(std::string_view api
   body.insert("wearable_id", artifactId);
   body.insert("travel_party_guest_id", talerisGuestId);
   body.insert("player_id", talerisGuestId);
-  std::string url = serviceURL(apiServiceString, talerisGuestId);
+  std::string url = serviceUrl(apiServiceString, talerisGuestId);
   return withOwner<ApiResult<json::Raw>>([&url, &body](std::shared_ptr<TalerisAPI> owner) {
     return affectPlayerFlow(std::move(owner), std::move(url), std::move(body));
   });

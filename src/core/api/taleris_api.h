@@ -29,7 +29,7 @@ struct TalerisToken {
   std::optional<std::string> scope;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("access_token", &TalerisToken::access_token),
-                           json::field("expires_in", &TalerisToken::expires_in, json::kLenient),
+                           json::field("expires_in", &TalerisToken::expires_in, json::Lenient),
                            json::field("token_type", &TalerisToken::token_type),
                            json::field("scope", &TalerisToken::scope));
   }
@@ -43,7 +43,7 @@ struct TalerisWearable {
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("wearable_id", &TalerisWearable::wearable_id),
                            json::field("wearable_type", &TalerisWearable::wearable_type),
-                           json::field("last_modified", &TalerisWearable::last_modified, json::kLenient));
+                           json::field("last_modified", &TalerisWearable::last_modified, json::Lenient));
   }
 };
 
@@ -95,7 +95,7 @@ class TalerisAPI : public API {
   // Runs make(owner) with this client held alive; fails the task when no shared_ptr owns it.
   template <class T, class Make>
   engine::Task<T> withOwner(Make make);
-  std::string serviceURL(std::string_view pattern, const std::string& talerisGuestId) const;
+  std::string serviceUrl(std::string_view pattern, const std::string& talerisGuestId) const;
   HTTPParams authorizedHeaders(std::string_view contentType) const;
   void storeToken(const ApiResult<TalerisToken>& result);
 

@@ -14,7 +14,7 @@ HTTPParams withArtifact(const std::optional<std::string>& artifactId) {
   return body;
 }
 
-HTTPParams withArtifact(const std::optional<std::string>& artifactId, std::string key, HTTPValue value) {
+HTTPParams withArtifact(const std::optional<std::string>& artifactId, std::string key, HttpValue value) {
   HTTPParams body = withArtifact(artifactId);
   body.insert(std::move(key), std::move(value));
   return body;
@@ -116,13 +116,13 @@ engine::Task<ApiResult<PlayerState>> Vantle::setPlayerAvatar(const std::optional
 engine::Task<ApiResult<PlayerState>> Vantle::setPlayerData(const std::optional<std::string>& artifactId,
                                                            const std::vector<KeyValueData>& data) {
   return sendForState<PlayerState>(VantleServices::SET_PLAYER_DATA,
-                                   withArtifact(artifactId, "data", HTTPValue::fromJson(data)));
+                                   withArtifact(artifactId, "data", HttpValue::fromJson(data)));
 }
 
 engine::Task<ApiResult<PlayerState>> Vantle::grantItemsToPlayer(const std::optional<std::string>& artifactId,
                                                                 const std::vector<ItemData>& items) {
   return sendForState<PlayerState>(VantleServices::GRANT_ITEMS,
-                                   withArtifact(artifactId, "items", HTTPValue::fromJson(items)));
+                                   withArtifact(artifactId, "items", HttpValue::fromJson(items)));
 }
 
 engine::Task<ApiResult<std::vector<FolloweeData>>> Vantle::getPlayerFollowees(
@@ -168,7 +168,7 @@ engine::Task<ApiResult<std::vector<LeaderboardEntry>>> Vantle::getFolloweesLeade
 }
 
 engine::Task<ApiResult<json::Raw>> Vantle::sendNubraAnalytic(const std::optional<std::string>& artifactId,
-                                                             const OrderedMap<std::string>& customValues) {
+                                                             const json::OrderedMap<std::string>& customValues) {
   HTTPParams body = withArtifact(artifactId);
   try {
     for (const auto& [key, value] : customValues) addEntry(body, key, value);

@@ -110,7 +110,7 @@ class Vantle : public API {
   // The custom values follow "artifactId" in their order; a custom "artifactId" fails the
   // operation (std::invalid_argument) without sending anything.
   engine::Task<ApiResult<json::Raw>> sendNubraAnalytic(const std::optional<std::string>& artifactId,
-                                                       const OrderedMap<std::string>& customValues);
+                                                       const json::OrderedMap<std::string>& customValues);
 
   VantleConfig config;
 

@@ -105,8 +105,8 @@ int64_t CatalogItem::getOrder() const {
 }
 
 const CatalogItem& CompleteItem::catalog() const {
-  static const CatalogItem kEmpty;
-  return catalogItem ? *catalogItem : kEmpty;
+  static const CatalogItem EMPTY;
+  return catalogItem ? *catalogItem : EMPTY;
 }
 
 std::string CompleteItem::getId() const { return catalog().id.value_or(""); }
@@ -194,7 +194,7 @@ int64_t CompleteItem::getTimesAttempted() const {
 int64_t CompleteItem::getTimesSucceeded() const { return inventoryItem ? inventoryItem->getTimesSucceeded() : 0; }
 
 // Positions are 32-bit; a catalog or inventory beyond that is not a game's.
-constexpr uint32_t kNone = UINT32_MAX;
+constexpr uint32_t NO_POSITION = UINT32_MAX;
 
 struct CatalogIndex::Keys {
   // What the join and the class lists need of one entry.
@@ -219,14 +219,14 @@ struct CatalogIndex::Keys {
   // beside them.
   std::vector<uint32_t> positionsByClass;
   std::vector<int64_t> ordersByClass;
-  std::array<uint32_t, kItemClassCount + 1> classStart{};
+  std::array<uint32_t, ITEM_CLASS_COUNT + 1> classStart{};
 
   explicit Keys(const Catalog& catalog)
       : ids(catalog.size()),
         byId(catalog.size(), PositionIds{&ids}),
         byStem(catalog.size(), PositionIds{&ids}),
-        nextOfId(catalog.size(), kNone),
-        nextOfStem(catalog.size(), kNone) {
+        nextOfId(catalog.size(), NO_POSITION),
+        nextOfStem(catalog.size(), NO_POSITION) {
     entries.reserve(catalog.size());
     std::vector<uint32_t> unlockItems;
     for (uint32_t i = 0; i < catalog.size(); ++i) {
@@ -257,13 +257,13 @@ struct CatalogIndex::Keys {
     }
     for (uint32_t unlock : unlockItems) {
       const std::string_view stem = *actionStem(ids.at(unlock), Item::ITEM_UNLOCK_SUFFIX);
-      for (uint32_t i = stemFirst(stem); i != kNone; i = nextOfStem[i]) entries[i].hasUnlockItem = true;
+      for (uint32_t i = stemFirst(stem); i != NO_POSITION; i = nextOfStem[i]) entries[i].hasUnlockItem = true;
     }
 
     for (std::size_t c = 1; c < classStart.size(); ++c) classStart[c] += classStart[c - 1];
     positionsByClass.resize(classStart.back());
     ordersByClass.resize(classStart.back());
-    std::array<uint32_t, kItemClassCount> next{};
+    std::array<uint32_t, ITEM_CLASS_COUNT> next{};
     std::copy(classStart.begin(), classStart.end() - 1, next.begin());
     for (uint32_t i = 0; i < entries.size(); ++i) {
       if (!entries[i].knownClass) continue;
@@ -275,9 +275,9 @@ struct CatalogIndex::Keys {
   Keys(const Keys&) = delete;
   Keys& operator=(const Keys&) = delete;
 
-  // The first position with this id, or kNone.
+  // The first position with this id, or NO_POSITION.
   uint32_t idFirst(std::string_view id) const { return byId.find(id, idHash(id)); }
-  // The first position whose unlock and attempt items this stem names, or kNone.
+  // The first position whose unlock and attempt items this stem names, or NO_POSITION.
   uint32_t stemFirst(std::string_view stem) const {
     return byStem.findMatching(idHash(stem), [stem](std::string_view id) { return isStemOf(stem, id); });
   }
@@ -296,26 +296,26 @@ InventoryItemCompendium::InventoryItemCompendium(const CatalogIndex& index, cons
   if (!index.catalog_) return;
   const std::shared_ptr<const Catalog>& catalog = index.catalog_;
   const CatalogIndex::Keys& keys = *index.keys_;
-  static const std::vector<InventoryItem> kNoInventory;
+  static const std::vector<InventoryItem> NO_INVENTORY;
   const PlayerState* state = player ? player->state : nullptr;
-  const std::vector<InventoryItem>& inventory = state && state->inventoryItems ? *state->inventoryItems : kNoInventory;
+  const std::vector<InventoryItem>& inventory = state && state->inventoryItems ? *state->inventoryItems : NO_INVENTORY;
   const std::size_t catalogSize = catalog->size();
 
   // The player's lists are looked up in the catalog's tables, not the catalog in tables of the
   // player's: the tables are made once per catalog, and the player's lists are the shorter. In
   // list order, so that the first entry of an id is the one its items get. An entry also counts
   // for every other catalog position of its id.
-  std::vector<uint32_t> entryAt(catalogSize, kNone);
-  std::vector<uint32_t> attemptAt(catalogSize, kNone);
-  // kNone for an entry no item uses, then its place in the block of copies below.
-  std::vector<uint32_t> copiedAt(inventory.size(), kNone);
-  constexpr uint32_t kUsed = 0;
+  std::vector<uint32_t> entryAt(catalogSize, NO_POSITION);
+  std::vector<uint32_t> attemptAt(catalogSize, NO_POSITION);
+  // NO_POSITION for an entry no item uses, then its place in the block of copies below.
+  std::vector<uint32_t> copiedAt(inventory.size(), NO_POSITION);
+  constexpr uint32_t USED = 0;
   std::size_t used = 0;
   auto give = [&](std::vector<uint32_t>& at, const std::vector<uint32_t>& next, uint32_t first, uint32_t source) {
-    if (first == kNone || at[first] != kNone) return;
-    for (uint32_t i = first; i != kNone; i = next[i]) at[i] = source;
-    if (copiedAt[source] == kNone) {
-      copiedAt[source] = kUsed;
+    if (first == NO_POSITION || at[first] != NO_POSITION) return;
+    for (uint32_t i = first; i != NO_POSITION; i = next[i]) at[i] = source;
+    if (copiedAt[source] == NO_POSITION) {
+      copiedAt[source] = USED;
       ++used;
     }
   };
@@ -325,9 +325,9 @@ InventoryItemCompendium::InventoryItemCompendium(const CatalogIndex& index, cons
   for (uint32_t source = 0; source < inventory.size(); ++source) {
     if (inventory[source].id) hashes[source] = idHash(*inventory[source].id);
   }
-  constexpr uint32_t kAhead = 8;
+  constexpr uint32_t AHEAD = 8;
   for (uint32_t source = 0; source < inventory.size(); ++source) {
-    if (source + kAhead < inventory.size()) keys.byId.prefetch(hashes[source + kAhead]);
+    if (source + AHEAD < inventory.size()) keys.byId.prefetch(hashes[source + AHEAD]);
     const InventoryItem& entry = inventory[source];
     if (!entry.id) continue;
     give(entryAt, keys.nextOfId, keys.byId.find(*entry.id, hashes[source]), source);
@@ -336,17 +336,17 @@ InventoryItemCompendium::InventoryItemCompendium(const CatalogIndex& index, cons
       give(attemptAt, keys.nextOfStem, keys.stemFirst(*stem), source);
     }
   }
-  enum : uint8_t { kViewed = 1, kSelected = 2 };
+  enum : uint8_t { Viewed = 1, Selected = 2 };
   std::vector<uint8_t> listed(catalogSize, 0);
   auto mark = [&](const std::vector<std::string>* ids, uint8_t flag) {
     if (!ids) return;
     for (const std::string& id : *ids) {
-      for (uint32_t i = keys.idFirst(id); i != kNone; i = keys.nextOfId[i]) listed[i] |= flag;
+      for (uint32_t i = keys.idFirst(id); i != NO_POSITION; i = keys.nextOfId[i]) listed[i] |= flag;
     }
   };
   if (player) {
-    mark(player->viewedItemIds, kViewed);
-    mark(player->selectedItemIds, kSelected);
+    mark(player->viewedItemIds, Viewed);
+    mark(player->selectedItemIds, Selected);
   }
 
   // Each inventory entry in use is copied once into one block, in inventory order so that the
@@ -357,13 +357,13 @@ InventoryItemCompendium::InventoryItemCompendium(const CatalogIndex& index, cons
   std::vector<std::optional<int32_t>> stateOfCopy;
   stateOfCopy.reserve(used);
   for (uint32_t source = 0; source < inventory.size(); ++source) {
-    if (copiedAt[source] == kNone) continue;
+    if (copiedAt[source] == NO_POSITION) continue;
     copiedAt[source] = static_cast<uint32_t>(owned->size());
     owned->push_back(inventory[source]);
     stateOfCopy.push_back(storedStateId(owned->back()));
   }
   auto share = [&](uint32_t source) -> std::shared_ptr<const InventoryItem> {
-    if (source == kNone) return nullptr;
+    if (source == NO_POSITION) return nullptr;
     return std::shared_ptr<const InventoryItem>(owned, &(*owned)[copiedAt[source]]);
   };
 
@@ -384,9 +384,9 @@ InventoryItemCompendium::InventoryItemCompendium(const CatalogIndex& index, cons
         .knownClass = key.knownClass,
         .inventoryStateId = stateOf ? stateOfCopy[copiedAt[entryAt[i]]] : std::nullopt,
         .inventoryStateOf = stateOf,
-        .viewed = (listed[i] & kViewed) != 0,
-        .selected = (listed[i] & kSelected) != 0,
-        .isLockable = key.createdWithPlayer || (entryAt[i] == kNone && key.hasUnlockItem),
+        .viewed = (listed[i] & Viewed) != 0,
+        .selected = (listed[i] & Selected) != 0,
+        .isLockable = key.createdWithPlayer || (entryAt[i] == NO_POSITION && key.hasUnlockItem),
         .createdWithPlayer = key.createdWithPlayer,
     });
     list.push_back(CompleteItemPtr(items, &complete));
@@ -406,7 +406,7 @@ CompleteItemList InventoryItemCompendium::getListFilteredByClass(std::string_vie
 CompleteItemList InventoryItemCompendium::getListFilteredByClass(PVuxCatalogItemClass itemClass, bool sorted) const {
   CompleteItemList out;
   const auto c = static_cast<std::size_t>(itemClass);
-  if (!classLists_ || list.size() != classLists_->entries.size() || c >= kItemClassCount) {
+  if (!classLists_ || list.size() != classLists_->entries.size() || c >= ITEM_CLASS_COUNT) {
     for (const auto& item : list) {
       if (item->knownClass == itemClass) out.push_back(item);
     }

@@ -82,14 +82,14 @@ struct Consumable {
 struct MobileApp {
   // Display order in sorted lists.
   std::optional<int64_t> order;
-  static constexpr auto jsonFields() { return std::make_tuple(json::field("order", &MobileApp::order, json::kLenient | json::kNotOptional)); }
+  static constexpr auto jsonFields() { return std::make_tuple(json::field("order", &MobileApp::order, json::Lenient | json::NotOptional)); }
 };
 
 struct AmountUpdate {
   std::optional<int64_t> amount;
   std::optional<std::string> type;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("amount", &AmountUpdate::amount, json::kLenient | json::kNotOptional),
+    return std::make_tuple(json::field("amount", &AmountUpdate::amount, json::Lenient | json::NotOptional),
                            json::field("type", &AmountUpdate::type));
   }
 };
@@ -100,7 +100,7 @@ struct CustomDataUpdate {
   std::optional<std::string> type;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("key", &CustomDataUpdate::key),
-                           json::field("value", &CustomDataUpdate::value, json::kLenient | json::kNotOptional),
+                           json::field("value", &CustomDataUpdate::value, json::Lenient | json::NotOptional),
                            json::field("type", &CustomDataUpdate::type));
   }
 };
@@ -138,7 +138,7 @@ struct State {
   std::optional<StateType> type;
   std::optional<std::vector<TextDetail>> texts;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("images", &State::images), json::field("id", &State::id, json::kLenient | json::kNotOptional),
+    return std::make_tuple(json::field("images", &State::images), json::field("id", &State::id, json::Lenient | json::NotOptional),
                            json::field("type", &State::type), json::field("texts", &State::texts));
   }
 
@@ -185,10 +185,10 @@ struct CatalogItem : Item {
         json::field("consumable", &CatalogItem::consumable), json::field("catalogVersion", &CatalogItem::catalogVersion),
         json::field("displayName", &CatalogItem::displayName), json::field("description", &CatalogItem::description),
         json::field("customData", &CatalogItem::customData),
-        json::field("canBecomeCharacter", &CatalogItem::canBecomeCharacter, json::kNotOptional),
-        json::field("isStackable", &CatalogItem::isStackable, json::kNotOptional), json::field("isTradable", &CatalogItem::isTradable, json::kNotOptional),
-        json::field("isLimitedEdition", &CatalogItem::isLimitedEdition, json::kNotOptional),
-        json::field("initialLimitedEditionCount", &CatalogItem::initialLimitedEditionCount, json::kLenient | json::kNotOptional));
+        json::field("canBecomeCharacter", &CatalogItem::canBecomeCharacter, json::NotOptional),
+        json::field("isStackable", &CatalogItem::isStackable, json::NotOptional), json::field("isTradable", &CatalogItem::isTradable, json::NotOptional),
+        json::field("isLimitedEdition", &CatalogItem::isLimitedEdition, json::NotOptional),
+        json::field("initialLimitedEditionCount", &CatalogItem::initialLimitedEditionCount, json::Lenient | json::NotOptional));
   }
 
   // Loot found outdoors: "categories" holds outside.

@@ -16,15 +16,15 @@ namespace corvane {
 // byte is mixed in last, so the hash of an id with its first letter upper-cased, which the unlock
 // and attempt items are named after, costs no second pass over the id.
 inline uint64_t tailHash(std::string_view tail) {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  constexpr uint64_t MUL = 0x9E3779B97F4A7C15ull;
   const std::size_t size = tail.size();
-  uint64_t hash = (size + 1) * kMul;
+  uint64_t hash = (size + 1) * MUL;
   uint64_t chunk = 0;
   if (size >= 8) {
     std::size_t i = 0;
     for (; i + 8 < size; i += 8) {
       std::memcpy(&chunk, tail.data() + i, 8);
-      hash = (hash ^ chunk) * kMul;
+      hash = (hash ^ chunk) * MUL;
       hash ^= hash >> 29;
     }
     // The last eight bytes, overlapping the step before when the size is no multiple of eight.
@@ -144,21 +144,21 @@ class IdIndex {
 // as the empty id.
 class IdText {
  public:
-  explicit IdText(std::size_t positions) : spans_(positions, Span{0, kAbsent}) { text_.reserve(positions * 16); }
+  explicit IdText(std::size_t positions) : spans_(positions, Span{0, ABSENT}) { text_.reserve(positions * 16); }
 
   std::string_view add(uint32_t position, std::string_view id) {
     spans_[position] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(id.size())};
     text_.append(id);
     return id;
   }
-  bool has(uint32_t position) const { return spans_[position].size != kAbsent; }
+  bool has(uint32_t position) const { return spans_[position].size != ABSENT; }
   std::string_view at(uint32_t position) const {
     const Span span = spans_[position];
-    return span.size == kAbsent ? std::string_view{} : std::string_view(text_).substr(span.start, span.size);
+    return span.size == ABSENT ? std::string_view{} : std::string_view(text_).substr(span.start, span.size);
   }
 
  private:
-  static constexpr uint32_t kAbsent = UINT32_MAX;
+  static constexpr uint32_t ABSENT = UINT32_MAX;
   struct Span {
     uint32_t start;
     uint32_t size;

@@ -5,7 +5,7 @@
 namespace corvane {
 namespace {
 
-constexpr std::array<std::string_view, 9> kClassNames{"achievement", "action", "elemental", "launcher", "loot",
+constexpr std::array<std::string_view, 9> CLASS_NAMES{"achievement", "action", "elemental", "launcher", "loot",
                                                       "mission",     "perk",   "skin",      "ultimate"};
 
 std::string actionItemId(std::string_view itemId, std::string_view suffix) {
@@ -25,14 +25,14 @@ std::string actionItemId(std::string_view itemId, std::string_view suffix) {
 
 std::string_view toString(PVuxCatalogItemClass itemClass) {
   auto index = static_cast<std::size_t>(itemClass);
-  return index < kClassNames.size() ? kClassNames[index] : std::string_view{};
+  return index < CLASS_NAMES.size() ? CLASS_NAMES[index] : std::string_view{};
 }
 
 std::optional<PVuxCatalogItemClass> itemClassFromString(std::string_view text) {
   // Runs for every catalog item of every rebuild: the first letter leaves at most two candidates.
   using C = PVuxCatalogItemClass;
   auto is = [&](C c) -> std::optional<C> {
-    if (kClassNames[static_cast<std::size_t>(c)] == text) return c;
+    if (CLASS_NAMES[static_cast<std::size_t>(c)] == text) return c;
     return std::nullopt;
   };
   if (text.empty()) return std::nullopt;

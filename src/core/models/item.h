@@ -29,7 +29,7 @@ struct ItemClass {
 
 // The same classes as the game side enumerates them; a member's name is its class text.
 enum class PVuxCatalogItemClass : int32_t { achievement, action, elemental, launcher, loot, mission, perk, skin, ultimate };
-inline constexpr std::size_t kItemClassCount = 9;
+inline constexpr std::size_t ITEM_CLASS_COUNT = 9;
 
 std::string_view toString(PVuxCatalogItemClass itemClass);
 std::optional<PVuxCatalogItemClass> itemClassFromString(std::string_view text);
@@ -62,7 +62,7 @@ struct InventoryItem : Item {
 
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("class", &InventoryItem::itemClass), json::field("id", &InventoryItem::id),
-                           json::field("count", &InventoryItem::count, json::kLenient),
+                           json::field("count", &InventoryItem::count, json::Lenient),
                            json::field("created", &InventoryItem::created),
                            json::field("instanceId", &InventoryItem::instanceId), json::field("name", &InventoryItem::name),
                            json::field("customData", &InventoryItem::customData));

@@ -20,8 +20,8 @@ struct KeyValueData {
 
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("key", &KeyValueData::key), json::field("value", &KeyValueData::value),
-                           json::field("lastUpdated", &KeyValueData::lastUpdated, json::kLenient),
-                           json::field("version", &KeyValueData::version, json::kLenient));
+                           json::field("lastUpdated", &KeyValueData::lastUpdated, json::Lenient),
+                           json::field("version", &KeyValueData::version, json::Lenient));
   }
 
   KeyValueData() = default;

@@ -28,9 +28,9 @@ struct LeaderboardEntry {
     return std::make_tuple(json::field("avatarURL", &LeaderboardEntry::avatarURL),
                            json::field("displayName", &LeaderboardEntry::displayName),
                            json::field("playerId", &LeaderboardEntry::playerId),
-                           json::field("position", &LeaderboardEntry::position, json::kLenient | json::kNotOptional),
+                           json::field("position", &LeaderboardEntry::position, json::Lenient | json::NotOptional),
                            json::field("statistics", &LeaderboardEntry::statistics),
-                           json::field("value", &LeaderboardEntry::value, json::kLenient | json::kNotOptional));
+                           json::field("value", &LeaderboardEntry::value, json::Lenient | json::NotOptional));
   }
 
   std::string getAvatarForeground() const;
@@ -86,7 +86,7 @@ struct LeaderboardData {
   std::optional<std::vector<LeaderboardTexts>> texts;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("id", &LeaderboardData::id), json::field("category", &LeaderboardData::category),
-                           json::field("isPrimary", &LeaderboardData::isPrimary, json::kNotOptional),
+                           json::field("isPrimary", &LeaderboardData::isPrimary, json::NotOptional),
                            json::field("timeRange", &LeaderboardData::timeRange),
                            json::field("aggregationMethod", &LeaderboardData::aggregationMethod),
                            json::field("texts", &LeaderboardData::texts));

@@ -21,8 +21,8 @@ struct StatisticKeyValue {
   std::optional<int64_t> version;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("id", &StatisticKeyValue::id),
-                           json::field("amount", &StatisticKeyValue::amount, json::kLenient | json::kNotOptional),
-                           json::field("version", &StatisticKeyValue::version, json::kLenient));
+                           json::field("amount", &StatisticKeyValue::amount, json::Lenient | json::NotOptional),
+                           json::field("version", &StatisticKeyValue::version, json::Lenient));
   }
 };
 
@@ -31,8 +31,8 @@ struct SyncControl {
   std::optional<int64_t> updated;
   std::optional<std::string> remoteUpdated;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("pulled", &SyncControl::pulled, json::kLenient | json::kNotOptional),
-                           json::field("updated", &SyncControl::updated, json::kLenient | json::kNotOptional),
+    return std::make_tuple(json::field("pulled", &SyncControl::pulled, json::Lenient | json::NotOptional),
+                           json::field("updated", &SyncControl::updated, json::Lenient | json::NotOptional),
                            json::field("remoteUpdated", &SyncControl::remoteUpdated));
   }
 };
@@ -82,7 +82,7 @@ struct PlayerState {
     return std::make_tuple(
         json::field("displayName", &PlayerState::displayName), json::field("avatarURL", &PlayerState::avatarURL),
         json::field("statistics", &PlayerState::statistics), json::field("inventoryItems", &PlayerState::inventoryItems),
-        json::field("gameProviderObjectVersion", &PlayerState::gameProviderObjectVersion, json::kLenient | json::kNotOptional),
+        json::field("gameProviderObjectVersion", &PlayerState::gameProviderObjectVersion, json::Lenient | json::NotOptional),
         json::field("_id", &PlayerState::ID), json::field("playerId", &PlayerState::playerId),
         json::field("artifactIds", &PlayerState::artifactIds), json::field("syncControl", &PlayerState::syncControl),
         json::field("playerData", &PlayerState::playerData), json::field("tags", &PlayerState::tags),

@@ -72,8 +72,8 @@ struct Date {
   std::optional<int64_t> month;
   std::optional<int64_t> day;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("type", &Date::type), json::field("month", &Date::month, json::kLenient | json::kNotOptional),
-                           json::field("day", &Date::day, json::kLenient | json::kNotOptional));
+    return std::make_tuple(json::field("type", &Date::type), json::field("month", &Date::month, json::Lenient | json::NotOptional),
+                           json::field("day", &Date::day, json::Lenient | json::NotOptional));
   }
 };
 
@@ -143,8 +143,8 @@ struct Level {
   // Catalog item ids granted with the level.
   std::optional<std::vector<std::string>> rewards;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &Level::id, json::kLenient | json::kNotOptional), json::field("texts", &Level::texts),
-                           json::field("minAmount", &Level::minAmount, json::kLenient | json::kNotOptional),
+    return std::make_tuple(json::field("id", &Level::id, json::Lenient | json::NotOptional), json::field("texts", &Level::texts),
+                           json::field("minAmount", &Level::minAmount, json::Lenient | json::NotOptional),
                            json::field("rewards", &Level::rewards));
   }
 
@@ -155,8 +155,8 @@ struct PerksPerLevel {
   std::optional<int64_t> limit;
   std::optional<int64_t> minLevel;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("limit", &PerksPerLevel::limit, json::kLenient | json::kNotOptional),
-                           json::field("minLevel", &PerksPerLevel::minLevel, json::kLenient | json::kNotOptional));
+    return std::make_tuple(json::field("limit", &PerksPerLevel::limit, json::Lenient | json::NotOptional),
+                           json::field("minLevel", &PerksPerLevel::minLevel, json::Lenient | json::NotOptional));
   }
 };
 
@@ -166,9 +166,9 @@ struct Limit {
   // Seconds that must pass between two blaster syncs.
   std::optional<int64_t> artifactSyncTTL;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("playersPerMobileDevice", &Limit::playersPerMobileDevice, json::kLenient | json::kNotOptional),
+    return std::make_tuple(json::field("playersPerMobileDevice", &Limit::playersPerMobileDevice, json::Lenient | json::NotOptional),
                            json::field("perksPerPlayerLevel", &Limit::perksPerPlayerLevel),
-                           json::field("artifactSyncTTL", &Limit::artifactSyncTTL, json::kLenient | json::kNotOptional));
+                           json::field("artifactSyncTTL", &Limit::artifactSyncTTL, json::Lenient | json::NotOptional));
   }
 
   // The last entry, in list order, whose minLevel is at most level.
@@ -212,8 +212,8 @@ struct StringComponents {
   std::optional<std::vector<ComponentValue>> values;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("component", &StringComponents::component),
-                           json::field("startIndex", &StringComponents::startIndex, json::kLenient | json::kNotOptional),
-                           json::field("length", &StringComponents::length, json::kLenient | json::kNotOptional),
+                           json::field("startIndex", &StringComponents::startIndex, json::Lenient | json::NotOptional),
+                           json::field("length", &StringComponents::length, json::Lenient | json::NotOptional),
                            json::field("values", &StringComponents::values));
   }
 
@@ -231,7 +231,7 @@ struct SeasonData {
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("id", &SeasonData::id), json::field("texts", &SeasonData::texts),
                            json::field("dates", &SeasonData::dates),
-                           json::field("priority", &SeasonData::priority, json::kLenient));
+                           json::field("priority", &SeasonData::priority, json::Lenient));
   }
 };
 
@@ -240,7 +240,7 @@ struct LandData {
   std::optional<bool> isDefault;
   std::optional<std::vector<LocalizedText>> texts;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &LandData::id), json::field("isDefault", &LandData::isDefault, json::kNotOptional),
+    return std::make_tuple(json::field("id", &LandData::id), json::field("isDefault", &LandData::isDefault, json::NotOptional),
                            json::field("texts", &LandData::texts));
   }
 };
@@ -249,7 +249,7 @@ struct Locale {
   std::optional<std::string> locale;
   std::optional<bool> isDefault;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("locale", &Locale::locale), json::field("isDefault", &Locale::isDefault, json::kNotOptional));
+    return std::make_tuple(json::field("locale", &Locale::locale), json::field("isDefault", &Locale::isDefault, json::NotOptional));
   }
 };
 
@@ -323,7 +323,7 @@ struct RewardStatistics {
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("id", &RewardStatistics::id),
                            json::field("repeatCriteria", &RewardStatistics::repeatCriteria),
-                           json::field("amount", &RewardStatistics::amount, json::kLenient),
+                           json::field("amount", &RewardStatistics::amount, json::Lenient),
                            json::field("customData", &RewardStatistics::customData),
                            json::field("repeat", &RewardStatistics::repeat));
   }
@@ -344,7 +344,7 @@ struct RewardItemStatistic {
   std::optional<int64_t> minAmount;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("id", &RewardItemStatistic::id),
-                           json::field("minAmount", &RewardItemStatistic::minAmount, json::kLenient));
+                           json::field("minAmount", &RewardItemStatistic::minAmount, json::Lenient));
   }
 };
 
@@ -367,7 +367,7 @@ struct RequiredItem {
   std::optional<std::string> withinSame;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("id", &RequiredItem::id), json::field("customData", &RequiredItem::customData),
-                           json::field("minAmount", &RequiredItem::minAmount, json::kLenient),
+                           json::field("minAmount", &RequiredItem::minAmount, json::Lenient),
                            json::field("dateTime", &RequiredItem::dateTime),
                            json::field("withinSame", &RequiredItem::withinSame));
   }

@@ -16,7 +16,7 @@ int64_t nowUnixMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-constexpr uint32_t kTemporaryIdBound = 99999999;
+constexpr uint32_t TEMPORARY_ID_BOUND = 99999999;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ NotificationEntry::NotificationEntry(std::string type, std::string description)
 // seeded per call from the clock would hand two players made in the same tick the same id.
 std::string PlayerData::drawTemporaryPlayerId() {
   if (sodium_init() < 0) throw std::runtime_error("no random source for a temporary player id");
-  return std::to_string(randombytes_uniform(kTemporaryIdBound));
+  return std::to_string(randombytes_uniform(TEMPORARY_ID_BOUND));
 }
 
 PlayerData::PlayerData(std::optional<std::string> sessionToken, std::optional<std::string> artifactID)

@@ -12,11 +12,11 @@
 #include "engine/json/json.h"
 #include "engine/log.h"
 
-namespace corvane::store {
+namespace corvane {
 namespace {
 
-constexpr std::string_view kMagic = "CVT1";
-constexpr std::size_t kHeaderSize = kMagic.size() + crypto_secretbox_NONCEBYTES;
+constexpr std::string_view MAGIC = "CVT1";
+constexpr std::size_t HEADER_SIZE = MAGIC.size() + crypto_secretbox_NONCEBYTES;
 
 void wipe(std::string& text) {
   if (!text.empty()) sodium_memzero(text.data(), text.size());
@@ -89,13 +89,13 @@ void CredentialStore::open() {
     warnDropped("the key file is missing or damaged");
     return;
   }
-  if (sealed.size() < kHeaderSize + crypto_secretbox_MACBYTES || std::string_view(sealed).substr(0, kMagic.size()) != kMagic) {
+  if (sealed.size() < HEADER_SIZE + crypto_secretbox_MACBYTES || std::string_view(sealed).substr(0, MAGIC.size()) != MAGIC) {
     warnDropped("the token file is damaged");
     return;
   }
-  const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data() + kMagic.size());
-  const auto* cipher = reinterpret_cast<const unsigned char*>(sealed.data() + kHeaderSize);
-  const std::size_t cipherSize = sealed.size() - kHeaderSize;
+  const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data() + MAGIC.size());
+  const auto* cipher = reinterpret_cast<const unsigned char*>(sealed.data() + HEADER_SIZE);
+  const std::size_t cipherSize = sealed.size() - HEADER_SIZE;
   std::string plain(cipherSize - crypto_secretbox_MACBYTES, '\0');
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher, cipherSize, nonce, key_.data()) != 0) {
     warnDropped("the token file is damaged or was sealed with another key");
@@ -143,11 +143,11 @@ bool CredentialStore::write(const Tokens& tokens) {
     restrictMode(folder_, 0700);
     ensureKey();
     plain = json::writeCompact(tokens);
-    std::string sealed(kHeaderSize + crypto_secretbox_MACBYTES + plain.size(), '\0');
-    std::memcpy(sealed.data(), kMagic.data(), kMagic.size());
-    auto* nonce = reinterpret_cast<unsigned char*>(sealed.data() + kMagic.size());
+    std::string sealed(HEADER_SIZE + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    std::memcpy(sealed.data(), MAGIC.data(), MAGIC.size());
+    auto* nonce = reinterpret_cast<unsigned char*>(sealed.data() + MAGIC.size());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(reinterpret_cast<unsigned char*>(sealed.data() + kHeaderSize),
+    crypto_secretbox_easy(reinterpret_cast<unsigned char*>(sealed.data() + HEADER_SIZE),
                           reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce, key_.data());
     wipe(plain);
     writeFileAtomically(tokenFile_, sealed, files_);
@@ -210,4 +210,4 @@ void CredentialStore::clear() {
   tokens_.clear();
 }
 
-}  // namespace corvane::store
+}  // namespace corvane

@@ -12,11 +12,11 @@
 #include "core/store/file_io.h"
 #include "engine/json/ordered_map.h"
 
-namespace corvane::store {
+namespace corvane {
 
 class CredentialStore {
  public:
-  using Tokens = OrderedMap<std::string>;
+  using Tokens = json::OrderedMap<std::string>;
 
   // Keeps its files in `folder` (created with mode 0700 when first written), named after `name`.
   CredentialStore(std::filesystem::path folder, std::string name, FileSystem& files = FileSystem::system());
@@ -58,4 +58,4 @@ class CredentialStore {
   Tokens tokens_;
 };
 
-}  // namespace corvane::store
+}  // namespace corvane

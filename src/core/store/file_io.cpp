@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-namespace corvane::store {
+namespace corvane {
 
 long FileSystem::write(int fd, const char* data, std::size_t size) { return static_cast<long>(::write(fd, data, size)); }
 
@@ -33,7 +33,7 @@ FileSystem& FileSystem::system() {
 namespace {
 
 // What json::readInPlace adds past a text's end, with some to spare.
-constexpr std::size_t kReaderPadding = 64;
+constexpr std::size_t READER_PADDING = 64;
 
 [[noreturn]] void failWith(int error, const std::string& what) { throw std::system_error(error, std::generic_category(), what); }
 
@@ -111,9 +111,9 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 namespace {
 // Large enough that a write call costs little, small enough that the disk starts on the first part
 // while the rest is still being handed to the kernel.
-constexpr std::size_t kWriteChunkSize = 512 * 1024;
+constexpr std::size_t WRITE_CHUNK_SIZE = 512 * 1024;
 // How long the end of the process waits for a write still under way.
-constexpr std::chrono::seconds kExitWait{10};
+constexpr std::chrono::seconds EXIT_WAIT{10};
 }  // namespace
 
 struct BackgroundWriter::State {
@@ -154,7 +154,7 @@ struct BackgroundWriter::State {
       try {
         AtomicFileWriter file(job.path, *job.files);
         const std::string_view text = job.text;
-        for (std::size_t at = 0; at < text.size(); at += kWriteChunkSize) file.append(text.substr(at, kWriteChunkSize));
+        for (std::size_t at = 0; at < text.size(); at += WRITE_CHUNK_SIZE) file.append(text.substr(at, WRITE_CHUNK_SIZE));
         file.commit();
       } catch (const std::exception& e) {
         error = e.what();
@@ -192,7 +192,7 @@ bool BackgroundWriter::waitForAll(std::chrono::milliseconds bound) {
 namespace {
 // A write under way past the wait is cut off by the end of the process; the file keeps its
 // previous content then.
-void waitAtExit() { BackgroundWriter::instance().waitForAll(kExitWait); }
+void waitAtExit() { BackgroundWriter::instance().waitForAll(EXIT_WAIT); }
 }  // namespace
 
 uint64_t BackgroundWriter::submit(const std::filesystem::path& path, std::string text, std::shared_ptr<Mailbox> mailbox,
@@ -283,7 +283,7 @@ int readWholeFile(const std::filesystem::path& path, std::string& out) {
   // One allocation of the size the file has now, with room for a reader's padding; a file that
   // grows meanwhile is read to its end.
   std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-  out.reserve(capacity + kReaderPadding);
+  out.reserve(capacity + READER_PADDING);
   out.resize(capacity);
   std::size_t used = 0;
   for (;;) {
@@ -304,4 +304,4 @@ int readWholeFile(const std::filesystem::path& path, std::string& out) {
   return 0;
 }
 
-}  // namespace corvane::store
+}  // namespace corvane

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvane::store {
+namespace corvane {
 
 // The calls a durable write makes, with the same contracts as their POSIX namesakes (-1 and errno on
 // failure). Tests replace one of them to make a write fail midway.
@@ -104,4 +104,4 @@ void removeInterruptedWrites(const std::filesystem::path& path);
 // Reads the whole file into `out`; returns 0, or the errno of the failure (ENOENT when missing).
 int readWholeFile(const std::filesystem::path& path, std::string& out);
 
-}  // namespace corvane::store
+}  // namespace corvane

@@ -16,7 +16,7 @@
 namespace corvane {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
   auto folder = path.parent_path();
@@ -44,8 +44,8 @@ struct WithoutSessionTokens {
 
 // A roster entry uses the token of its player id; with several entries for one id the first that
 // carries a token wins, as the roster lookups find the first entry.
-store::CredentialStore::Tokens rosterTokens(const CorvaneData& data, const store::CredentialStore::Tokens& stored) {
-  store::CredentialStore::Tokens tokens;
+CredentialStore::Tokens rosterTokens(const CorvaneData& data, const CredentialStore::Tokens& stored) {
+  CredentialStore::Tokens tokens;
   if (!data.players) return tokens;
   std::vector<std::string_view> withoutToken;
   for (const auto& player : *data.players) {
@@ -81,16 +81,16 @@ int64_t nowUnixMs() {
 
 }  // namespace
 
-Persistence::Persistence(const PersistenceConfig& config, store::FileSystem& files)
+Persistence::Persistence(const PersistenceConfig& config, FileSystem& files)
     : path_(resolvePath(config)),
       files_(files),
       credentials_(folderOf(path_) / ".credentials", path_.filename().string(), files) {}
 
 void Persistence::prepareFolder() {
-  store::createPrivateFolders(folderOf(path_));
+  createPrivateFolders(folderOf(path_));
   if (!sweptLeftovers_) {
     sweptLeftovers_ = true;
-    store::removeInterruptedWrites(path_);
+    removeInterruptedWrites(path_);
   }
 }
 
@@ -103,17 +103,17 @@ void Persistence::logSaveError(std::string_view cause) const {
   engine::log::error("error: " + std::string(cause));
 }
 
-std::string Persistence::textOf(const CorvaneData& data, store::CredentialStore::Tokens& keep) {
+std::string Persistence::textOf(const CorvaneData& data, CredentialStore::Tokens& keep) {
   keep = rosterTokens(data, credentials_.tokens());
   // New and changed tokens are stored before the file that needs them, and tokens of players who
   // left are dropped only once the file without them is in place: a crash in between leaves every
   // saved player able to find its token.
-  store::CredentialStore::Tokens both = credentials_.tokens();
+  CredentialStore::Tokens both = credentials_.tokens();
   for (const auto& [id, token] : keep) both.set(id, token);
   credentials_.assign(std::move(both));
   // The room a written text has left is used again (its size serves as room, see TextWriter): a
   // text of this size is mostly page faults when made in fresh memory.
-  std::string buffer = store::BackgroundWriter::instance().spareBuffer();
+  std::string buffer = BackgroundWriter::instance().spareBuffer();
   json::TextWriter writer(json::TextWriter::Form::Indented, buffer);
   json::writeTo<WithoutSessionTokens>(writer, data, true);
   writer.finish();
@@ -122,12 +122,12 @@ std::string Persistence::textOf(const CorvaneData& data, store::CredentialStore:
 
 uint64_t Persistence::hand(std::string text) {
   handed_ = true;
-  return store::BackgroundWriter::instance().submit(path_, std::move(text), mailbox_, files_);
+  return BackgroundWriter::instance().submit(path_, std::move(text), mailbox_, files_);
 }
 
 bool Persistence::handRecord(const CorvaneData& data) {
   prepareFolder();
-  store::CredentialStore::Tokens keep;
+  CredentialStore::Tokens keep;
   std::string text;
   try {
     text = textOf(data, keep);
@@ -174,8 +174,8 @@ void Persistence::watchFromLoop() {
 }
 
 void Persistence::settle() {
-  if (!store::BackgroundWriter::instance().waitFor(path_, kWriteWait)) {
-    engine::log::warning("saving data to " + path_.string() + " did not finish within " + std::to_string(kWriteWait.count()) +
+  if (!BackgroundWriter::instance().waitFor(path_, WRITE_WAIT)) {
+    engine::log::warning("saving data to " + path_.string() + " did not finish within " + std::to_string(WRITE_WAIT.count()) +
                          " ms; the file is left to the writer");
   }
   reportFinishedWrites();
@@ -183,7 +183,7 @@ void Persistence::settle() {
 
 bool Persistence::reportFinishedWrites() {
   bool idle = false;
-  auto outcomes = store::BackgroundWriter::instance().take(*mailbox_, path_, idle);
+  auto outcomes = BackgroundWriter::instance().take(*mailbox_, path_, idle);
   for (auto& outcome : outcomes) {
     const bool latest = tokensAfterWrite_ && tokensAfterWrite_->ticket == outcome.ticket;
     if (!outcome.error.empty()) {
@@ -225,14 +225,14 @@ std::optional<std::string> Persistence::readText(std::size_t& start) {
     return std::nullopt;
   }
   std::string text;
-  if (int cause = store::readWholeFile(path_, text)) {
+  if (int cause = readWholeFile(path_, text)) {
     // No file yet is every first launch, not a fault: it is noted, not warned about.
     auto note = cause == ENOENT ? engine::log::info : engine::log::warning;
     note("error loading data");
     note("error: cannot read " + path_.string() + ": " + std::strerror(cause));
     return std::nullopt;
   }
-  start = std::string_view(text).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  start = std::string_view(text).starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
   // Truncating leaves an empty file on purpose: that is no data, not damage.
   if (text.find_first_not_of(" \t\r\n", start) == std::string::npos) return std::nullopt;
   return text;

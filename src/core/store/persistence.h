@@ -6,7 +6,7 @@
 // absent (and a damaged file is kept aside as "<file>.<UTC time>.corrupt" before anything replaces it).
 //
 // The text is made on the calling thread; the write itself, flush to disk included, runs on the
-// store's writer thread (store::BackgroundWriter). Whatever reads, deletes or empties the file first
+// store's writer thread (BackgroundWriter). Whatever reads, deletes or empties the file first
 // waits for the writes handed over, so it sees the latest text as if it had been written at once.
 //
 // For `CorvaneData` the players' session tokens go to a CredentialStore next to the file and never
@@ -34,7 +34,7 @@ class Persistence {
  public:
   // The file is the app's persistent data folder joined with config.dataFile (a rooted dataFile
   // stands alone). Throws std::invalid_argument when dataFile is absent or names no file.
-  explicit Persistence(const PersistenceConfig& config, store::FileSystem& files = store::FileSystem::system());
+  explicit Persistence(const PersistenceConfig& config, FileSystem& files = FileSystem::system());
   // Waits for the writes still under way (see settle()).
   ~Persistence();
   Persistence(const Persistence&) = delete;
@@ -49,7 +49,7 @@ class Persistence {
   // disk. A failure is logged on this thread as save() logs it: at a main-loop turn after the write
   // (step 8), or by whatever waits for the file. Without a running engine it is save().
   void saveInBackground(const CorvaneData& data);
-  // Waits for the writes handed over (for at most kWriteWait, with a warning past that) and reports
+  // Waits for the writes handed over (for at most WRITE_WAIT, with a warning past that) and reports
   // their outcomes.
   void settle();
   std::optional<CorvaneData> load();
@@ -92,16 +92,16 @@ class Persistence {
   // it once the roster holds newId, as a save keeps only the tokens of ids in the roster.
   void moveToken(std::string_view oldId, std::string_view newId);
 
-  store::CredentialStore& credentials() { return credentials_; }
+  CredentialStore& credentials() { return credentials_; }
 
   // How long a read, a stop or the end of this object waits for a write still under way.
-  static constexpr std::chrono::milliseconds kWriteWait{10000};
+  static constexpr std::chrono::milliseconds WRITE_WAIT{10000};
 
  private:
   void prepareFolder();
   // Makes the text of `data` and stores the tokens it needs; returns the tokens to keep once the
   // text is on disk.
-  std::string textOf(const CorvaneData& data, store::CredentialStore::Tokens& keep);
+  std::string textOf(const CorvaneData& data, CredentialStore::Tokens& keep);
   uint64_t hand(std::string text);
   // Makes the record's text and hands it over; false when no text could be made (logged).
   bool handRecord(const CorvaneData& data);
@@ -115,15 +115,15 @@ class Persistence {
   void rejectFile(std::string_view message);
 
   std::filesystem::path path_;
-  store::FileSystem& files_;
-  store::CredentialStore credentials_;
+  FileSystem& files_;
+  CredentialStore credentials_;
   bool sweptLeftovers_ = false;
   bool handed_ = false;
-  std::shared_ptr<store::BackgroundWriter::Mailbox> mailbox_ = std::make_shared<store::BackgroundWriter::Mailbox>();
+  std::shared_ptr<BackgroundWriter::Mailbox> mailbox_ = std::make_shared<BackgroundWriter::Mailbox>();
   // The tokens to keep once the text of `ticket` is on disk.
   struct TokensAfterWrite {
     uint64_t ticket = 0;
-    store::CredentialStore::Tokens tokens;
+    CredentialStore::Tokens tokens;
   };
   std::optional<TokensAfterWrite> tokensAfterWrite_;
   // What the main loop's watch holds: it outlives this object, which it must then leave alone.

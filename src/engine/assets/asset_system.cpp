@@ -23,7 +23,7 @@ int64_t nextAssetLoadId() {
 
 struct AssetSystem::Manifest {
   std::optional<std::string> placeholder;
-  std::optional<OrderedMap<std::vector<std::string>>> labels;
+  std::optional<json::OrderedMap<std::vector<std::string>>> labels;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("placeholder", &Manifest::placeholder), json::field("labels", &Manifest::labels));
   }

@@ -25,10 +25,10 @@ uint16_t littleEndian16(std::string_view b, std::size_t at) {
 }  // namespace
 
 std::variant<PngInfo, std::string> readPng(std::string_view bytes) {
-  static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  static constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
   // Signature, then the IHDR chunk: length (13), type, width, height, and five one-byte fields.
   if (bytes.size() < 8 + 8 + 13) return std::string("too short for a PNG file");
-  if (bytes.substr(0, 8) != kSignature) return std::string("no PNG signature");
+  if (bytes.substr(0, 8) != SIGNATURE) return std::string("no PNG signature");
   if (bigEndian32(bytes, 8) != 13 || bytes.substr(12, 4) != "IHDR") return std::string("PNG without an IHDR chunk first");
   PngInfo info{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
   if (info.width == 0 || info.height == 0) return std::string("PNG with a zero width or height");

@@ -67,7 +67,7 @@ class TextCursor {
   }
 
   // Counts an object or array that opens; false past the nesting bound.
-  bool enter() { return ++depth_ <= kMaxNesting; }
+  bool enter() { return ++depth_ <= MAX_NESTING; }
   void leave() { --depth_; }
 
   // A value checked and dropped; or the rest of an object or array whose bracket was just taken,
@@ -166,8 +166,8 @@ bool forEachElement(TextCursor& c, Each&& each) {
 template <class R>
 struct RecordReading {
   static constexpr auto fields = R::jsonFields();
-  static constexpr std::size_t kCount = std::tuple_size_v<decltype(fields)>;
-  static_assert(kCount <= 64, "a record has at most 64 fields");
+  static constexpr std::size_t COUNT = std::tuple_size_v<decltype(fields)>;
+  static_assert(COUNT <= 64, "a record has at most 64 fields");
 
   static constexpr bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -179,16 +179,16 @@ struct RecordReading {
   }
   // For each field, the other fields whose keys differ from its key only in letter case: a document
   // gives such a field the member of its twin when its own key is missing.
-  static constexpr std::array<uint64_t, kCount> twins = []<std::size_t... I>(std::index_sequence<I...>) {
-    std::array<std::string_view, kCount> keys{std::get<I>(fields).key...};
-    std::array<uint64_t, kCount> out{};
-    for (std::size_t i = 0; i < kCount; ++i) {
-      for (std::size_t j = 0; j < kCount; ++j) {
+  static constexpr std::array<uint64_t, COUNT> twins = []<std::size_t... I>(std::index_sequence<I...>) {
+    std::array<std::string_view, COUNT> keys{std::get<I>(fields).key...};
+    std::array<uint64_t, COUNT> out{};
+    for (std::size_t i = 0; i < COUNT; ++i) {
+      for (std::size_t j = 0; j < COUNT; ++j) {
         if (i != j && sameIgnoringCase(keys[i], keys[j])) out[i] |= uint64_t{1} << j;
       }
     }
     return out;
-  }(std::make_index_sequence<kCount>{});
+  }(std::make_index_sequence<COUNT>{});
 
   template <std::size_t I>
   static bool readField(TextCursor& c, R& record) {
@@ -255,17 +255,17 @@ struct RecordReading {
 
   static bool read(TextCursor& c, R& record) {
     uint64_t seen = 0;
-    auto knownKey = [&](TextCursor& cursor) { return known(cursor, record, seen, std::make_index_sequence<kCount>{}); };
+    auto knownKey = [&](TextCursor& cursor) { return known(cursor, record, seen, std::make_index_sequence<COUNT>{}); };
     const bool complete = forEachMember(c, knownKey, [&](std::string_view key) {
-      const int taken = member(c, record, key, seen, std::make_index_sequence<kCount>{});
+      const int taken = member(c, record, key, seen, std::make_index_sequence<COUNT>{});
       if (taken != 0) return taken > 0;
-      for (std::size_t i = 0; i < kCount; ++i) {
+      for (std::size_t i = 0; i < COUNT; ++i) {
         if (equalsIgnoreCase(keyAt(i), key)) return false;
       }
       return c.skipValue();
     });
     if (!complete) return false;
-    for (std::size_t i = 0; i < kCount; ++i) {
+    for (std::size_t i = 0; i < COUNT; ++i) {
       if (!(seen & (uint64_t{1} << i)) && (twins[i] & seen)) return false;
     }
     return true;
@@ -273,8 +273,8 @@ struct RecordReading {
 
   static std::string_view keyAt(std::size_t i) {
     static constexpr auto keys = []<std::size_t... I>(std::index_sequence<I...>) {
-      return std::array<std::string_view, kCount>{std::get<I>(fields).key...};
-    }(std::make_index_sequence<kCount>{});
+      return std::array<std::string_view, COUNT>{std::get<I>(fields).key...};
+    }(std::make_index_sequence<COUNT>{});
     return keys[i];
   }
 };
@@ -289,7 +289,7 @@ bool readScalar(TextCursor& c, T& out, unsigned flags, const Scalar& v) {
       return true;
     }
     if constexpr (NamedEnum<Inner>) {
-      if (flags & kEnumByName) {
+      if (flags & EnumByName) {
         Inner e{};
         if (enumTolerant(v, e, true)) {
           out = e;
@@ -299,14 +299,14 @@ bool readScalar(TextCursor& c, T& out, unsigned flags, const Scalar& v) {
         return true;
       }
     }
-    if constexpr (kIsNumber<Inner>) {
+    if constexpr (IS_NUMBER<Inner>) {
       Inner n{};
       if (v.kind == Scalar::Num && numberFits(v.number, n)) {
         out = n;
         return true;
       }
       out.reset();
-      return (flags & kLenient) != 0;
+      return (flags & Lenient) != 0;
     } else {
       return readScalar(c, out.emplace(), flags, v);
     }
@@ -314,16 +314,16 @@ bool readScalar(TextCursor& c, T& out, unsigned flags, const Scalar& v) {
     if (v.kind != Scalar::Bool) return false;
     out = v.boolean;
     return true;
-  } else if constexpr (kIsNumber<T>) {
+  } else if constexpr (IS_NUMBER<T>) {
     T n{};
     if (v.kind == Scalar::Num && numberFits(v.number, n)) {
       out = n;
       return true;
     }
-    return (flags & kLenient) != 0;
+    return (flags & Lenient) != 0;
   } else if constexpr (std::is_enum_v<T>) {
     if constexpr (NamedEnum<T>) {
-      if (flags & kEnumByName) return enumTolerant(v, out, false);
+      if (flags & EnumByName) return enumTolerant(v, out, false);
       if (v.kind == Scalar::Str) return enumNamed(v.text, out);
     }
     // An unknown value is left to the document reading, which skips the list entry holding it.
@@ -348,22 +348,22 @@ bool readOpened(TextCursor& c, T& out, unsigned flags, bool isObject) {
   if constexpr (IsOptional<T>::value) {
     using Inner = typename T::value_type;
     if constexpr (NamedEnum<Inner>) {
-      if (flags & kEnumByName) {
+      if (flags & EnumByName) {
         out.reset();
         return c.skipRest(isObject);
       }
     }
-    if constexpr (kIsNumber<Inner>) {
+    if constexpr (IS_NUMBER<Inner>) {
       out.reset();
-      return (flags & kLenient) != 0 && c.skipRest(isObject);
+      return (flags & Lenient) != 0 && c.skipRest(isObject);
     } else {
       return readOpened(c, out.emplace(), flags, isObject);
     }
-  } else if constexpr (kIsNumber<T>) {
-    return (flags & kLenient) != 0 && c.skipRest(isObject);
+  } else if constexpr (IS_NUMBER<T>) {
+    return (flags & Lenient) != 0 && c.skipRest(isObject);
   } else if constexpr (std::is_enum_v<T>) {
     if constexpr (NamedEnum<T>) {
-      if (flags & kEnumByName) return enumTolerant(Scalar{Scalar::Other}, out, false) && c.skipRest(isObject);
+      if (flags & EnumByName) return enumTolerant(Scalar{Scalar::Other}, out, false) && c.skipRest(isObject);
     }
     return false;
   } else if constexpr (std::is_same_v<T, Raw>) {
@@ -423,7 +423,7 @@ template <class T>
 bool readDirect(std::string_view text, T& out) {
   TextCursor c(text.data(), text.size());
   c.skipSpace();
-  if (!readInto(c, out, kNone)) return false;
+  if (!readInto(c, out, None)) return false;
   c.skipSpace();
   return c.atEnd();
 }

@@ -299,7 +299,7 @@ class Bounded {
     return true;
   }
   bool enter() {
-    if (++depth_ <= kMaxNesting) return true;
+    if (++depth_ <= MAX_NESTING) return true;
     tooDeep = true;
     return false;
   }
@@ -325,7 +325,7 @@ void throwIfFailed(const rapidjson::ParseResult& result, const Bounded<Handler>&
                     rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid));
   }
   if (bounded.tooDeep) {
-    throw ReadError("JSON text nests deeper than " + std::to_string(kMaxNesting) + " levels at offset " +
+    throw ReadError("JSON text nests deeper than " + std::to_string(MAX_NESTING) + " levels at offset " +
                     std::to_string(result.Offset()));
   }
   if (result.IsError()) {
@@ -334,20 +334,20 @@ void throwIfFailed(const rapidjson::ParseResult& result, const Bounded<Handler>&
   }
 }
 
-template <unsigned kFlags, class Stream, class Handler>
+template <unsigned FLAGS, class Stream, class Handler>
 void parseInto(rapidjson::Reader& reader, Stream& stream, Handler& handler) {
   Bounded<Handler> bounded(handler);
-  const rapidjson::ParseResult result = reader.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, bounded);
+  const rapidjson::ParseResult result = reader.Parse<FLAGS | rapidjson::kParseNumbersAsStringsFlag>(stream, bounded);
   throwIfFailed(result, bounded);
 }
 
-template <unsigned kFlags, class Stream>
+template <unsigned FLAGS, class Stream>
 void build(Stream& stream, rapidjson::Document& doc) {
   rapidjson::Reader reader;
   Bounded<rapidjson::Document> bounded(doc);
   rapidjson::ParseResult result;
   auto generate = [&](rapidjson::Document&) {
-    result = reader.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, bounded);
+    result = reader.Parse<FLAGS | rapidjson::kParseNumbersAsStringsFlag>(stream, bounded);
     return !result.IsError();
   };
   doc.Populate(generate);
@@ -363,9 +363,9 @@ void parse(std::string_view text, rapidjson::Document& doc) {
 }
 
 void copyPadded(std::string_view text, std::string& buffer) {
-  buffer.reserve(text.size() + kPadding);
+  buffer.reserve(text.size() + PADDING);
   buffer.assign(text.data(), text.size());
-  buffer.append(kPadding, '\0');
+  buffer.append(PADDING, '\0');
 }
 
 void parse(std::string_view text, rapidjson::Document& doc, std::string& buffer) {

@@ -85,14 +85,14 @@ void parse(std::string_view text, rapidjson::Document& doc);
 // The same, parsing in place in a copy: the document's strings point into buffer, which must outlive it.
 void parse(std::string_view text, rapidjson::Document& doc, std::string& buffer);
 // Room past the end of a text for the readers' wide loads, starting with the NUL that ends it.
-inline constexpr std::size_t kPadding = 32;
-// Copies text into buffer, followed by kPadding NULs.
+inline constexpr std::size_t PADDING = 32;
+// Copies text into buffer, followed by PADDING NULs.
 void copyPadded(std::string_view text, std::string& buffer);
 
-// Gives a string kPadding NULs past its end for as long as it lives.
+// Gives a string PADDING NULs past its end for as long as it lives.
 class PaddedWhileReading {
  public:
-  explicit PaddedWhileReading(std::string& text) : text_(text), size_(text.size()) { text_.resize(size_ + kPadding); }
+  explicit PaddedWhileReading(std::string& text) : text_(text), size_(text.size()) { text_.resize(size_ + PADDING); }
   ~PaddedWhileReading() { text_.resize(size_); }
   PaddedWhileReading(const PaddedWhileReading&) = delete;
   PaddedWhileReading& operator=(const PaddedWhileReading&) = delete;
@@ -122,7 +122,7 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path);
 template <class T>
 bool readNumber(const Value& v, T& out, unsigned flags, const Path& path) {
   if (v.IsNumber() && numberFits(scalarOf(v).number, out)) return true;
-  if (flags & kLenient) return false;
+  if (flags & Lenient) return false;
   fail(path, std::is_floating_point_v<T> ? "a number" : "an integer in range", v);
 }
 
@@ -130,7 +130,7 @@ template <class E>
 void readEnum(const Value& v, E& out, unsigned flags, const Path& path) {
   using U = std::underlying_type_t<E>;
   if constexpr (NamedEnum<E>) {
-    if (flags & kEnumByName) {
+    if (flags & EnumByName) {
       enumTolerant(scalarOf(v), out, false);
       return;
     }
@@ -140,7 +140,7 @@ void readEnum(const Value& v, E& out, unsigned flags, const Path& path) {
     }
   }
   U n{};
-  if (!readNumber(v, n, flags & ~kLenient, path)) fail(path, "an enumeration value", v);
+  if (!readNumber(v, n, flags & ~Lenient, path)) fail(path, "an enumeration value", v);
   if (!enumNumbered(scalarOf(v).number, out)) failUnknownEnum(path, v);
 }
 
@@ -177,7 +177,7 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
     }
     using Inner = typename T::value_type;
     if constexpr (NamedEnum<Inner>) {
-      if (flags & kEnumByName) {
+      if (flags & EnumByName) {
         Inner e{};
         if (enumTolerant(scalarOf(v), e, true)) {
           out = e;
@@ -187,7 +187,7 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
         return;
       }
     }
-    if constexpr (kIsNumber<Inner>) {
+    if constexpr (IS_NUMBER<Inner>) {
       Inner n{};
       if (readNumber(v, n, flags, path)) {
         out = n;
@@ -202,7 +202,7 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!v.IsBool()) fail(path, "a boolean", v);
     out = v.GetBool();
-  } else if constexpr (kIsNumber<T>) {
+  } else if constexpr (IS_NUMBER<T>) {
     T n{};
     if (readNumber(v, n, flags, path)) out = n;
   } else if constexpr (std::is_enum_v<T>) {
@@ -254,7 +254,7 @@ void readValue(const Value& v, T& out, unsigned flags, const Path& path) {
 }
 
 template <class Omit, class W, class T>
-void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags = kNone);
+void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags = None);
 
 template <class Omit, std::size_t I, class W, class R>
 void writeField(W& w, const R& record, bool omitAbsent) {
@@ -262,10 +262,10 @@ void writeField(W& w, const R& record, bool omitAbsent) {
   if constexpr (!Omit::leavesOut(f.member)) {
     const auto& member = record.*(f.member);
     using M = std::remove_cvref_t<decltype(member)>;
-    constexpr bool notOptional = (f.flags & kNotOptional) != 0;
+    constexpr bool notOptional = (f.flags & NotOptional) != 0;
     if constexpr (IsOptional<M>::value) {
-      static_assert(!notOptional || kIsNumber<typename M::value_type> || std::is_same_v<typename M::value_type, bool>,
-                    "kNotOptional is for numbers and booleans");
+      static_assert(!notOptional || IS_NUMBER<typename M::value_type> || std::is_same_v<typename M::value_type, bool>,
+                    "NotOptional is for numbers and booleans");
       if (!member && omitAbsent && !notOptional) return;
     }
     if constexpr (std::is_same_v<W, TextWriter> && TextWriter::needsNoEscapes(f.key)) {
@@ -313,7 +313,7 @@ void writeValue(W& w, const T& value, bool omitAbsent, unsigned flags) {
     }
   } else if constexpr (std::is_enum_v<T>) {
     if constexpr (NamedEnum<T>) {
-      if (flags & kEnumByName) {
+      if (flags & EnumByName) {
         for (const auto& [name, v] : EnumNames<T>::names) {
           if (v == value) {
             w.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
@@ -363,7 +363,7 @@ template <class T>
 T fromValue(const Value& v) {
   T out{};
   detail::Path root{nullptr, {}, -1};
-  detail::readValue(v, out, kNone, root);
+  detail::readValue(v, out, None, root);
   return out;
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace corvane {
+namespace corvane::json {
 
 template <class V>
 class OrderedMap {
@@ -71,4 +71,4 @@ class OrderedMap {
   std::vector<value_type> items_;
 };
 
-}  // namespace corvane
+}  // namespace corvane::json

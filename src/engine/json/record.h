@@ -12,7 +12,7 @@
 //
 // Enumerations are read by name or by number and written as numbers; an enumeration names its
 // values by specialising json::EnumNames. Absent values are written as null (compact form) or left
-// out (indented form), except in fields marked kNotOptional.
+// out (indented form), except in fields marked NotOptional.
 #include <array>
 #include <string>
 #include <string_view>
@@ -23,17 +23,17 @@
 namespace corvane::json {
 
 enum FieldFlags : unsigned {
-  kNone = 0,
+  None = 0,
   // A number that arrives as another kind, or out of range, is read as absent instead of failing.
-  kLenient = 1u << 0,
+  Lenient = 1u << 0,
   // An enumeration read and written by name with the tolerant rules of CustomEnumConverter: no
   // match reads as absent (optional fields), else as the value named "Unknown", else the first
   // value; written as its name (a value without a name as its number, in text).
-  kEnumByName = 1u << 1,
+  EnumByName = 1u << 1,
   // A number or boolean that its record does not make optional, held in an optional only so that a
   // missing key stays visible to whoever reads it: when absent it is written as 0 (false), in both
   // written forms, as the saved file must hold every such value.
-  kNotOptional = 1u << 2,
+  NotOptional = 1u << 2,
 };
 
 template <class R, class M>
@@ -44,7 +44,7 @@ struct Field {
 };
 
 template <class R, class M>
-constexpr Field<R, M> field(std::string_view key, M R::*member, unsigned flags = kNone) {
+constexpr Field<R, M> field(std::string_view key, M R::*member, unsigned flags = None) {
   return {key, member, flags};
 }
 

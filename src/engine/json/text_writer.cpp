@@ -14,10 +14,10 @@
 namespace corvane::json {
 namespace {
 
-constexpr std::size_t kFirstRoom = 1024;
+constexpr std::size_t FIRST_ROOM = 1024;
 
 // For each byte, the letter after the backslash that stands for it ('u': four hex digits), or 0.
-constexpr std::array<char, 256> kEscapes = [] {
+constexpr std::array<char, 256> ESCAPES = [] {
   std::array<char, 256> table{};
   for (int c = 0; c < 0x20; ++c) table[c] = 'u';
   table['\b'] = 'b';
@@ -48,7 +48,7 @@ std::size_t firstToEscape(const char* p, std::size_t size) {
   return size;
 #else
   for (std::size_t at = 0; at < size; ++at) {
-    if (kEscapes[static_cast<unsigned char>(p[at])]) return at;
+    if (ESCAPES[static_cast<unsigned char>(p[at])]) return at;
   }
   return size;
 #endif
@@ -57,8 +57,8 @@ std::size_t firstToEscape(const char* p, std::size_t size) {
 }  // namespace
 
 TextWriter::TextWriter(Form form, std::string& buffer, TextSink* sink, std::size_t chunkSize)
-    : buffer_(buffer), sink_(sink), chunkSize_(std::max(chunkSize, kFirstRoom)), indented_(form == Form::Indented) {
-  const std::size_t first = sink_ ? chunkSize_ : kFirstRoom;
+    : buffer_(buffer), sink_(sink), chunkSize_(std::max(chunkSize, FIRST_ROOM)), indented_(form == Form::Indented) {
+  const std::size_t first = sink_ ? chunkSize_ : FIRST_ROOM;
   if (buffer_.size() < first) buffer_.resize(first);
 }
 
@@ -113,7 +113,7 @@ bool TextWriter::Double(double d) {
 }
 
 void TextWriter::quoted(const char* text, std::size_t length) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
   // Room for the worst case, every byte written as \u00XX.
   char* out = room(2 + 6 * length);
   *out++ = '"';
@@ -130,14 +130,14 @@ void TextWriter::quoted(const char* text, std::size_t length) {
   const char* const end = text + length;
   for (;;) {
     const auto c = static_cast<unsigned char>(*at++);
-    const char escape = kEscapes[c];
+    const char escape = ESCAPES[c];
     *out++ = '\\';
     *out++ = escape;
     if (escape == 'u') {
       *out++ = '0';
       *out++ = '0';
-      *out++ = kHexDigits[c >> 4];
-      *out++ = kHexDigits[c & 0xF];
+      *out++ = HEX_DIGITS[c >> 4];
+      *out++ = HEX_DIGITS[c & 0xF];
     }
     // The rest is copied first and checked in place, as above; the room holds it, escapes or not.
     const auto left = static_cast<std::size_t>(end - at);

@@ -78,10 +78,10 @@ class TextWriter {
 
  private:
   // Every room handed out is followed by this much more, so block copies may run past what they mean.
-  static constexpr std::size_t kSlack = 64;
+  static constexpr std::size_t SLACK = 64;
 
   char* room(std::size_t size) {
-    if (size + kSlack > buffer_.size() - used_) makeRoom(size + kSlack);
+    if (size + SLACK > buffer_.size() - used_) makeRoom(size + SLACK);
     return buffer_.data() + used_;
   }
   void advanceTo(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
@@ -89,11 +89,11 @@ class TextWriter {
 
   std::size_t indentSize() const { return 2 * static_cast<std::size_t>(depth_); }
   char* newLine(char* out) const {
-    static constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    static constexpr char SPACES[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     *out++ = '\n';
     const std::size_t size = indentSize();
-    std::memcpy(out, kSpaces, 16);
-    for (std::size_t i = 16; i < size; i += 16) std::memcpy(out + i, kSpaces, 16);
+    std::memcpy(out, SPACES, 16);
+    for (std::size_t i = 16; i < size; i += 16) std::memcpy(out + i, SPACES, 16);
     return out + size;
   }
 

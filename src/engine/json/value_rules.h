@@ -17,7 +17,7 @@
 namespace corvane::json {
 
 // Texts nesting deeper than this are refused: every stage recurses once per level.
-inline constexpr int kMaxNesting = 256;
+inline constexpr int MAX_NESTING = 256;
 
 }  // namespace corvane::json
 
@@ -41,7 +41,7 @@ template <class V>
 struct IsMap<OrderedMap<V>> : std::true_type {};
 
 template <class T>
-inline constexpr bool kIsNumber = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+inline constexpr bool IS_NUMBER = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
@@ -140,7 +140,7 @@ bool enumNumbered(const Number& n, E& out) {
 // CustomEnumConverter's reading; returns false when an optional target should be absent.
 template <class E>
 bool enumTolerant(const Scalar& v, E& out, bool optionalTarget) {
-  static_assert(NamedEnum<E>, "kEnumByName needs json::EnumNames");
+  static_assert(NamedEnum<E>, "EnumByName needs json::EnumNames");
   const auto& names = EnumNames<E>::names;
   if (v.kind == Scalar::Str && !v.text.empty()) {
     if (enumNamed(v.text, out)) return true;

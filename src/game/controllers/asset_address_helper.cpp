@@ -8,7 +8,7 @@
 namespace corvane::game {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kItemArtFolders{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> ITEM_ART_FOLDERS{{
     {"launcher", "Launchers/"},
     {"skin", "Skins/"},
     {"ultimate", "Ultimates/"},
@@ -185,7 +185,7 @@ std::optional<std::string> PVuxCompleteItemExtension::getImageString(std::string
   if (image.empty() || image == "." || image == ".." || image.find_first_of("/\\") != std::string_view::npos) {
     return std::nullopt;
   }
-  for (const auto& [cls, folder] : kItemArtFolders) {
+  for (const auto& [cls, folder] : ITEM_ART_FOLDERS) {
     if (cls == itemClass) return std::string(folder) + std::string(image);
   }
   return std::nullopt;

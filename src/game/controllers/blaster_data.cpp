@@ -20,7 +20,7 @@
 namespace corvane::game {
 namespace {
 
-constexpr std::string_view kPerkSlotNames[] = {"perk1", "perk2", "perk3", "perk4"};
+constexpr std::string_view PERK_SLOT_NAMES[] = {"perk1", "perk2", "perk3", "perk4"};
 
 // Everything one tag describes, whichever compendium the items were taken from.
 struct Loadout {
@@ -79,8 +79,8 @@ std::string blasterString(const TitleData& titleData, const Loadout& loadout) {
   data += slotCode(titleData, "launcherFartSkin", loadout.fartSkin);
   data += slotCode(titleData, "launcherPinballSkin", loadout.pinballSkin);
   data += slotCode(titleData, "ultimate", loadout.ultimate);
-  for (std::size_t slot = 0; slot < std::size(kPerkSlotNames); ++slot) {
-    data += slotCode(titleData, kPerkSlotNames[slot], slot < loadout.perks.size() ? loadout.perks[slot] : nullptr);
+  for (std::size_t slot = 0; slot < std::size(PERK_SLOT_NAMES); ++slot) {
+    data += slotCode(titleData, PERK_SLOT_NAMES[slot], slot < loadout.perks.size() ? loadout.perks[slot] : nullptr);
   }
   data += slotCode(titleData, "mission", loadout.mission);
   return data;
@@ -108,12 +108,12 @@ std::optional<std::string> unlessEmpty(std::string text) {
 bool isTimeout(const NativeResponse& response) { return response.type == NativeMessageType::NFC_TIMEOUT; }
 bool isSuccess(const NativeResponse& response) { return response.status == NativeResponseStatus::SUCCESS; }
 
-using NFCOperation = engine::Task<NativeResponse> (*)(std::string);
+using NfcOperation = engine::Task<NativeResponse> (*)(std::string);
 
 // The bridge fails the wait on an error answer it cannot match to an NFC result, and sending
 // fails without a host channel: for the screens both are one more failed NFC operation. A request
 // the host never answered is the host's time-out to the player.
-engine::Task<NativeResponse> askHost(NFCOperation operation, std::string request) {
+engine::Task<NativeResponse> askHost(NfcOperation operation, std::string request) {
   NativeResponse response;
   try {
     response = co_await operation(std::move(request));
@@ -187,7 +187,7 @@ std::string PlayerController::generateBlasterData(const PlayerData& selectedPlay
 }
 
 engine::Task<ResultPair> PlayerController::syncBlaster(PlayerData player, std::string blasterData) {
-  NFCRequest request;
+  NfcRequest request;
   request.tagData = blasterData;
   if (MainController::getTitleData()) {
     const std::string name = player.state ? player.state->displayName.value_or("") : std::string();
@@ -211,7 +211,7 @@ engine::Task<ResultPair> PlayerController::syncBlaster(PlayerData player, std::s
 }
 
 engine::Task<ResultPair> PlayerController::scanLoot() {
-  NFCRequest request;
+  NfcRequest request;
   if (MainController::getTitleData()) {
     request.alertMessage = unlessEmpty(MainController::getLocalizedText("loot.outside.pop.scanning"));
     request.successMessage =

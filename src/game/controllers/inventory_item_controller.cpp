@@ -125,9 +125,9 @@ CompleteItemList InventoryItemController::getSkinsByCategory(Category category) 
 
 CompleteItemList InventoryItemController::getSkinsForLauncher(const CompleteItem& launcher) {
   std::string name = launcher.getId();
-  static constexpr std::string_view kLauncher = "launcher";
-  for (auto at = name.find(kLauncher); at != std::string::npos; at = name.find(kLauncher, at)) {
-    name.erase(at, kLauncher.size());
+  static constexpr std::string_view LAUNCHER = "launcher";
+  for (auto at = name.find(LAUNCHER); at != std::string::npos; at = name.find(LAUNCHER, at)) {
+    name.erase(at, LAUNCHER.size());
   }
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   auto category = categoryFromName(name);

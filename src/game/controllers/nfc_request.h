@@ -9,15 +9,15 @@
 
 namespace corvane::game {
 
-struct NFCRequest {
+struct NfcRequest {
   std::optional<std::string> tagData;
   std::optional<std::string> alertMessage;
   std::optional<std::string> successMessage;
 
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("tagData", &NFCRequest::tagData),
-                           json::field("alertMessage", &NFCRequest::alertMessage),
-                           json::field("successMessage", &NFCRequest::successMessage));
+    return std::make_tuple(json::field("tagData", &NfcRequest::tagData),
+                           json::field("alertMessage", &NfcRequest::alertMessage),
+                           json::field("successMessage", &NfcRequest::successMessage));
   }
 };
 

@@ -46,7 +46,7 @@ inline constexpr std::string_view SYNC = "SYNC";
 inline constexpr std::string_view CONFIGURE = "CONFIGURE";
 }  // namespace NubraInitialInteraction
 
-using AnalyticValues = OrderedMap<std::string>;
+using AnalyticValues = json::OrderedMap<std::string>;
 
 class NubraAnalyticSender {
  public:

@@ -143,7 +143,7 @@ TEST_F(RequestLayerTest, BodiesFollowVerbAndContentType) {
                    {"limit", 5},
                    {"partial", true},
                    {"missing", std::optional<std::string>()},
-                   {"items", HTTPValue::fromJson(std::vector<Record>{{"a", 1}, {std::nullopt, std::nullopt}})}};
+                   {"items", HttpValue::fromJson(std::vector<Record>{{"a", 1}, {std::nullopt, std::nullopt}})}};
   HTTPParams formFields{{"grant_type", "client_credentials"}, {"scope", "a b&c=d/é"}, {"n", 3}};
   struct Case {
     const char* name;

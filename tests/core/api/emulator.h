@@ -5,8 +5,8 @@
 
 namespace corvane::apitest {
 
-inline constexpr const char* kVantleToken = testing::kDemoVantleToken;
-inline constexpr const char* kTalerisCredential = testing::kDemoTalerisCredential;
+inline constexpr const char* VANTLE_TOKEN = testing::DEMO_VANTLE_TOKEN;
+inline constexpr const char* TALERIS_CREDENTIAL = testing::DEMO_TALERIS_CREDENTIAL;
 
 using LoggedRequest = testing::LoggedRequest;
 

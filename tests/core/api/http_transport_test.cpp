@@ -128,9 +128,9 @@ TEST(TransportConnectionsTest, BurstToOneHostIsInFlightAtOnce) {
   engine::ManualClock clock;
   engine::Runtime runtime{engine::PlatformSettings{}, &clock};
   auto client = std::make_shared<PlainClient>();
-  constexpr std::size_t kBurst = 24;
+  constexpr std::size_t BURST = 24;
   std::vector<engine::Task<ApiResult<json::Raw>>> tasks;
-  for (std::size_t i = 0; i < kBurst; ++i) {
+  for (std::size_t i = 0; i < BURST; ++i) {
     tasks.push_back(client->post<json::Raw>(emulator.base() + path, std::nullopt, jsonType(), 0, 0));
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
@@ -139,9 +139,9 @@ TEST(TransportConnectionsTest, BurstToOneHostIsInFlightAtOnce) {
     runtime.runFrame();
     runtime.loop().waitForActivity(50);
     seen = emulator.requests().size();
-    if (seen >= kBurst) break;
+    if (seen >= BURST) break;
   }
-  EXPECT_EQ(seen, kBurst) << "requests to one host waited for each other's connections";
+  EXPECT_EQ(seen, BURST) << "requests to one host waited for each other's connections";
   emulator.clearFailures();
 }
 

@@ -17,7 +17,7 @@ namespace {
 using apitest::Emulator;
 using apitest::LoggedRequest;
 
-const std::string kTokenPath = "/taleris/oidc/connect/token";
+const std::string TOKEN_PATH = "/taleris/oidc/connect/token";
 
 std::vector<std::string> pathsOf(const std::vector<LoggedRequest>& log) {
   std::vector<std::string> paths;
@@ -41,7 +41,7 @@ class TalerisTest : public ::testing::Test {
     emulator->clearRequests();
   }
 
-  static TalerisAPIConfig config(std::string baseURL, std::string credential = apitest::kTalerisCredential) {
+  static TalerisAPIConfig config(std::string baseURL, std::string credential = apitest::TALERIS_CREDENTIAL) {
     TalerisAPIConfig c;
     c.authToken = std::move(credential);
     c.baseURL = std::move(baseURL);
@@ -59,7 +59,7 @@ class TalerisTest : public ::testing::Test {
   static inline std::unique_ptr<Emulator> emulator;
   engine::ManualClock clock;
   engine::Runtime runtime{engine::PlatformSettings{}, &clock};
-  std::shared_ptr<TalerisAPI> taleris = std::make_shared<TalerisAPI>(config(emulator->talerisBaseURL()));
+  std::shared_ptr<TalerisAPI> taleris = std::make_shared<TalerisAPI>(config(emulator->talerisBaseUrl()));
 };
 
 TEST_F(TalerisTest, FirstCallFetchesATokenAndLaterCallsReuseIt) {
@@ -70,7 +70,7 @@ TEST_F(TalerisTest, FirstCallFetchesATokenAndLaterCallsReuseIt) {
   EXPECT_EQ(wearableIds(second), (std::vector<std::string>{"art-charlie"}));
 
   auto log = logged();
-  EXPECT_EQ(pathsOf(log), (std::vector<std::string>{kTokenPath, "/taleris/instances/guest-one/games/7/wearables",
+  EXPECT_EQ(pathsOf(log), (std::vector<std::string>{TOKEN_PATH, "/taleris/instances/guest-one/games/7/wearables",
                                                     "/taleris/instances/guest-two/games/7/wearables"}));
   ASSERT_EQ(log.size(), 3u);
   const auto& token = log[0];
@@ -103,7 +103,7 @@ TEST_F(TalerisTest, TokenIsRenewedThirtySecondsBeforeItRunsOut) {
     ASSERT_TRUE(await(taleris->getPlayerIds("guest-one")).value);
     auto paths = pathsOf(logged());
     ASSERT_EQ(paths.size(), step.expectsTokenRequest ? 2u : 1u);
-    EXPECT_EQ(paths.front() == kTokenPath, step.expectsTokenRequest);
+    EXPECT_EQ(paths.front() == TOKEN_PATH, step.expectsTokenRequest);
   }
 }
 
@@ -182,13 +182,13 @@ TEST_F(TalerisTest, WithoutATokenNoServiceCallIsSent) {
   };
   const Case cases[] = {
       {"wrong credential", "wrong", 0, 401},
-      {"token service down", apitest::kTalerisCredential, 503, 503},
+      {"token service down", apitest::TALERIS_CREDENTIAL, 503, 503},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     emulator->clearRequests();
-    if (c.injectedStatus) emulator->fail(kTokenPath, 2, c.injectedStatus);
-    taleris = std::make_shared<TalerisAPI>(config(emulator->talerisBaseURL(), c.credential));
+    if (c.injectedStatus) emulator->fail(TOKEN_PATH, 2, c.injectedStatus);
+    taleris = std::make_shared<TalerisAPI>(config(emulator->talerisBaseUrl(), c.credential));
     auto lookup = await(taleris->getPlayerIds("guest-one"));
     EXPECT_FALSE(lookup.value);
     ASSERT_TRUE(lookup.error);
@@ -198,7 +198,7 @@ TEST_F(TalerisTest, WithoutATokenNoServiceCallIsSent) {
     auto assigned = await(taleris->addPlayer("guest-one", "art-phone-2"));
     ASSERT_TRUE(assigned.error);
     EXPECT_EQ(assigned.error->httpCode, c.httpCode);
-    EXPECT_EQ(pathsOf(logged()), (std::vector<std::string>{kTokenPath, kTokenPath}));
+    EXPECT_EQ(pathsOf(logged()), (std::vector<std::string>{TOKEN_PATH, TOKEN_PATH}));
     emulator->clearFailures();
   }
 }
@@ -244,7 +244,7 @@ TEST_F(TalerisTest, IdsArePercentEncodedInThePath) {
 }
 
 TEST_F(TalerisTest, AClientNotOwnedBySharedPtrFailsItsCallsClearly) {
-  TalerisAPI unowned(config(emulator->talerisBaseURL()));
+  TalerisAPI unowned(config(emulator->talerisBaseUrl()));
   auto task = unowned.getPlayerIds("guest-one");
   ASSERT_TRUE(task.done());
   EXPECT_THROW(task.result(), std::logic_error);

@@ -57,7 +57,7 @@ std::string announced(std::size_t size) {
 }
 
 TEST_F(TransferLimitsTest, AnswersLongerThanTheLimitAreRefusedUnreadAndNotAskedForAgain) {
-  constexpr std::size_t kSmall = 64 * 1024;
+  constexpr std::size_t SMALL = 64 * 1024;
   struct Case {
     const char* name;
     std::optional<std::size_t> limit;  // none: the client's own
@@ -65,10 +65,10 @@ TEST_F(TransferLimitsTest, AnswersLongerThanTheLimitAreRefusedUnreadAndNotAskedF
     bool refused;
   };
   const Case cases[] = {
-      {"announced length one byte over", kSmall, [](const RawServer::Connection& c) { c.send(announced(kSmall + 1)); },
+      {"announced length one byte over", SMALL, [](const RawServer::Connection& c) { c.send(announced(SMALL + 1)); },
        true},
-      {"exactly the limit", kSmall, [](const RawServer::Connection& c) { c.send(announced(kSmall)); }, false},
-      {"a body without end", kSmall, endlessChunks, true},
+      {"exactly the limit", SMALL, [](const RawServer::Connection& c) { c.send(announced(SMALL)); }, false},
+      {"a body without end", SMALL, endlessChunks, true},
       {"a body without end, default limit", std::nullopt, endlessChunks, true},
       {"announced over the default limit", std::nullopt,
        [](const RawServer::Connection& c) {

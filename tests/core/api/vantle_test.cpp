@@ -28,10 +28,10 @@ class VantleTest : public ::testing::Test {
     emulator->clearRequests();
   }
 
-  static VantleConfig config(std::string token = apitest::kVantleToken) {
+  static VantleConfig config(std::string token = apitest::VANTLE_TOKEN) {
     VantleConfig c;
     c.authToken = std::move(token);
-    c.baseURL = emulator->vantleBaseURL();
+    c.baseURL = emulator->vantleBaseUrl();
     c.resort = "resort-1";
     c.park = "park-2";
     c.land = "land-3";
@@ -159,7 +159,7 @@ TEST_F(VantleTest, EveryOperationSendsItsPathAndBodyAndReadsItsResult) {
   ASSERT_TRUE(unfollowed.value);
   EXPECT_TRUE(unfollowed.value->empty());
 
-  OrderedMap<std::string> custom;
+  json::OrderedMap<std::string> custom;
   custom.insert("event", "ride");
   custom.insert("page", "home");
   auto analytics = await(vantle->sendNubraAnalytic(artifact, custom));
@@ -264,7 +264,7 @@ TEST_F(VantleTest, ABackendThatNeverAnswersIsAskedAtMostFourTimesAndTheFailureIs
   ASSERT_EQ(warnings.size(), 1u);
   const std::string expected = "Request failed: POST " + emulator->base() + "/vantle/getGameCatalog: no answer: ";
   EXPECT_EQ(warnings[0].rfind(expected, 0), 0u) << warnings[0];
-  EXPECT_EQ(warnings[0].find(apitest::kVantleToken), std::string::npos);
+  EXPECT_EQ(warnings[0].find(apitest::VANTLE_TOKEN), std::string::npos);
 }
 
 TEST_F(VantleTest, BackendRefusalsArriveAsErrorRecords) {
@@ -316,7 +316,7 @@ TEST_F(VantleTest, BrokenAnswersFailWithoutRaising) {
 }
 
 TEST_F(VantleTest, AnalyticsRefusesACustomArtifactIdWithoutSending) {
-  OrderedMap<std::string> custom;
+  json::OrderedMap<std::string> custom;
   custom.insert("event", "ride");
   custom.insert("artifactId", "other");
   auto task = vantle->sendNubraAnalytic("art-alpha-1", custom);

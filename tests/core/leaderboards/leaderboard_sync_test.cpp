@@ -8,12 +8,12 @@
 namespace corvane {
 namespace {
 
-using testing::kLeoId;
-using testing::kLeoWearable;
-using testing::kMayaId;
-using testing::kMayaWearable;
-using testing::kZoeId;
-using testing::kZoeWearable;
+using testing::LEO_ID;
+using testing::LEO_WEARABLE;
+using testing::MAYA_ID;
+using testing::MAYA_WEARABLE;
+using testing::ZOE_ID;
+using testing::ZOE_WEARABLE;
 
 class LeaderboardSyncTest : public testing::LiveFacadeTest {
  protected:
@@ -26,8 +26,8 @@ class LeaderboardSyncTest : public testing::LiveFacadeTest {
   }
   // Maya active with empty caches, Zoe without any.
   void twoPlayers() {
-    data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable}), storedPlayer(kZoeId, {kZoeWearable})};
-    data().activePlayerId = kMayaId;
+    data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE}), storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
+    data().activePlayerId = MAYA_ID;
     facade->initializeLeaderboardsIfNeeded();
   }
   static std::vector<std::string> ids(const std::optional<std::vector<LeaderboardEntry>>& list) {
@@ -71,7 +71,7 @@ TEST_F(LeaderboardSyncTest, EverythingIsFetchedInTheSetOrderAndStoredWhereACache
   std::vector<std::string> expected{"getGeneralLeaderboard {\"statisticId\":\"total_points\"}",
                                     "getGeneralLeaderboard {\"statisticId\":\"daily_points\"}",
                                     "getGeneralLeaderboard {\"statisticId\":\"seasonal_points\"}"};
-  for (const char* artifact : {kMayaWearable, kZoeWearable}) {
+  for (const char* artifact : {MAYA_WEARABLE, ZOE_WEARABLE}) {
     for (const char* op : {"getGeneralLeaderboardAroundPlayer", "getFolloweesLeaderboard"}) {
       for (const char* statistic : {"total_points", "daily_points", "seasonal_points"}) {
         expected.push_back(board(op, artifact, statistic));
@@ -148,7 +148,7 @@ TEST_F(LeaderboardSyncTest, PlayerFormsRunOnTheRosterEntryAndSkipStrangers) {
   EXPECT_TRUE(fileWritten());
 
   emulator.clearRequests();
-  finish(facade->syncFolloweesLeaderboards(storedPlayer(kLeoId, {kLeoWearable}), false));
+  finish(facade->syncFolloweesLeaderboards(storedPlayer(LEO_ID, {LEO_WEARABLE}), false));
   finish(facade->syncDailyFolloweesLeaderboardByIndex(7, false));
   EXPECT_TRUE(emulator.requests().empty());
   EXPECT_EQ(failureOf(facade->syncPlayerAroundLeaderboards(PlayerData("p", std::nullopt, std::nullopt), false)),

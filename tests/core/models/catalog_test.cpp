@@ -720,7 +720,7 @@ TEST(CompendiumJoin, ClassListsMatchAScanOfTheItems) {
     return out;
   };
   auto checkAll = [&](const char* when) {
-    for (std::size_t c = 0; c < kItemClassCount; ++c) {
+    for (std::size_t c = 0; c < ITEM_CLASS_COUNT; ++c) {
       const auto cls = static_cast<PVuxCatalogItemClass>(c);
       for (bool sorted : {false, true}) {
         EXPECT_EQ(compendium.getListFilteredByClass(cls, sorted), scanned(cls, sorted))

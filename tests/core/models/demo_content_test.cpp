@@ -14,7 +14,7 @@ using namespace corvane;
 
 namespace {
 
-const std::filesystem::path kDemo = std::filesystem::path(CORVANE_SOURCE_DIR) / "content" / "demo";
+const std::filesystem::path DEMO = std::filesystem::path(CORVANE_SOURCE_DIR) / "content" / "demo";
 
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,11 +33,11 @@ class DemoContent : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"title-data.json", "catalog.json", "players.json"}) {
-      if (!std::filesystem::exists(kDemo / name)) GTEST_SKIP() << "no demo content: " << name;
+      if (!std::filesystem::exists(DEMO / name)) GTEST_SKIP() << "no demo content: " << name;
     }
-    title = json::read<TitleData>(slurp(kDemo / "title-data.json"));
-    catalog = json::read<Catalog>(slurp(kDemo / "catalog.json"));
-    players = json::read<std::vector<DemoPlayer>>(slurp(kDemo / "players.json"));
+    title = json::read<TitleData>(slurp(DEMO / "title-data.json"));
+    catalog = json::read<Catalog>(slurp(DEMO / "catalog.json"));
+    players = json::read<std::vector<DemoPlayer>>(slurp(DEMO / "players.json"));
   }
 
   template <class T>

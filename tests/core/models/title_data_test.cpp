@@ -143,14 +143,14 @@ TEST(TitleDataJson, LenientNumbersBecomeAbsent) {
 
 class TextLookup : public testing::Test {
  protected:
-  static constexpr const char* kTexts = R"("texts.mobileApp": [
+  static constexpr const char* TEXTS = R"("texts.mobileApp": [
       {"id": "greet", "texts": [{"locale": "en-US", "localization": "Hello ${playerId}, ${playerId}!"},
                                 {"locale": "es-ES", "localization": "Hola ${playerId}"}]},
       {"id": "only.english", "texts": [{"locale": "en-US", "localization": "English"}]},
       {"id": "greet", "texts": [{"locale": "en-US", "localization": "second entry"}]},
       {"id": "no.texts"}])";
   TitleData withLocale(const char* locale) {
-    std::string text = std::string("{") + kTexts;
+    std::string text = std::string("{") + TEXTS;
     if (locale) text += std::string(R"(, "locale": ")") + locale + "\"";
     return readTitle(text + "}");
   }

@@ -7,10 +7,10 @@
 namespace corvane::testing {
 
 // Demo guests by number of wearables.
-inline constexpr const char* kGuestWithNone = "ac1f90eb-b5d1-40d5-a759-78e82409cb45";
-inline constexpr const char* kGuestWithOne = "72930be2-a0d0-47ca-a67d-884adb843fe9";
-inline constexpr const char* kGuestWithThree = "390ebc86-2d55-4100-a272-4184ec1b47ce";
-inline constexpr const char* kGuestWithSix = "693ac472-5133-4109-af35-3ace7303b21f";
+inline constexpr const char* GUEST_WITH_NONE = "ac1f90eb-b5d1-40d5-a759-78e82409cb45";
+inline constexpr const char* GUEST_WITH_ONE = "72930be2-a0d0-47ca-a67d-884adb843fe9";
+inline constexpr const char* GUEST_WITH_THREE = "390ebc86-2d55-4100-a272-4184ec1b47ce";
+inline constexpr const char* GUEST_WITH_SIX = "693ac472-5133-4109-af35-3ace7303b21f";
 
 class EmulatorHarness : public EmulatorProcess {
  public:

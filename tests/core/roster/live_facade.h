@@ -22,24 +22,24 @@
 namespace corvane::testing {
 
 // Demo players by their current wearable.
-inline constexpr const char* kMayaWearable = "RB-7B748BC1";
-inline constexpr const char* kMayaId = "2d30ce3ce3f2cc70bcb1a01b";
-inline constexpr const char* kLeoWearable = "RB-74BABBAD";
-inline constexpr const char* kLeoId = "d255ccddcf0a6daeea1af317";
-inline constexpr const char* kZoeWearable = "RB-0193D984";
-inline constexpr const char* kZoeId = "6ceca0d4fd893aabf6c68b02";
+inline constexpr const char* MAYA_WEARABLE = "RB-7B748BC1";
+inline constexpr const char* MAYA_ID = "2d30ce3ce3f2cc70bcb1a01b";
+inline constexpr const char* LEO_WEARABLE = "RB-74BABBAD";
+inline constexpr const char* LEO_ID = "d255ccddcf0a6daeea1af317";
+inline constexpr const char* ZOE_WEARABLE = "RB-0193D984";
+inline constexpr const char* ZOE_ID = "6ceca0d4fd893aabf6c68b02";
 // Assigned to the three-wearable guest, but no backend player stands for it yet.
-inline constexpr const char* kUnclaimedWearable = "RB-234237C2";
+inline constexpr const char* UNCLAIMED_WEARABLE = "RB-234237C2";
 
 inline CorvaneConfig liveConfig(const EmulatorHarness& emulator) {
   CorvaneConfig c;
   c.persistence = PersistenceConfig{"corvane-data.json"};
-  c.vantle = VantleConfig{kDemoVantleToken, emulator.vantleBaseURL(), "resort", "park", "land", "demo"};
+  c.vantle = VantleConfig{DEMO_VANTLE_TOKEN, emulator.vantleBaseUrl(), "resort", "park", "land", "demo"};
   c.gameAssets = CDNAssetManifest{};
   c.gameAssets->assetSource = "https://cdn.invalid/";
   c.gameAssets->defaultBundle = "main";
   c.gameAssets->override_ = std::vector<CDNSeasonalOverride>{};
-  c.talerisApi = TalerisAPIConfig{kDemoTalerisCredential, emulator.talerisBaseURL(), "blaster-demo"};
+  c.talerisApi = TalerisAPIConfig{DEMO_TALERIS_CREDENTIAL, emulator.talerisBaseUrl(), "blaster-demo"};
   c.leaderboard = LeaderboardConfig{"total_points", "daily_points", "seasonal_points"};
   c.hardwareAccess = HardwareAccessConfig{false};
   return c;
@@ -104,11 +104,11 @@ class LiveFacadeTest : public RuntimeFixture {
   std::filesystem::path dataFile() const { return dataDir.path() / "corvane-data.json"; }
   // The file once the store's writer thread has written what it was handed.
   bool fileWritten() const {
-    store::BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
+    BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
     return std::filesystem::exists(dataFile());
   }
   std::string fileText() const {
-    store::BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
+    BackgroundWriter::instance().waitForAll(std::chrono::seconds(10));
     std::ifstream in(dataFile());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }

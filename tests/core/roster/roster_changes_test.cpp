@@ -6,20 +6,20 @@
 namespace corvane {
 namespace {
 
-using testing::kGuestWithOne;
-using testing::kGuestWithThree;
-using testing::kLeoId;
-using testing::kLeoWearable;
-using testing::kMayaId;
-using testing::kMayaWearable;
-using testing::kZoeId;
-using testing::kZoeWearable;
+using testing::GUEST_WITH_ONE;
+using testing::GUEST_WITH_THREE;
+using testing::LEO_ID;
+using testing::LEO_WEARABLE;
+using testing::MAYA_ID;
+using testing::MAYA_WEARABLE;
+using testing::ZOE_ID;
+using testing::ZOE_WEARABLE;
 
 class RosterChangesTest : public testing::LiveFacadeTest {
  protected:
   void SetUp() override {
     LiveFacadeTest::SetUp();
-    facade->talerisGuestId() = kGuestWithThree;
+    facade->talerisGuestId() = GUEST_WITH_THREE;
   }
   std::string notice(const char* type, const std::string& artifactId) const {
     return std::string("{\n  \"type\": \"") + type + "\",\n  \"payload\": \"" + artifactId + "\"\n}";
@@ -27,8 +27,8 @@ class RosterChangesTest : public testing::LiveFacadeTest {
 };
 
 TEST_F(RosterChangesTest, AddNewPlayerCreatesAnnouncesAssignsAndSaves) {
-  data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {kLeoWearable})};
-  data().activePlayerId = kLeoId;
+  data().players = std::vector<PlayerData>{storedPlayer(LEO_ID, {LEO_WEARABLE})};
+  data().activePlayerId = LEO_ID;
 
   const auto& added = finish(facade->addNewPlayer("Neo Blaster"));
 
@@ -37,7 +37,7 @@ TEST_F(RosterChangesTest, AddNewPlayerCreatesAnnouncesAssignsAndSaves) {
   ASSERT_EQ(players().size(), 2u);
   EXPECT_EQ(players()[1].state->playerId, added.value->state->playerId);
   EXPECT_EQ(players()[1].state->displayName, "Neo Blaster");
-  EXPECT_EQ(data().activePlayerId, kLeoId);
+  EXPECT_EQ(data().activePlayerId, LEO_ID);
   EXPECT_EQ(sent, std::vector<std::string>{notice("ADD_PLAYER", artifactId)});
   auto names = seen();
   ASSERT_EQ(names.size(), 5u) << json::writeCompact(names);
@@ -56,7 +56,7 @@ TEST_F(RosterChangesTest, AddNewPlayerCreatesAnnouncesAssignsAndSaves) {
 }
 
 TEST_F(RosterChangesTest, FailedCreationChangesNothing) {
-  data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {kLeoWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(LEO_ID, {LEO_WEARABLE})};
   emulator.fail("/vantle/login", 1, 503);
 
   const auto& added = finish(facade->addNewPlayer());
@@ -76,7 +76,7 @@ TEST_F(RosterChangesTest, AddExistingPlayerLooksUpFirstAndAssignsOnlyAFoundPlaye
     std::string artifactId;
     bool found;
   };
-  const Case cases[] = {{"known wearable", kMayaWearable, true}, {"unknown wearable", "RB-00000000", false}};
+  const Case cases[] = {{"known wearable", MAYA_WEARABLE, true}, {"unknown wearable", "RB-00000000", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     data().players.reset();
@@ -92,12 +92,12 @@ TEST_F(RosterChangesTest, AddExistingPlayerLooksUpFirstAndAssignsOnlyAFoundPlaye
     if (c.found) {
       ASSERT_TRUE(result.value);
       ASSERT_EQ(players().size(), 1u);
-      EXPECT_EQ(players()[0].state->playerId, kMayaId);
-      EXPECT_EQ(data().activePlayerId, kMayaId);
+      EXPECT_EQ(players()[0].state->playerId, MAYA_ID);
+      EXPECT_EQ(data().activePlayerId, MAYA_ID);
       EXPECT_EQ(sent, std::vector<std::string>{notice("ADD_PLAYER", c.artifactId)});
       ASSERT_TRUE(requests.back().name().ends_with("/assign-wearable"));
       EXPECT_NE(requests.back().body->find(c.artifactId), std::string::npos);
-      EXPECT_EQ(reloaded().players->at(0).state->playerId, kMayaId);
+      EXPECT_EQ(reloaded().players->at(0).state->playerId, MAYA_ID);
     } else {
       ASSERT_TRUE(result.error);
       EXPECT_EQ(result.error->httpCode, 404);
@@ -118,14 +118,14 @@ TEST_F(RosterChangesTest, RemovePlayerTakesEveryEntryOfTheArtifactAndPicksASucce
     std::vector<std::string> remaining;
     std::string activeAfter;
   };
-  const auto leo = storedPlayer(kLeoId, {kLeoWearable});
-  const auto zoe = storedPlayer(kZoeId, {kZoeWearable});
-  const auto maya = storedPlayer(kMayaId, {kMayaWearable});
-  const auto zoeToo = storedPlayer("eeeeeeeeeeeeeeeeeeeeeeee", {"c-old-phone", kZoeWearable});
+  const auto leo = storedPlayer(LEO_ID, {LEO_WEARABLE});
+  const auto zoe = storedPlayer(ZOE_ID, {ZOE_WEARABLE});
+  const auto maya = storedPlayer(MAYA_ID, {MAYA_WEARABLE});
+  const auto zoeToo = storedPlayer("eeeeeeeeeeeeeeeeeeeeeeee", {"c-old-phone", ZOE_WEARABLE});
   const Case cases[] = {
-      {"non-active, artifact shared", {leo, zoe, zoeToo}, kLeoId, 1, {kLeoWearable}, kLeoId},
-      {"active: the last other player takes over", {leo, zoe, maya}, kLeoId, 0, {kZoeWearable, kMayaWearable}, kMayaId},
-      {"active, last other shares the artifact", {zoe, maya, zoeToo}, kZoeId, 0, {kMayaWearable}, kMayaId},
+      {"non-active, artifact shared", {leo, zoe, zoeToo}, LEO_ID, 1, {LEO_WEARABLE}, LEO_ID},
+      {"active: the last other player takes over", {leo, zoe, maya}, LEO_ID, 0, {ZOE_WEARABLE, MAYA_WEARABLE}, MAYA_ID},
+      {"active, last other shares the artifact", {zoe, maya, zoeToo}, ZOE_ID, 0, {MAYA_WEARABLE}, MAYA_ID},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,8 +157,8 @@ TEST_F(RosterChangesTest, RemovalThatWouldEmptyTheDeviceFailsBeforeAnyChange) {
     std::size_t removed;
     std::string expected;
   };
-  const auto zoe = storedPlayer(kZoeId, {kZoeWearable});
-  const auto zoeToo = storedPlayer("eeeeeeeeeeeeeeeeeeeeeeee", {kZoeWearable});
+  const auto zoe = storedPlayer(ZOE_ID, {ZOE_WEARABLE});
+  const auto zoeToo = storedPlayer("eeeeeeeeeeeeeeeeeeeeeeee", {ZOE_WEARABLE});
   const Case cases[] = {
       {"the only player", {zoe}, 0, "No other player"},
       {"every player shares the artifact", {zoe, zoeToo}, 1, "No other player"},
@@ -166,19 +166,19 @@ TEST_F(RosterChangesTest, RemovalThatWouldEmptyTheDeviceFailsBeforeAnyChange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     data().players = c.roster;
-    data().activePlayerId = kZoeId;
+    data().activePlayerId = ZOE_ID;
     emulator.clearRequests();
 
     auto message = failureOf(facade->removePlayer(c.roster[c.removed]));
 
     EXPECT_EQ(message.rfind(c.expected, 0), 0u) << message;
     EXPECT_EQ(players().size(), c.roster.size());
-    EXPECT_EQ(data().activePlayerId, kZoeId);
+    EXPECT_EQ(data().activePlayerId, ZOE_ID);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(emulator.requests().empty());
     EXPECT_FALSE(fileWritten());
   }
-  auto stranger = storedPlayer(kMayaId, {kMayaWearable});
+  auto stranger = storedPlayer(MAYA_ID, {MAYA_WEARABLE});
   EXPECT_EQ(failureOf(facade->removePlayer(stranger)), "Player not found!");
   EXPECT_EQ(failureOf(facade->removePlayer(PlayerData{})), "Player has not Artifact Id");
 }
@@ -193,12 +193,12 @@ TEST_F(RosterChangesTest, LoginStoresTheSessionTokenOnlyWhenItSucceeds) {
   const Case cases[] = {{"backend fails", true, "old-token"}, {"success", false, std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto maya = storedPlayer(kMayaId, {kMayaWearable});
+    auto maya = storedPlayer(MAYA_ID, {MAYA_WEARABLE});
     maya.sessionToken = "old-token";
     data().players = std::vector<PlayerData>{maya};
     if (c.backendFails) emulator.fail("/vantle/login", 1);
 
-    finish(facade->login(kMayaWearable, true));
+    finish(facade->login(MAYA_WEARABLE, true));
 
     const auto& token = players()[0].sessionToken;
     ASSERT_TRUE(token);
@@ -217,18 +217,18 @@ TEST_F(RosterChangesTest, NameSearchIsExactAndCapped) {
   const auto& found = finish(facade->checkPlayerExistance("ZoeZap"));
   ASSERT_TRUE(found.value);
   ASSERT_EQ(found.value->size(), 1u);
-  EXPECT_EQ(found.value->at(0).playerId, kZoeId);
+  EXPECT_EQ(found.value->at(0).playerId, ZOE_ID);
   auto requests = emulator.requests();
   EXPECT_EQ(*requests.back().body, R"({"displayName":"ZoeZap","resultLimit":100,"allowPartialMatch":false})");
   EXPECT_TRUE(finish(facade->getPlayersStateByName("Zoe")).value->empty());
 }
 
 TEST_F(RosterChangesTest, GuestWithOneWearableKeepsAReturningPlayer) {
-  data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {"c56e8e53-b383-4bda-ac5c-8d8004c64cc3", kMayaWearable})};
-  finish(facade->initializePlayers(kGuestWithOne));
+  data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {"c56e8e53-b383-4bda-ac5c-8d8004c64cc3", MAYA_WEARABLE})};
+  finish(facade->initializePlayers(GUEST_WITH_ONE));
   ASSERT_EQ(players().size(), 1u);
-  EXPECT_EQ(players()[0].state->playerId, kMayaId);
-  EXPECT_EQ(data().activePlayerId, kMayaId);
+  EXPECT_EQ(players()[0].state->playerId, MAYA_ID);
+  EXPECT_EQ(data().activePlayerId, MAYA_ID);
 }
 
 }  // namespace

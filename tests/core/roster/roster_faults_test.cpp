@@ -11,18 +11,18 @@
 namespace corvane {
 namespace {
 
-using testing::kGuestWithNone;
-using testing::kGuestWithOne;
-using testing::kGuestWithThree;
-using testing::kLeoId;
-using testing::kLeoWearable;
-using testing::kMayaWearable;
-using testing::kUnclaimedWearable;
-using testing::kZoeId;
-using testing::kZoeWearable;
+using testing::GUEST_WITH_NONE;
+using testing::GUEST_WITH_ONE;
+using testing::GUEST_WITH_THREE;
+using testing::LEO_ID;
+using testing::LEO_WEARABLE;
+using testing::MAYA_WEARABLE;
+using testing::UNCLAIMED_WEARABLE;
+using testing::ZOE_ID;
+using testing::ZOE_WEARABLE;
 
 // Unknown to the emulator: its wearables lookup answers an empty list, as for a guest without any.
-constexpr const char* kNewGuest = "5b0e8c1e-2f0a-4c4e-9d2b-7f1a2c3d4e5f";
+constexpr const char* NEW_GUEST = "5b0e8c1e-2f0a-4c4e-9d2b-7f1a2c3d4e5f";
 
 std::string wearablePath(const std::string& guestId, const char* operation) {
   return "/taleris/instances/" + guestId + "/games/blaster-demo/" + operation;
@@ -92,10 +92,10 @@ TEST_F(RosterFaultsTest, AFailedAssignmentKeepsThePlayerAtTheNextLaunch) {
     bool retryFails;
   };
   const Case cases[] = {
-      {"first player of a guest without wearables", Join::FirstPlayer, kGuestWithNone, false},
-      {"first player, the retry fails too", Join::FirstPlayer, kNewGuest, true},
-      {"player added on the device", Join::NewPlayer, kGuestWithOne, false},
-      {"existing backend player added", Join::ExistingPlayer, kGuestWithOne, true},
+      {"first player of a guest without wearables", Join::FirstPlayer, GUEST_WITH_NONE, false},
+      {"first player, the retry fails too", Join::FirstPlayer, NEW_GUEST, true},
+      {"player added on the device", Join::NewPlayer, GUEST_WITH_ONE, false},
+      {"existing backend player added", Join::ExistingPlayer, GUEST_WITH_ONE, true},
   };
   int round = 0;
   for (const auto& c : cases) {
@@ -167,16 +167,16 @@ TEST_F(RosterFaultsTest, AFailedUnassignmentKeepsTheRemovedPlayerAwayAtTheNextLa
     bool retryFails;
   };
   const Case cases[] = {{"the retry lands", false}, {"the retry fails too", true}};
-  const std::string unassignPath = wearablePath(kGuestWithThree, "unassign-wearable");
+  const std::string unassignPath = wearablePath(GUEST_WITH_THREE, "unassign-wearable");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     relaunch();
     facade->reset();
     facade->corvaneData().reset();
     // Back with the guest after an earlier case.
-    finish(facade->talerisApi()->addPlayer(kGuestWithThree, kZoeWearable));
-    finish(facade->receiveTalerisId(kGuestWithThree));
-    const PlayerData* zoe = facade->getPlayerByArtifactId(kZoeWearable);
+    finish(facade->talerisApi()->addPlayer(GUEST_WITH_THREE, ZOE_WEARABLE));
+    finish(facade->receiveTalerisId(GUEST_WITH_THREE));
+    const PlayerData* zoe = facade->getPlayerByArtifactId(ZOE_WEARABLE);
     ASSERT_TRUE(zoe);
     const PlayerData removed = *zoe;
     emulator.fail(unassignPath, 1, 503);
@@ -184,9 +184,9 @@ TEST_F(RosterFaultsTest, AFailedUnassignmentKeepsTheRemovedPlayerAwayAtTheNextLa
 
     finish(facade->removePlayer(removed));
 
-    EXPECT_FALSE(facade->getPlayerByArtifactId(kZoeWearable));
-    EXPECT_TRUE(log.containsSubstring(std::string("Could not unassign wearable ") + kZoeWearable + " from Taleris ID " +
-                                      kGuestWithThree + ": HTTP 503"));
+    EXPECT_FALSE(facade->getPlayerByArtifactId(ZOE_WEARABLE));
+    EXPECT_TRUE(log.containsSubstring(std::string("Could not unassign wearable ") + ZOE_WEARABLE + " from Taleris ID " +
+                                      GUEST_WITH_THREE + ": HTTP 503"));
     const auto expected = artifactsOfRoster();
     ASSERT_EQ(expected.size(), 2u);
 
@@ -196,40 +196,40 @@ TEST_F(RosterFaultsTest, AFailedUnassignmentKeepsTheRemovedPlayerAwayAtTheNextLa
       relaunch();
       if (failing) emulator.fail(unassignPath, 1, 503);
 
-      finish(facade->receiveTalerisId(kGuestWithThree));
+      finish(facade->receiveTalerisId(GUEST_WITH_THREE));
 
       EXPECT_EQ(artifactsOfRoster(), expected);
       EXPECT_TRUE(sent.empty());
       auto unassigns = requestsTo("/unassign-wearable");
       ASSERT_EQ(unassigns.size(), 1u);
       if (!failing) {
-        EXPECT_NE(unassigns[0].body->find(kZoeWearable), std::string::npos);
+        EXPECT_NE(unassigns[0].body->find(ZOE_WEARABLE), std::string::npos);
       }
       EXPECT_EQ(reloaded().pendingUnassignments.has_value(), failing);
     }
-    auto listed = wearablesOf(kGuestWithThree);
-    EXPECT_EQ(std::find(listed.begin(), listed.end(), kZoeWearable), listed.end());
+    auto listed = wearablesOf(GUEST_WITH_THREE);
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), ZOE_WEARABLE), listed.end());
   }
 }
 
 TEST_F(RosterFaultsTest, APlayerStillWaitingForItsAssignmentComesBackWithItsGuest) {
-  const std::string assignPath = wearablePath(kGuestWithNone, "assign-wearable");
+  const std::string assignPath = wearablePath(GUEST_WITH_NONE, "assign-wearable");
   emulator.fail(assignPath, 1, 503);
-  finish(facade->receiveTalerisId(kGuestWithNone));
+  finish(facade->receiveTalerisId(GUEST_WITH_NONE));
   ASSERT_EQ(players().size(), 1u);
   const auto artifactId = players()[0].getArtifactId().value();
   const auto playerId = players()[0].state->playerId;
 
   // Another guest's roster takes the device: the player is not theirs.
   emulator.fail(assignPath, 1, 503);
-  finish(facade->receiveTalerisId(kGuestWithOne));
-  EXPECT_EQ(artifactsOfRoster(), std::vector<std::string>{kMayaWearable});
+  finish(facade->receiveTalerisId(GUEST_WITH_ONE));
+  EXPECT_EQ(artifactsOfRoster(), std::vector<std::string>{MAYA_WEARABLE});
 
   // Back to the first guest while the service still refuses the assignment.
   emulator.fail(assignPath, 1, 503);
   emulator.clearRequests();
   sent.clear();
-  finish(facade->receiveTalerisId(kGuestWithNone));
+  finish(facade->receiveTalerisId(GUEST_WITH_NONE));
 
   EXPECT_EQ(artifactsOfRoster(), std::vector<std::string>{artifactId});
   EXPECT_EQ(players()[0].state->playerId, playerId);
@@ -249,9 +249,9 @@ TEST_F(RosterFaultsTest, TwoGuestIdsAtOnceAreHandledOneAfterTheOtherEachForItsOw
     std::size_t logins;
   };
   const Case cases[] = {
-      {"the same new guest twice", kGuestWithNone, kGuestWithNone, 1},
-      {"two guests without wearables", kGuestWithNone, kNewGuest, 2},
-      {"a guest without wearables, then one with three", kGuestWithNone, kGuestWithThree, 1},
+      {"the same new guest twice", GUEST_WITH_NONE, GUEST_WITH_NONE, 1},
+      {"two guests without wearables", GUEST_WITH_NONE, NEW_GUEST, 2},
+      {"a guest without wearables, then one with three", GUEST_WITH_NONE, GUEST_WITH_THREE, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,7 +259,7 @@ TEST_F(RosterFaultsTest, TwoGuestIdsAtOnceAreHandledOneAfterTheOtherEachForItsOw
     facade->reset();
     facade->corvaneData().reset();
     // Undo what an earlier case assigned.
-    for (const char* guest : {kGuestWithNone, kNewGuest}) {
+    for (const char* guest : {GUEST_WITH_NONE, NEW_GUEST}) {
       for (const auto& id : wearablesOf(guest)) finish(facade->talerisApi()->removePlayer(guest, id));
     }
     emulator.clearRequests();
@@ -296,21 +296,21 @@ TEST_F(RosterFaultsTest, RosterChangesAskedForDuringARebuildWaitForIt) {
     relaunch();
     facade->reset();
     facade->corvaneData().reset();
-    finish(facade->talerisApi()->addPlayer(kGuestWithThree, kLeoWearable));
-    data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {kLeoWearable}), storedPlayer(kZoeId, {kZoeWearable})};
-    data().activePlayerId = kZoeId;
-    facade->talerisGuestId() = kGuestWithThree;
+    finish(facade->talerisApi()->addPlayer(GUEST_WITH_THREE, LEO_WEARABLE));
+    data().players = std::vector<PlayerData>{storedPlayer(LEO_ID, {LEO_WEARABLE}), storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
+    data().activePlayerId = ZOE_ID;
+    facade->talerisGuestId() = GUEST_WITH_THREE;
     facade->save();
     // What the roster is after the change: the guest's wearables, the new player's or without Leo's.
-    auto expected = wearablesOf(kGuestWithThree);
+    auto expected = wearablesOf(GUEST_WITH_THREE);
     if (c.remove) {
-      std::erase(expected, kLeoWearable);
+      std::erase(expected, LEO_WEARABLE);
     } else {
       expected.push_back("new");
     }
     emulator.clearRequests();
 
-    auto rebuild = facade->receiveTalerisId(kGuestWithThree);
+    auto rebuild = facade->receiveTalerisId(GUEST_WITH_THREE);
     std::optional<engine::Task<void>> removal;
     std::optional<engine::Task<ApiResult<PlayerData>>> addition;
     if (c.remove) {
@@ -342,7 +342,7 @@ TEST_F(RosterFaultsTest, RosterChangesAskedForDuringARebuildWaitForIt) {
 // ---- Switching guests ---------------------------------------------------------------------------
 
 TEST_F(RosterFaultsTest, AReturningGuestsPlayersHaveTheirNamesAndPointsAgain) {
-  finish(facade->receiveTalerisId(kGuestWithThree));
+  finish(facade->receiveTalerisId(GUEST_WITH_THREE));
   // What the game's start-up does once.
   finish(facade->syncPlayersStates(true));
   struct Seen {
@@ -352,18 +352,18 @@ TEST_F(RosterFaultsTest, AReturningGuestsPlayersHaveTheirNamesAndPointsAgain) {
     std::string statistics;
   };
   std::vector<Seen> before;
-  for (const char* artifactId : {kLeoWearable, kZoeWearable}) {
+  for (const char* artifactId : {LEO_WEARABLE, ZOE_WEARABLE}) {
     const auto& state = *facade->getPlayerByArtifactId(artifactId)->state;
     before.push_back({artifactId, state.playerId, state.displayName, json::writeCompact(state.statistics)});
   }
-  ASSERT_EQ(before[0].playerId, kLeoId);
+  ASSERT_EQ(before[0].playerId, LEO_ID);
   ASSERT_TRUE(before[0].displayName);
 
-  finish(facade->receiveTalerisId(kGuestWithOne));
-  ASSERT_EQ(artifactsOfRoster(), std::vector<std::string>{kMayaWearable});
-  finish(facade->receiveTalerisId(kGuestWithThree));
+  finish(facade->receiveTalerisId(GUEST_WITH_ONE));
+  ASSERT_EQ(artifactsOfRoster(), std::vector<std::string>{MAYA_WEARABLE});
+  finish(facade->receiveTalerisId(GUEST_WITH_THREE));
 
-  EXPECT_EQ(artifactsOfRoster(), (std::vector<std::string>{kLeoWearable, kZoeWearable, kUnclaimedWearable}));
+  EXPECT_EQ(artifactsOfRoster(), (std::vector<std::string>{LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}));
   const auto saved = reloaded();
   for (const auto& seen : before) {
     SCOPED_TRACE(seen.artifactId);
@@ -376,7 +376,7 @@ TEST_F(RosterFaultsTest, AReturningGuestsPlayersHaveTheirNamesAndPointsAgain) {
   EXPECT_EQ(json::writeCompact(saved.players), json::writeCompact(data().players));
   // The active player is one of them, under its backend id.
   ASSERT_TRUE(facade->getActivePlayer());
-  EXPECT_EQ(data().activePlayerId, kLeoId);
+  EXPECT_EQ(data().activePlayerId, LEO_ID);
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 namespace corvane {
 namespace {
 
-using testing::kGuestWithNone;
-using testing::kGuestWithThree;
-using testing::kLeoId;
-using testing::kLeoWearable;
-using testing::kUnclaimedWearable;
-using testing::kZoeWearable;
+using testing::GUEST_WITH_NONE;
+using testing::GUEST_WITH_THREE;
+using testing::LEO_ID;
+using testing::LEO_WEARABLE;
+using testing::UNCLAIMED_WEARABLE;
+using testing::ZOE_WEARABLE;
 
 class RosterRebuildTest : public testing::LiveFacadeTest {
  protected:
@@ -36,18 +36,18 @@ TEST_F(RosterRebuildTest, StoredPlayersAreKeptUnknownWearablesBecomeArtifactOnly
     // Indexes of rebuilt entries that must be the stored players, unchanged.
     std::vector<std::size_t> keptFromStore;
   };
-  auto leo = storedPlayer(kLeoId, {kLeoWearable});
+  auto leo = storedPlayer(LEO_ID, {LEO_WEARABLE});
   leo.activeMissionId = "mission03";
   auto gone = storedPlayer("aaaaaaaaaaaaaaaaaaaaaaaa", {"RB-NOTLISTED"});
-  auto both = storedPlayer("bbbbbbbbbbbbbbbbbbbbbbbb", {kLeoWearable, kZoeWearable});
+  auto both = storedPlayer("bbbbbbbbbbbbbbbbbbbbbbbb", {LEO_WEARABLE, ZOE_WEARABLE});
   const Case cases[] = {
-      {"empty device", {}, std::nullopt, {kLeoWearable, kZoeWearable, kUnclaimedWearable}, 0, {}},
+      {"empty device", {}, std::nullopt, {LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}, 0, {}},
       {"dropped player was active", {gone, leo}, "aaaaaaaaaaaaaaaaaaaaaaaa",
-       {kLeoWearable, kZoeWearable, kUnclaimedWearable}, 0, {0}},
-      {"stored active player stays active", {gone, storedPlayer("cccccccccccccccccccccccc", {kZoeWearable}), leo},
-       "cccccccccccccccccccccccc", {kLeoWearable, kZoeWearable, kUnclaimedWearable}, 1, {0, 1}},
+       {LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}, 0, {0}},
+      {"stored active player stays active", {gone, storedPlayer("cccccccccccccccccccccccc", {ZOE_WEARABLE}), leo},
+       "cccccccccccccccccccccccc", {LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}, 1, {0, 1}},
       {"one player owning two wearables is listed twice", {both}, "bbbbbbbbbbbbbbbbbbbbbbbb",
-       {kZoeWearable, kZoeWearable, kUnclaimedWearable}, 0, {0, 1}},
+       {ZOE_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}, 0, {0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,7 +57,7 @@ TEST_F(RosterRebuildTest, StoredPlayersAreKeptUnknownWearablesBecomeArtifactOnly
     sent.clear();
     emulator.clearRequests();
 
-    finish(facade->initializePlayers(kGuestWithThree));
+    finish(facade->initializePlayers(GUEST_WITH_THREE));
 
     EXPECT_EQ(artifactsOfRoster(), c.expectedArtifacts);
     ASSERT_EQ(players().size(), 3u);
@@ -84,11 +84,11 @@ TEST_F(RosterRebuildTest, StoredPlayersAreKeptUnknownWearablesBecomeArtifactOnly
 }
 
 TEST_F(RosterRebuildTest, ChangesNotYetSavedSurviveTheRebuild) {
-  data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {kLeoWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(LEO_ID, {LEO_WEARABLE})};
   facade->save();
   players()[0].activeMissionId = "mission02";  // chosen, not yet saved
 
-  finish(facade->initializePlayers(kGuestWithThree));
+  finish(facade->initializePlayers(GUEST_WITH_THREE));
 
   EXPECT_EQ(players()[0].activeMissionId, "mission02");
   EXPECT_EQ(reloaded().players->at(0).activeMissionId, "mission02");
@@ -96,10 +96,10 @@ TEST_F(RosterRebuildTest, ChangesNotYetSavedSurviveTheRebuild) {
 
 TEST_F(RosterRebuildTest, GuestWithoutWearablesGetsOneNewBackendPlayerAnnouncedAndAssigned) {
   data().firstLaunchMark = true;
-  data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {kLeoWearable})};
-  data().activePlayerId = kLeoId;
+  data().players = std::vector<PlayerData>{storedPlayer(LEO_ID, {LEO_WEARABLE})};
+  data().activePlayerId = LEO_ID;
 
-  finish(facade->initializePlayers(kGuestWithNone));
+  finish(facade->initializePlayers(GUEST_WITH_NONE));
 
   ASSERT_EQ(players().size(), 1u);
   const auto& created = players()[0];
@@ -127,7 +127,7 @@ TEST_F(RosterRebuildTest, GuestWithoutWearablesGetsOneNewBackendPlayerAnnouncedA
 
   // The guest now owns the new artifact: the next rebuild finds it and keeps the player.
   const auto playerId = created.state->playerId;
-  finish(facade->initializePlayers(kGuestWithNone));
+  finish(facade->initializePlayers(GUEST_WITH_NONE));
   ASSERT_EQ(players().size(), 1u);
   EXPECT_EQ(players()[0].state->playerId, playerId);
   EXPECT_EQ(sent.size(), 1u);
@@ -145,23 +145,23 @@ TEST_F(RosterRebuildTest, FailuresEndTheRebuildWithTheirErrorAndSaveNothing) {
     // Nothing listens where the identity service is looked for.
     bool unreachable = false;
   };
-  const std::string wearables = "/taleris/instances/" + std::string(kGuestWithThree) + "/games/blaster-demo/wearables";
-  const std::string listFailed = std::string("Could not list the wearables of Taleris ID ") + kGuestWithThree + ": ";
+  const std::string wearables = "/taleris/instances/" + std::string(GUEST_WITH_THREE) + "/games/blaster-demo/wearables";
+  const std::string listFailed = std::string("Could not list the wearables of Taleris ID ") + GUEST_WITH_THREE + ": ";
   const Case cases[] = {
-      {"identity service", wearables, kGuestWithThree, listFailed + "HTTP 500", {"RB-ELSEWHERE"}},
-      {"identity service unavailable", wearables, kGuestWithThree, listFailed + "HTTP 503", {"RB-ELSEWHERE"}, 503},
-      {"identity service unreachable", wearables, kGuestWithThree, listFailed + "no HTTP answer", {"RB-ELSEWHERE"},
+      {"identity service", wearables, GUEST_WITH_THREE, listFailed + "HTTP 500", {"RB-ELSEWHERE"}},
+      {"identity service unavailable", wearables, GUEST_WITH_THREE, listFailed + "HTTP 503", {"RB-ELSEWHERE"}, 503},
+      {"identity service unreachable", wearables, GUEST_WITH_THREE, listFailed + "no HTTP answer", {"RB-ELSEWHERE"},
        0, std::nullopt, true},
       // A success that holds no list at all: the service has nothing to say about the guest.
-      {"identity service answers nothing", wearables, kGuestWithThree,
-       std::string("No artifactIds defined for Taleris ID ") + kGuestWithThree, {"RB-ELSEWHERE"}, 200, "null"},
+      {"identity service answers nothing", wearables, GUEST_WITH_THREE,
+       std::string("No artifactIds defined for Taleris ID ") + GUEST_WITH_THREE, {"RB-ELSEWHERE"}, 200, "null"},
       // The guest really has no wearables: the old player is gone, and no new one could be made.
-      {"first player login", "/vantle/login", kGuestWithNone, "Could not create a first player", {}},
+      {"first player login", "/vantle/login", GUEST_WITH_NONE, "Could not create a first player", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    data().players = std::vector<PlayerData>{storedPlayer(kLeoId, {"RB-ELSEWHERE"})};
-    data().activePlayerId = kLeoId;
+    data().players = std::vector<PlayerData>{storedPlayer(LEO_ID, {"RB-ELSEWHERE"})};
+    data().activePlayerId = LEO_ID;
     facade->save();
     frames(1);  // saves are written at the end of the turn
     const std::string before = fileText();
@@ -184,7 +184,7 @@ TEST_F(RosterRebuildTest, FailuresEndTheRebuildWithTheirErrorAndSaveNothing) {
 }
 
 TEST_F(RosterRebuildTest, ReceivingTheGuestIdRefreshesLeaderboardsAndSaves) {
-  finish(facade->receiveTalerisId(kGuestWithThree));
+  finish(facade->receiveTalerisId(GUEST_WITH_THREE));
 
   auto names = seen();
   EXPECT_EQ(count(names, "getGeneralLeaderboard"), 3u);
@@ -203,12 +203,12 @@ TEST_F(RosterRebuildTest, ReceivingTheGuestIdRefreshesLeaderboardsAndSaves) {
 // After a switch of guests the players new on the device are read from the backend. The reads do
 // not wait for each other: with every answer held back, all of them reach the backend.
 TEST_F(RosterRebuildTest, PlayersNewOnTheDeviceAfterASwitchOfGuestsAreReadTogether) {
-  finish(facade->receiveTalerisId(testing::kGuestWithOne));
+  finish(facade->receiveTalerisId(testing::GUEST_WITH_ONE));
   emulator.clearRequests();
   emulator.call("POST", "/_admin/fail", R"({"path":"/vantle/getPlayerState","count":10,"stall_ms":60000})");
 
-  auto switched = facade->receiveTalerisId(kGuestWithThree);
-  const std::vector<std::string> wearables{kLeoWearable, kZoeWearable, kUnclaimedWearable};
+  auto switched = facade->receiveTalerisId(GUEST_WITH_THREE);
+  const std::vector<std::string> wearables{LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE};
   auto allAsked = [&] {
     std::vector<std::string> asked;
     for (const auto& r : emulator.requests()) {

@@ -19,7 +19,7 @@ namespace {
 enum class FailAt { Write, Sync, Rename };
 
 // Fails one step of writing the data file; the credential store's files pass through.
-class FailingFiles : public store::FileSystem {
+class FailingFiles : public FileSystem {
  public:
   FailingFiles(FailAt step, std::size_t bytesBeforeFull) : step_(step), budget_(bytesBeforeFull) {}
   bool armed = false;
@@ -124,10 +124,10 @@ TEST_F(AtomicSaveTest, LeftoversOfAWriteCutShortByACrashAreSwept) {
 }
 
 TEST_F(AtomicSaveTest, ReplacedFileIsPrivateToTheApp) {
-  store::writeFileAtomically(dataPath(), "{}");
+  writeFileAtomically(dataPath(), "{}");
   EXPECT_EQ(std::filesystem::status(dataPath()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  store::writeFileAtomically(dataPath(), "{\"a\":1}");
+  writeFileAtomically(dataPath(), "{\"a\":1}");
   EXPECT_EQ(readBytes(dataPath()), "{\"a\":1}");
 }
 

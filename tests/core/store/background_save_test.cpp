@@ -28,7 +28,7 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr auto kBound = std::chrono::seconds(10);
+constexpr auto BOUND = std::chrono::seconds(10);
 
 CorvaneData recordNamed(const std::string& active, int players = 1) {
   CorvaneData data;
@@ -43,7 +43,7 @@ std::optional<std::string> activeOnDisk(const std::filesystem::path& path) {
 }
 
 // Holds the flush of the data file's next write until let go, and counts the file's replacements.
-class GatedFiles : public store::FileSystem {
+class GatedFiles : public FileSystem {
  public:
   explicit GatedFiles(std::filesystem::path target) : target_(std::move(target)) {}
 
@@ -75,7 +75,7 @@ class GatedFiles : public store::FileSystem {
   // True once a write is held at its flush.
   bool waitUntilHeld() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kBound, [&] { return holding_; });
+    return changed_.wait_for(lock, BOUND, [&] { return holding_; });
   }
 
   std::atomic<int> writes{0};
@@ -144,7 +144,7 @@ TEST_F(BackgroundSaveTest, TheRuntimesEndWaitsForTheWriteUnderWay) {
 }
 
 // Every step of a write that can fail, as a read-only or full disk makes it fail.
-class FailingFiles : public store::FileSystem {
+class FailingFiles : public FileSystem {
  public:
   explicit FailingFiles(std::filesystem::path target) : target_(std::move(target)) {}
   std::atomic<bool> armed{false};
@@ -172,7 +172,7 @@ TEST_F(BackgroundSaveTest, AFailedWriteIsLoggedOnTheMainThreadAtALaterTurn) {
   });
   files.armed = true;
   store.saveInBackground(recordNamed("lost"));
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  const auto deadline = std::chrono::steady_clock::now() + BOUND;
   auto reported = [&] {
     std::lock_guard lock(mutex);
     return errors.size() >= 2;
@@ -189,10 +189,10 @@ TEST_F(BackgroundSaveTest, AFailedWriteIsLoggedOnTheMainThreadAtALaterTurn) {
 
 // ---- A kill during a background write --------------------------------------------------------------
 
-constexpr const char* kChildFolder = "CORVANE_BACKGROUND_SAVE_CHILD";
+constexpr const char* CHILD_FOLDER = "CORVANE_BACKGROUND_SAVE_CHILD";
 
 // Tells the parent each time a write of the data file starts.
-class AnnouncingFiles : public store::FileSystem {
+class AnnouncingFiles : public FileSystem {
  public:
   long write(int fd, const char* data, std::size_t size) override {
     if (first_.exchange(false)) {
@@ -226,7 +226,7 @@ class AnnouncingFiles : public store::FileSystem {
 }
 
 TEST(BackgroundSaveKill, AKillDuringABackgroundWriteLeavesAWholeFile) {
-  if (const char* folder = std::getenv(kChildFolder)) saveUntilKilled(folder);
+  if (const char* folder = std::getenv(CHILD_FOLDER)) saveUntilKilled(folder);
 
   const auto root = corvane::testing::makeTempFolder();
   char self[4096];
@@ -236,9 +236,9 @@ TEST(BackgroundSaveKill, AKillDuringABackgroundWriteLeavesAWholeFile) {
   // Later rounds kill while an earlier whole file is in place, which must then survive.
   for (int killAt : {1, 2, 3, 5, 8}) {
     SCOPED_TRACE("killed during write " + std::to_string(killAt));
-    ::setenv(kChildFolder, root.c_str(), 1);
+    ::setenv(CHILD_FOLDER, root.c_str(), 1);
     corvane::testing::ChildProcess child(self, {"--gtest_filter=BackgroundSaveKill.*"});
-    ::unsetenv(kChildFolder);
+    ::unsetenv(CHILD_FOLDER);
     int started = 0;
     while (started < killAt) {
       auto line = child.readLine();

@@ -17,9 +17,9 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr const char* kTokenA = "tok-A-7f3c9e1d2b";
-constexpr const char* kTokenB = "tok-B-0a9d8c7b6e";
-constexpr const char* kTokenC = "tok-C-5e4d3c2b1a";
+constexpr const char* TOKEN_A = "tok-A-7f3c9e1d2b";
+constexpr const char* TOKEN_B = "tok-B-0a9d8c7b6e";
+constexpr const char* TOKEN_C = "tok-C-5e4d3c2b1a";
 
 PlayerData playerWith(std::string id, std::optional<std::string> token) {
   return PlayerData(id, std::move(token), "ART-" + id);
@@ -54,31 +54,31 @@ class SessionTokenTest : public corvane::testing::StoreTest {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       if (!entry.is_regular_file()) continue;
       const std::string bytes = readBytes(entry.path());
-      for (const char* token : {kTokenA, kTokenB, kTokenC}) {
+      for (const char* token : {TOKEN_A, TOKEN_B, TOKEN_C}) {
         EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path() << " holds a token";
       }
       EXPECT_EQ(bytes.find("sessionToken"), std::string::npos) << entry.path();
     }
   }
 
-  void TearDown() override { expectLogsFreeOf({kTokenA, kTokenB, kTokenC}); }
+  void TearDown() override { expectLogsFreeOf({TOKEN_A, TOKEN_B, TOKEN_C}); }
 
   Persistence store{fileNamed("corvane.json")};
 };
 
 TEST_F(SessionTokenTest, TokensSurviveARestartWithoutTouchingTheFile) {
-  store.save(roster({playerWith("p-a", kTokenA), playerWith("p-b", kTokenB), playerWith("p-none", std::nullopt)}));
+  store.save(roster({playerWith("p-a", TOKEN_A), playerWith("p-b", TOKEN_B), playerWith("p-none", std::nullopt)}));
 
   expectNoTokenInAnyFile();
   auto loaded = loadAfterRestart();
-  EXPECT_EQ(tokenOf(loaded, "p-a"), kTokenA);
-  EXPECT_EQ(tokenOf(loaded, "p-b"), kTokenB);
+  EXPECT_EQ(tokenOf(loaded, "p-a"), TOKEN_A);
+  EXPECT_EQ(tokenOf(loaded, "p-b"), TOKEN_B);
   EXPECT_EQ(tokenOf(loaded, "p-none"), std::nullopt);
   EXPECT_TRUE(logs.entries().empty());
 }
 
 TEST_F(SessionTokenTest, KeyAndStoreAreReadableByTheOwnerOnly) {
-  store.save(roster({playerWith("p-a", kTokenA)}));
+  store.save(roster({playerWith("p-a", TOKEN_A)}));
   const auto& credentials = store.credentials();
   EXPECT_EQ(modeOf(credentials.keyFile()), 0600U);
   EXPECT_EQ(modeOf(credentials.tokenFile()), 0600U);
@@ -99,45 +99,45 @@ TEST_F(SessionTokenTest, NoKeyIsMadeUntilThereIsATokenToKeep) {
 
 TEST_F(SessionTokenTest, PlainTokenOfAnOlderFileMovesToTheStoreAtTheNextSave) {
   corvane::testing::writeBytes(dataPath(), std::string(R"({"players":[{"id":"p-a","state":{"playerId":"p-a"},"sessionToken":")") +
-                                               kTokenA + R"("}],"firstLaunchMark":true})");
+                                               TOKEN_A + R"("}],"firstLaunchMark":true})");
   auto loaded = store.load();
-  EXPECT_EQ(tokenOf(loaded, "p-a"), kTokenA);
+  EXPECT_EQ(tokenOf(loaded, "p-a"), TOKEN_A);
 
   store.save(*loaded);
   expectNoTokenInAnyFile();
-  EXPECT_EQ(tokenOf(loadAfterRestart(), "p-a"), kTokenA);
+  EXPECT_EQ(tokenOf(loadAfterRestart(), "p-a"), TOKEN_A);
 }
 
 TEST_F(SessionTokenTest, PlainTokenInTheFileWinsOverAnOlderStoredOne) {
-  store.save(roster({playerWith("p-a", kTokenB)}));
+  store.save(roster({playerWith("p-a", TOKEN_B)}));
   corvane::testing::writeBytes(
-      dataPath(), std::string(R"({"players":[{"state":{"playerId":"p-a"},"sessionToken":")") + kTokenA + R"("}]})");
-  EXPECT_EQ(tokenOf(store.load(), "p-a"), kTokenA);
+      dataPath(), std::string(R"({"players":[{"state":{"playerId":"p-a"},"sessionToken":")") + TOKEN_A + R"("}]})");
+  EXPECT_EQ(tokenOf(store.load(), "p-a"), TOKEN_A);
 }
 
 TEST_F(SessionTokenTest, TokenLeavesWithItsPlayer) {
-  store.save(roster({playerWith("p-a", kTokenA), playerWith("p-b", kTokenB)}));
-  store.save(roster({playerWith("p-a", kTokenA)}));
+  store.save(roster({playerWith("p-a", TOKEN_A), playerWith("p-b", TOKEN_B)}));
+  store.save(roster({playerWith("p-a", TOKEN_A)}));
 
   EXPECT_EQ(store.credentials().token("p-b"), std::nullopt);
-  store::CredentialStore reopened(store.credentials().keyFile().parent_path(), "corvane.json");
+  CredentialStore reopened(store.credentials().keyFile().parent_path(), "corvane.json");
   EXPECT_EQ(reopened.token("p-b"), std::nullopt);
-  EXPECT_EQ(reopened.token("p-a"), kTokenA);
+  EXPECT_EQ(reopened.token("p-a"), TOKEN_A);
 
   store.save(CorvaneData{});
-  EXPECT_TRUE(store::CredentialStore(store.credentials().keyFile().parent_path(), "corvane.json").tokens().empty());
+  EXPECT_TRUE(CredentialStore(store.credentials().keyFile().parent_path(), "corvane.json").tokens().empty());
 }
 
 // The same stored player can sit twice in the roster (two of the guest's wearables are its own).
 TEST_F(SessionTokenTest, SharedTokenStaysWhileAnyEntryUsesIt) {
-  PlayerData shared = playerWith("p-a", kTokenA);
-  store.save(roster({shared, shared, playerWith("p-b", kTokenB)}));
-  store.save(roster({shared, playerWith("p-b", kTokenB)}));
-  EXPECT_EQ(tokenOf(loadAfterRestart(), "p-a"), kTokenA);
+  PlayerData shared = playerWith("p-a", TOKEN_A);
+  store.save(roster({shared, shared, playerWith("p-b", TOKEN_B)}));
+  store.save(roster({shared, playerWith("p-b", TOKEN_B)}));
+  EXPECT_EQ(tokenOf(loadAfterRestart(), "p-a"), TOKEN_A);
 }
 
 TEST_F(SessionTokenTest, TokenFollowsThePlayerWhenTheBackendGivesItsRealId) {
-  CorvaneData data = roster({PlayerData(std::string(kTokenA), std::string("ART-1"))});
+  CorvaneData data = roster({PlayerData(std::string(TOKEN_A), std::string("ART-1"))});
   const std::string temporaryId = *(*data.players)[0].state->playerId;
   store.save(data);
 
@@ -147,35 +147,35 @@ TEST_F(SessionTokenTest, TokenFollowsThePlayerWhenTheBackendGivesItsRealId) {
 
   EXPECT_EQ(store.credentials().token(temporaryId), std::nullopt);
   auto loaded = loadAfterRestart();
-  EXPECT_EQ(tokenOf(loaded, "real-1"), kTokenA);
+  EXPECT_EQ(tokenOf(loaded, "real-1"), TOKEN_A);
 }
 
 TEST_F(SessionTokenTest, MoveTokenCarriesAStoredTokenToTheNewId) {
-  store.save(roster({playerWith("temp-9", kTokenA), playerWith("p-b", kTokenB)}));
+  store.save(roster({playerWith("temp-9", TOKEN_A), playerWith("p-b", TOKEN_B)}));
   store.moveToken("temp-9", "real-9");
   store.moveToken("nobody", "p-b");  // nothing to move: p-b keeps its own
 
-  store::CredentialStore reopened(store.credentials().keyFile().parent_path(), "corvane.json");
-  EXPECT_EQ(reopened.token("real-9"), kTokenA);
+  CredentialStore reopened(store.credentials().keyFile().parent_path(), "corvane.json");
+  EXPECT_EQ(reopened.token("real-9"), TOKEN_A);
   EXPECT_EQ(reopened.token("temp-9"), std::nullopt);
-  EXPECT_EQ(reopened.token("p-b"), kTokenB);
+  EXPECT_EQ(reopened.token("p-b"), TOKEN_B);
 }
 
 // A data file that could not be replaced still lists the players who were meant to leave, so their
 // tokens must still be there at the next launch.
 TEST_F(SessionTokenTest, FailedSaveKeepsTheTokensTheOldFileNeeds) {
-  store.save(roster({playerWith("p-a", kTokenA), playerWith("p-b", kTokenB)}));
+  store.save(roster({playerWith("p-a", TOKEN_A), playerWith("p-b", TOKEN_B)}));
   std::filesystem::remove(dataPath());
   std::filesystem::create_directories(dataPath() / "blocked");
-  store.save(roster({playerWith("p-a", kTokenA), playerWith("p-c", kTokenC)}));
+  store.save(roster({playerWith("p-a", TOKEN_A), playerWith("p-c", TOKEN_C)}));
 
   ASSERT_TRUE(logged(LogLevel::Error, "error saving data to: " + dataPath().string()));
-  EXPECT_EQ(store.credentials().token("p-b"), kTokenB);
-  EXPECT_EQ(store.credentials().token("p-c"), kTokenC);
+  EXPECT_EQ(store.credentials().token("p-b"), TOKEN_B);
+  EXPECT_EQ(store.credentials().token("p-c"), TOKEN_C);
 }
 
 TEST_F(SessionTokenTest, DeletingTheDataDeletesItsTokens) {
-  CorvaneData data = roster({playerWith("p-a", kTokenA)});
+  CorvaneData data = roster({playerWith("p-a", TOKEN_A)});
   store.save(data);
   store.deleteFile();
   EXPECT_FALSE(std::filesystem::exists(store.credentials().tokenFile()));
@@ -183,13 +183,13 @@ TEST_F(SessionTokenTest, DeletingTheDataDeletesItsTokens) {
 
   // The in-memory record still has its tokens, so saving it again brings everything back.
   store.save(data);
-  EXPECT_EQ(tokenOf(loadAfterRestart(), "p-a"), kTokenA);
+  EXPECT_EQ(tokenOf(loadAfterRestart(), "p-a"), TOKEN_A);
 }
 
 TEST_F(SessionTokenTest, DamagedCredentialFilesStartAnEmptyStore) {
   struct Case {
     const char* name;
-    std::function<void(const store::CredentialStore&)> damage;
+    std::function<void(const CredentialStore&)> damage;
   };
   const Case cases[] = {
       {"key cut short", [](const auto& c) { writeBytes(c.keyFile(), "short"); }},
@@ -209,7 +209,7 @@ TEST_F(SessionTokenTest, DamagedCredentialFilesStartAnEmptyStore) {
     logs.clear();
     {
       Persistence first(fileNamed("corvane.json"));
-      first.save(roster({playerWith("p-a", kTokenA)}));
+      first.save(roster({playerWith("p-a", TOKEN_A)}));
       c.damage(first.credentials());
     }
     Persistence next(fileNamed("corvane.json"));
@@ -220,9 +220,9 @@ TEST_F(SessionTokenTest, DamagedCredentialFilesStartAnEmptyStore) {
     EXPECT_TRUE(logs.texts(LogLevel::Error).empty()) << c.name;
 
     // The store recovers: a new token is kept and found again.
-    (*loaded->players)[0].sessionToken = kTokenB;
+    (*loaded->players)[0].sessionToken = TOKEN_B;
     next.save(*loaded);
-    EXPECT_EQ(tokenOf(loadAfterRestart(), "p-a"), kTokenB) << c.name;
+    EXPECT_EQ(tokenOf(loadAfterRestart(), "p-a"), TOKEN_B) << c.name;
   }
 }
 

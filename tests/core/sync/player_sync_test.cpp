@@ -8,12 +8,12 @@
 namespace corvane {
 namespace {
 
-using testing::kLeoId;
-using testing::kLeoWearable;
-using testing::kMayaId;
-using testing::kMayaWearable;
-using testing::kZoeId;
-using testing::kZoeWearable;
+using testing::LEO_ID;
+using testing::LEO_WEARABLE;
+using testing::MAYA_ID;
+using testing::MAYA_WEARABLE;
+using testing::ZOE_ID;
+using testing::ZOE_WEARABLE;
 
 class PlayerSyncTest : public testing::LiveFacadeTest {
  protected:
@@ -85,7 +85,7 @@ TEST_F(PlayerSyncTest, StateRefreshGivesAnArtifactOnlyPlayerItsRealIdAndKeepsIts
   };
   for (const Case& c : {Case{"token in memory", true}, Case{"token only on disk", false}}) {
     SCOPED_TRACE(c.name);
-    auto player = artifactOnly(kMayaWearable);
+    auto player = artifactOnly(MAYA_WEARABLE);
     player.sessionToken = "token-of-the-device";
     const auto temporaryId = *player.state->playerId;
     data().players = std::vector<PlayerData>{player};
@@ -97,12 +97,12 @@ TEST_F(PlayerSyncTest, StateRefreshGivesAnArtifactOnlyPlayerItsRealIdAndKeepsIts
     const auto& result = finish(facade->syncPlayerStateByIndex(0, true));
 
     ASSERT_TRUE(result.value);
-    EXPECT_EQ(players()[0].state->playerId, kMayaId);
+    EXPECT_EQ(players()[0].state->playerId, MAYA_ID);
     EXPECT_EQ(players()[0].state->displayName, "MayaBlaze");
     ASSERT_EQ(notified.size(), 1u);
-    EXPECT_EQ(notified[0].state->playerId, kMayaId);
+    EXPECT_EQ(notified[0].state->playerId, MAYA_ID);
     auto saved = reloaded();
-    EXPECT_EQ(saved.players->at(0).state->playerId, kMayaId);
+    EXPECT_EQ(saved.players->at(0).state->playerId, MAYA_ID);
     EXPECT_EQ(saved.players->at(0).sessionToken, "token-of-the-device");
     // Nobody uses the temporary id any more, so its token entry is gone once the file without it is
     // on disk and its write has been reported.
@@ -113,7 +113,7 @@ TEST_F(PlayerSyncTest, StateRefreshGivesAnArtifactOnlyPlayerItsRealIdAndKeepsIts
 }
 
 TEST_F(PlayerSyncTest, StateRefreshFailureKeepsTheStateButStillSavesWhenAsked) {
-  data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE})};
   emulator.fail("/vantle/getPlayerState", 1, 500);
 
   const auto& result = finish(facade->syncPlayerStateByIndex(0, true));
@@ -125,15 +125,15 @@ TEST_F(PlayerSyncTest, StateRefreshFailureKeepsTheStateButStillSavesWhenAsked) {
 }
 
 TEST_F(PlayerSyncTest, AnswerForAPlayerReplacedDuringTheWaitIsDropped) {
-  data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE})};
   auto refresh = facade->syncPlayerStateByIndex(0, false);
   // A rebuild lands while the request is in flight: index 0 is another player now.
-  data().players = std::vector<PlayerData>{storedPlayer(kZoeId, {kZoeWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
 
   const auto& result = finish(refresh);
 
   EXPECT_TRUE(result.value);
-  EXPECT_EQ(players()[0].state->playerId, kZoeId);
+  EXPECT_EQ(players()[0].state->playerId, ZOE_ID);
   EXPECT_FALSE(players()[0].state->displayName);
   EXPECT_TRUE(notified.empty());
 }
@@ -141,7 +141,7 @@ TEST_F(PlayerSyncTest, AnswerForAPlayerReplacedDuringTheWaitIsDropped) {
 // Two requests for one player in flight at once: the refresh's answer was made before the rename
 // but arrives after it, and must not take the new name back.
 TEST_F(PlayerSyncTest, AStateAnswerMadeBeforeAChangeButArrivingAfterItIsNotAdopted) {
-  data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE})};
   emulator.call("POST", "/_admin/fail", R"({"path":"/vantle/getPlayerState","count":1,"stall_ms":1500})");
   auto refresh = facade->syncPlayerStateByIndex(0, false);
   // The emulator logs a request once it has made its answer, before the stall holds it back.
@@ -160,12 +160,12 @@ TEST_F(PlayerSyncTest, AStateAnswerMadeBeforeAChangeButArrivingAfterItIsNotAdopt
 }
 
 TEST_F(PlayerSyncTest, LookupsByIdOrArtifactReportAPlayerNotOnTheDevice) {
-  data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE})};
   EXPECT_EQ(failureOf(facade->syncPlayerStateByPlayerId("nobody", false)), "Player not found!");
   EXPECT_EQ(failureOf(facade->syncPlayerStateByArtifactId("RB-NOBODY", false)), "Player not found!");
   EXPECT_EQ(failureOf(facade->syncPlayerFolloweesByArtifactId("RB-NOBODY", false)), "Player not found!");
   EXPECT_EQ(failureOf(facade->syncPlayerFolloweesByPlayerId("nobody", false)), "Player not found!");
-  const auto& quiet = finish(facade->syncPlayerState(storedPlayer(kZoeId, {kZoeWearable}), true));
+  const auto& quiet = finish(facade->syncPlayerState(storedPlayer(ZOE_ID, {ZOE_WEARABLE}), true));
   EXPECT_FALSE(quiet.value);
   EXPECT_FALSE(quiet.error);
   EXPECT_TRUE(emulator.requests().empty());
@@ -173,23 +173,23 @@ TEST_F(PlayerSyncTest, LookupsByIdOrArtifactReportAPlayerNotOnTheDevice) {
 }
 
 TEST_F(PlayerSyncTest, AllPlayersAreRefreshedOneAfterTheOtherAndABackendErrorDoesNotStopTheLoop) {
-  data().players = std::vector<PlayerData>{artifactOnly(kLeoWearable), storedPlayer("keep", {"RB-NOBODY"}),
-                                           artifactOnly(kZoeWearable)};
+  data().players = std::vector<PlayerData>{artifactOnly(LEO_WEARABLE), storedPlayer("keep", {"RB-NOBODY"}),
+                                           artifactOnly(ZOE_WEARABLE)};
 
   finish(facade->syncPlayersStates(true));
 
   EXPECT_EQ(requestsTo("getPlayerState"), 3u);
-  EXPECT_EQ(players()[0].state->playerId, kLeoId);
+  EXPECT_EQ(players()[0].state->playerId, LEO_ID);
   EXPECT_EQ(players()[1].state->playerId, "keep");
-  EXPECT_EQ(players()[2].state->playerId, kZoeId);
+  EXPECT_EQ(players()[2].state->playerId, ZOE_ID);
   EXPECT_EQ(notified.size(), 2u);
-  EXPECT_EQ(reloaded().players->at(2).state->playerId, kZoeId);
+  EXPECT_EQ(reloaded().players->at(2).state->playerId, ZOE_ID);
 }
 
 TEST_F(PlayerSyncTest, FolloweesAreStoredAndSavedOnlyOnSuccess) {
   for (bool backendFails : {true, false}) {
     SCOPED_TRACE(backendFails ? "failing" : "ok");
-    data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
+    data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE})};
     notified.clear();
     if (backendFails) emulator.fail("/vantle/getPlayerFollowees", 1);
 
@@ -207,18 +207,18 @@ TEST_F(PlayerSyncTest, FolloweesAreStoredAndSavedOnlyOnSuccess) {
 }
 
 TEST_F(PlayerSyncTest, FollowAndUnfollowStoreTheCompleteListAfterTheChange) {
-  data().players = std::vector<PlayerData>{storedPlayer(kZoeId, {kZoeWearable})};
-  const auto& followed = finish(facade->syncFollowPlayerToRemote(players()[0], kLeoId, true));
+  data().players = std::vector<PlayerData>{storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
+  const auto& followed = finish(facade->syncFollowPlayerToRemote(players()[0], LEO_ID, true));
   ASSERT_TRUE(followed.value);
   EXPECT_EQ(followeeIds(players()[0].followees), followeeIds(followed.value));
   const auto afterFollow = followeeIds(followed.value);
-  EXPECT_NE(std::find(afterFollow.begin(), afterFollow.end(), kLeoId), afterFollow.end());
+  EXPECT_NE(std::find(afterFollow.begin(), afterFollow.end(), LEO_ID), afterFollow.end());
   EXPECT_EQ(followeeIds(reloaded().players->at(0).followees), followeeIds(followed.value));
 
-  const auto& unfollowed = finish(facade->syncUnfollowPlayerToRemote(players()[0], kLeoId, false));
+  const auto& unfollowed = finish(facade->syncUnfollowPlayerToRemote(players()[0], LEO_ID, false));
   ASSERT_TRUE(unfollowed.value);
   auto ids = followeeIds(players()[0].followees);
-  EXPECT_EQ(std::find(ids.begin(), ids.end(), kLeoId), ids.end());
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), LEO_ID), ids.end());
 }
 
 TEST_F(PlayerSyncTest, FollowByNameFollowsTheFirstMatchAndReportsAFailedSearch) {
@@ -235,7 +235,7 @@ TEST_F(PlayerSyncTest, FollowByNameFollowsTheFirstMatchAndReportsAFailedSearch) 
                         {"two players have the name", "ZoeZap", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
+    data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE})};
     emulator.clearRequests();
     if (c.searchFails) emulator.fail("/vantle/listPlayers", 1, 503);
 
@@ -259,7 +259,7 @@ TEST_F(PlayerSyncTest, FollowByNameFollowsTheFirstMatchAndReportsAFailedSearch) 
 }
 
 TEST_F(PlayerSyncTest, UploadedSelectionIsStampedWithTheTimeOfTheSelectionItWasBuiltFrom) {
-  auto maya = storedPlayer(kMayaId, {kMayaWearable});
+  auto maya = storedPlayer(MAYA_ID, {MAYA_WEARABLE});
   maya.lastLocalUpdateTime = 1'700'000'000'000;
   data().players = std::vector<PlayerData>{maya};
   auto entry = [](const char* key, const char* value, std::optional<int64_t> lastUpdated) {
@@ -291,7 +291,7 @@ TEST_F(PlayerSyncTest, UploadedSelectionIsStampedWithTheTimeOfTheSelectionItWasB
 }
 
 TEST_F(PlayerSyncTest, NameChangeUpdatesTheRosterNotifiesAndSavesEvenAfterAFailure) {
-  data().players = std::vector<PlayerData>{storedPlayer(kZoeId, {kZoeWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
   const auto& renamed = finish(facade->syncPlayerNameToRemote(players()[0], "ZoeZoom", false));
   ASSERT_TRUE(renamed.value);
   EXPECT_EQ(players()[0].state->displayName, "ZoeZoom");
@@ -310,7 +310,7 @@ TEST_F(PlayerSyncTest, NameChangeUpdatesTheRosterNotifiesAndSavesEvenAfterAFailu
 }
 
 TEST_F(PlayerSyncTest, GrantByStateUpdatesTheLocalPlayerWithoutSaving) {
-  data().players = std::vector<PlayerData>{storedPlayer(kZoeId, {kZoeWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
   ItemData duck;
   duck.id = "lootRubberDuck";
   duck.count = 1;
@@ -337,8 +337,8 @@ TEST_F(PlayerSyncTest, APlayerWithoutArtifactIdsIsRefusedBeforeAnyRequest) {
       {"data", [&] { return failureOf(facade->setPlayerDataByArtifactId(none, {})); }},
       {"grant", [&] { return failureOf(facade->grantItemToPlayerByArtifactId(none, ItemData{})); }},
       {"followees", [&] { return failureOf(facade->getPlayerFolloweesByArtifactId(none)); }},
-      {"follow", [&] { return failureOf(facade->syncFollowPlayerToRemote(none, kLeoId, true)); }},
-      {"unfollow", [&] { return failureOf(facade->unfollowPlayerByArtifactId(*none.state, kLeoId)); }},
+      {"follow", [&] { return failureOf(facade->syncFollowPlayerToRemote(none, LEO_ID, true)); }},
+      {"unfollow", [&] { return failureOf(facade->unfollowPlayerByArtifactId(*none.state, LEO_ID)); }},
       {"rename", [&] { return failureOf(facade->syncPlayerNameToRemote(none, "x", true)); }},
       {"boards", [&] { return failureOf(facade->getAllTimeLeaderboards(none)); }},
       {"around", [&] { return failureOf(facade->getPlayerAroundLeaderboard(*none.state, "total_points")); }},

@@ -13,8 +13,8 @@
 namespace corvane {
 namespace {
 
-using testing::kMayaId;
-using testing::kMayaWearable;
+using testing::MAYA_ID;
+using testing::MAYA_WEARABLE;
 
 class StateAnswerFaultsTest : public testing::LiveFacadeTest {
  protected:
@@ -52,7 +52,7 @@ TEST_F(StateAnswerFaultsTest, AnAnswerWithoutAPlayerIdFailsAndLeavesThePlayerAsI
       {"state refresh", "/vantle/getPlayerState",
        [this] { return finish(facade->syncPlayerStateByIndex(0, true)).error; }},
       {"state by player id", "/vantle/getPlayerState",
-       [this] { return finish(facade->getPlayerStateByPlayerId(kMayaId)).error; }},
+       [this] { return finish(facade->getPlayerStateByPlayerId(MAYA_ID)).error; }},
   };
   struct Fault {
     const char* name;
@@ -74,11 +74,11 @@ TEST_F(StateAnswerFaultsTest, AnAnswerWithoutAPlayerIdFailsAndLeavesThePlayerAsI
       {"empty player id", 200, R"({"playerId":"","state":{"playerId":""}})", false, true},
   };
 
-  data().players = std::vector<PlayerData>{storedPlayer(kMayaId, {kMayaWearable})};
+  data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE})};
   // The real state, saved: what every failure below must leave as it is.
   ASSERT_TRUE(finish(facade->syncPlayerStateByIndex(0, true)).value);
   const std::string before = stateText(players()[0]);
-  ASSERT_NE(before.find(kMayaWearable), std::string::npos);
+  ASSERT_NE(before.find(MAYA_WEARABLE), std::string::npos);
 
   for (const auto& operation : operations) {
     for (const auto& fault : faults) {

@@ -70,7 +70,7 @@ TEST_F(HomeScreenTest, AfterTheStartUpLoadingTheHomeShowsTheActivePlayerAndTheFi
   EXPECT_EQ(node(), "Main");
 
   // A second start of the main scene does not offer it again.
-  runtime.scenes().activate(engine::SceneLoadResult{game::kMainScene, true});
+  runtime.scenes().activate(engine::SceneLoadResult{game::ViewsController::MAIN_SCENE, true});
   ASSERT_TRUE(settle([&] { return node() == "Main" && read("HomeView.points") != "" && read("HomeView.points") != "<no text>"; }));
   frames(30);
   EXPECT_EQ(node(), "Main");

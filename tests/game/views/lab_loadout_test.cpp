@@ -23,7 +23,7 @@ using testing::parsed;
 
 // Later than every selection stamp the demo players carry, so that a choice made on the device is
 // the newer one and goes up.
-constexpr int64_t kAfterServerStamps = 1798000000000;
+constexpr int64_t AFTER_SERVER_STAMPS = 1798000000000;
 
 std::vector<std::string> idsOf(const CompleteItemList& items) {
   std::vector<std::string> ids;
@@ -168,7 +168,7 @@ struct ChoiceCase {
   CompleteItemList (*selected)();
 };
 
-const ChoiceCase kChoiceCases[] = {
+const ChoiceCase CHOICE_CASES[] = {
     {"Ultimate", "ultimateButton", "LabUltimateBlasts", "UltimateBlastersView", "LabUltimateBlastsDetails",
      "UltimateBlasterDetailView", "launcherName", "items.active.ultimate", "ultimate",
      &InventoryItemController::getUltimateBlasters, &InventoryItemController::getSelectedUltimateBlasters},
@@ -188,7 +188,7 @@ TEST_P(LabChoiceTest, TileListDetailActivateLeavesOneChoiceThatReachesTheServerA
   const ChoiceCase& c = GetParam();
   const std::string list = c.listView;
   const std::string detail = c.detailView;
-  clock.setUnixMs(kAfterServerStamps);
+  clock.setUnixMs(AFTER_SERVER_STAMPS);
   ASSERT_NO_FATAL_FAILURE(openLab());
   ASSERT_NO_FATAL_FAILURE(openCategory(c.tile, c.listNode));
   const auto items = idsOf(c.all());
@@ -271,7 +271,7 @@ TEST_P(LabChoiceTest, TileListDetailActivateLeavesOneChoiceThatReachesTheServerA
   EXPECT_TRUE(settle([&] { return serverEntry(c.serverKey) == "[\"" + items[other] + "\"]"; })) << serverEntry(c.serverKey);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lab, LabChoiceTest, ::testing::ValuesIn(kChoiceCases),
+INSTANTIATE_TEST_SUITE_P(Lab, LabChoiceTest, ::testing::ValuesIn(CHOICE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LabLoadoutTest, EachElementalSoundsLikeItsType) {
@@ -418,7 +418,7 @@ TEST_F(LabPerksTest, APerkBeyondTheLevelsLimitIsRefusedAndReportedOnThePerksScre
 }
 
 TEST_F(LabPerksTest, ARideThatRaisesTheLevelOpensAPerkSlot) {
-  clock.setUnixMs(kAfterServerStamps);
+  clock.setUnixMs(AFTER_SERVER_STAMPS);
   ASSERT_NO_FATAL_FAILURE(openLab());
   ASSERT_NO_FATAL_FAILURE(switchTo("ZoeZap"));
   ASSERT_EQ(PlayerController::getActivePlayerLevelID(), 2);
@@ -621,7 +621,7 @@ TEST_P(LabNotificationTest, OpensItsScreenAlsoBeforeTheLabWasVisited) {
   }
 }
 
-const NotificationCase kNotificationCases[] = {
+const NotificationCase NOTIFICATION_CASES[] = {
     {"UltimateDetail", "ultimate_unlocked", "ultimateMeteor", "LabUltimateBlastsDetails", "UltimateBlasterDetailView.launcherName"},
     {"PerkDetail", "perk_unlocked", "perkDoubleTap", "LabPerksDetails", "PerkDetailView.perkName"},
     {"PerkSlots", "new_perk_slot_available", "2", "LabPerks", ""},
@@ -661,7 +661,7 @@ TEST_F(LabLoadoutTest, APerkOpenedFromANotificationCanBeSwitchedOnBeforeThePerks
   EXPECT_EQ(screenError(), replaced(localized("lab.perks.error.deselect"), "${num}", "1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lab, LabNotificationTest, ::testing::ValuesIn(kNotificationCases),
+INSTANTIATE_TEST_SUITE_P(Lab, LabNotificationTest, ::testing::ValuesIn(NOTIFICATION_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -21,12 +21,12 @@ using testing::parsed;
 
 // Later than every selection stamp the demo players carry, so that a choice made on the device is
 // the newer one and goes up.
-constexpr int64_t kAfterServerStamps = 1798000000000;
-constexpr const char* kAmber = "#E5A762FF";
-constexpr const char* kWhite = "#FFFFFFFF";
-constexpr const char* kLockedSkinMessage =
+constexpr int64_t AFTER_SERVER_STAMPS = 1798000000000;
+constexpr const char* AMBER = "#E5A762FF";
+constexpr const char* WHITE = "#FFFFFFFF";
+constexpr const char* LOCKED_SKIN_MESSAGE =
     "You have not unlocked this skin yet! Visit Scowlfest again when the month is right.";
-const std::vector<std::string> kLauncherOrder = {"launcherGeneral", "launcherFart", "launcherPinball", "launcherFalcon",
+const std::vector<std::string> LAUNCHER_ORDER = {"launcherGeneral", "launcherFart", "launcherPinball", "launcherFalcon",
                                                  "launcherComet"};
 
 std::vector<std::string> idsOf(const CompleteItemList& items) {
@@ -101,7 +101,7 @@ class LabTest : public testing::MainSceneTest {
     ASSERT_TRUE(tap("LabMainView.standardButton"));
     ASSERT_TRUE(tap("LabMainView.specButton"));
     ASSERT_EQ(node(), "LabStandardLauncher");
-    ASSERT_EQ(listRows(), kLauncherOrder.size());
+    ASSERT_EQ(listRows(), LAUNCHER_ORDER.size());
   }
   void switchTo(const std::string& displayName) {
     const PlayerData* target = nullptr;
@@ -115,7 +115,7 @@ class LabTest : public testing::MainSceneTest {
   }
   // The row of a launcher in the list, which shows them in the controller's order.
   static std::size_t rowOf(const std::string& id) {
-    return static_cast<std::size_t>(std::find(kLauncherOrder.begin(), kLauncherOrder.end(), id) - kLauncherOrder.begin());
+    return static_cast<std::size_t>(std::find(LAUNCHER_ORDER.begin(), LAUNCHER_ORDER.end(), id) - LAUNCHER_ORDER.begin());
   }
   std::vector<std::string> selectedSkins(Category family) {
     return idsOf(InventoryItemController::getSelectedSkinsByCategory(family));
@@ -148,13 +148,13 @@ TEST_F(LabTest, EachTileShowsItsChoiceAndATapSummarizesItsCategory) {
   };
   const Case cases[] = {
       {"elementalButton", "ElementalButton", "lab.elemental.header.elementals", localized("lab.all.txt.noneSelected"),
-       "Art/Sprites/Elementals/Placeholder_thumb.png", kAmber, kWhite},
+       "Art/Sprites/Elementals/Placeholder_thumb.png", AMBER, WHITE},
       {"standardButton", "StandardButton", "lab.standard.header.standard", nameOf("launcherPinball"),
-       "Art/Sprites/Launchers/launcherPinball.png", kWhite, kAmber},
+       "Art/Sprites/Launchers/launcherPinball.png", WHITE, AMBER},
       {"ultimateButton", "UltimateButton", "lab.ultimate.header.ultimate", nameOf("ultimateTidal"),
-       "Art/Sprites/Ultimates/ultimateTidal.png", kAmber,
-       kWhite},
-      {"perkButton", "PerkButton", "lab.perks.header.perks", perks, "Art/Sprites/Perks/perkShieldPulse.png", kWhite, kWhite},
+       "Art/Sprites/Ultimates/ultimateTidal.png", AMBER,
+       WHITE},
+      {"perkButton", "PerkButton", "lab.perks.header.perks", perks, "Art/Sprites/Perks/perkShieldPulse.png", WHITE, WHITE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tile);
@@ -169,7 +169,7 @@ TEST_F(LabTest, EachTileShowsItsChoiceAndATapSummarizesItsCategory) {
     EXPECT_EQ(member("LabMainView.launcherDot", "tint"), c.launcherDot);
     for (const auto& other : cases) {
       const bool tapped = std::string(other.face) == c.face;
-      EXPECT_EQ(member(std::string("LabMainView/Tiles/") + other.face + "/Face", "tint") == kWhite, !tapped) << other.face;
+      EXPECT_EQ(member(std::string("LabMainView/Tiles/") + other.face + "/Face", "tint") == WHITE, !tapped) << other.face;
     }
   }
   // The summary leads to the tapped category's list.
@@ -181,7 +181,7 @@ TEST_F(LabTest, EachTileShowsItsChoiceAndATapSummarizesItsCategory) {
   ASSERT_EQ(node(), "Lab");
   EXPECT_FALSE(active("LabMainView.specButton"));
   EXPECT_TRUE(active("LabMainView.instructionsButton"));
-  EXPECT_EQ(member("LabMainView/Tiles/StandardButton/Face", "tint"), kWhite);
+  EXPECT_EQ(member("LabMainView/Tiles/StandardButton/Face", "tint"), WHITE);
 }
 
 TEST_F(LabTest, TheListShowsEveryLauncherInOrderWithItsLockSelectionAndBadge) {
@@ -193,18 +193,18 @@ TEST_F(LabTest, TheListShowsEveryLauncherInOrderWithItsLockSelectionAndBadge) {
     const char* player;
     std::vector<std::string> earned;
   };
-  const Case cases[] = {{"CaptainLeo", kLauncherOrder}, {"ZoeZap", {"launcherGeneral"}}};
+  const Case cases[] = {{"CaptainLeo", LAUNCHER_ORDER}, {"ZoeZap", {"launcherGeneral"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.player);
     ASSERT_NO_FATAL_FAILURE(switchTo(c.player));
     frames(2);
-    ASSERT_EQ(listRows(), kLauncherOrder.size());
+    ASSERT_EQ(listRows(), LAUNCHER_ORDER.size());
     const auto selected = idsOf(InventoryItemController::getSelectedStandardLaunchers());
     if (std::string(c.player) == "CaptainLeo") {
       EXPECT_EQ(selected, std::vector<std::string>{"launcherPinball"});
     }
-    for (std::size_t i = 0; i < kLauncherOrder.size(); ++i) {
-      const std::string& id = kLauncherOrder[i];
+    for (std::size_t i = 0; i < LAUNCHER_ORDER.size(); ++i) {
+      const std::string& id = LAUNCHER_ORDER[i];
       SCOPED_TRACE(id);
       auto item = InventoryItemController::getItemById(id);
       ASSERT_TRUE(item);
@@ -227,7 +227,7 @@ TEST_F(LabTest, TheListShowsEveryLauncherInOrderWithItsLockSelectionAndBadge) {
 }
 
 TEST_F(LabTest, ActivatingALauncherLeavesItTheOnlySelectedOneAndLeavingTheListUploadsTheChoice) {
-  clock.setUnixMs(kAfterServerStamps);
+  clock.setUnixMs(AFTER_SERVER_STAMPS);
   ASSERT_NO_FATAL_FAILURE(openLab());
   ASSERT_NO_FATAL_FAILURE(openList());
   drain();
@@ -385,7 +385,7 @@ TEST_F(LabTest, WhatIsNotEarnedCannotBeChosen) {
   unchanged();
   ASSERT_TRUE(tap("StandardLauncherDetailView.actionButton"));
   EXPECT_EQ(node(), "MainError");
-  EXPECT_EQ(parsed(command(R"({"cmd":"screen"})"))["error"].GetString(), std::string(kLockedSkinMessage));
+  EXPECT_EQ(parsed(command(R"({"cmd":"screen"})"))["error"].GetString(), std::string(LOCKED_SKIN_MESSAGE));
   unchanged();
 }
 

@@ -34,9 +34,9 @@ class MainSceneTest : public EmulatorGameTest {
     auto c = config();
     c.gameAssets->assetSource = url("/assets/");
     facade = Corvane::initialize(c);
-    await(facade->receiveTalerisId(kFamilyGuest));
+    await(facade->receiveTalerisId(FAMILY_GUEST));
     game::registerGameScenes(runtime.scenes());
-    runtime.scenes().activate(engine::SceneLoadResult{game::kMainScene, true});
+    runtime.scenes().activate(engine::SceneLoadResult{game::ViewsController::MAIN_SCENE, true});
   }
 
   std::string command(const std::string& json) { return game::answerScreenCommand(json); }

@@ -15,13 +15,13 @@ namespace {
 using testing::parsed;
 
 // ZoeZap of the family guest: mission01 held, mission02 earned by level only, mission03 locked.
-constexpr const char* kZoe = "6ceca0d4fd893aabf6c68b02";
+constexpr const char* ZOE = "6ceca0d4fd893aabf6c68b02";
 
 class MissionsTest : public testing::MainSceneTest {
  protected:
   void openMissionsAsZoe() {
     reachHome();
-    ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"switchPlayer","playerId":")") + kZoe + R"("})"))["ok"].GetBool());
+    ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"switchPlayer","playerId":")") + ZOE + R"("})"))["ok"].GetBool());
     frames(2);
     ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"HomeView/MissionsButton"})"))["ok"].GetBool());
     ASSERT_TRUE(settle([&] { return node() == "MissionsMain"; })) << command(R"({"cmd":"screen"})");

@@ -17,10 +17,10 @@ namespace {
 
 using testing::parsed;
 
-constexpr const char* kLeoWristband = "RB-74BABBAD";
-constexpr const char* kZoeWristband = "RB-0193D984";
-constexpr const char* kMayaId = "2d30ce3ce3f2cc70bcb1a01b";
-constexpr const char* kZoeId = "6ceca0d4fd893aabf6c68b02";
+constexpr const char* LEO_WRISTBAND = "RB-74BABBAD";
+constexpr const char* ZOE_WRISTBAND = "RB-0193D984";
+constexpr const char* MAYA_ID = "2d30ce3ce3f2cc70bcb1a01b";
+constexpr const char* ZOE_ID = "6ceca0d4fd893aabf6c68b02";
 
 std::string text(const std::string& key) { return game::MainController::getLocalizedText(key); }
 
@@ -299,11 +299,11 @@ class Unfollowing : public OptionsTest {
   void openLeosList() {
     openOptions();
     for (const auto& player : game::MainController::getPlayers()) {
-      if (player.state && player.state->getLastArtifactId() == kLeoWristband) game::MainController::switchPlayerById(player);
+      if (player.state && player.state->getLastArtifactId() == LEO_WRISTBAND) game::MainController::switchPlayerById(player);
     }
     drain();
     ASSERT_EQ(activeName(), "CaptainLeo");
-    ASSERT_EQ(followeeIds(kLeoWristband), (std::vector<std::string>{kMayaId, kZoeId}));
+    ASSERT_EQ(followeeIds(LEO_WRISTBAND), (std::vector<std::string>{MAYA_ID, ZOE_ID}));
     ASSERT_TRUE(tap("OptionsMainView/FollowPlayersButton"));
     ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); }));
     ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() == 2; }));
@@ -321,7 +321,7 @@ class Unfollowing : public OptionsTest {
 
 TEST_F(Unfollowing, UnfollowingReloadsTheListAndClosesTheConfirmation) {
   openLeosList();
-  const std::string row = "FollowPlayersView.listContainer[" + std::to_string(rowOf(kZoeId)) + "]";
+  const std::string row = "FollowPlayersView.listContainer[" + std::to_string(rowOf(ZOE_ID)) + "]";
   EXPECT_EQ(read(row + ".userName"), "ZoeZap");
   ASSERT_TRUE(tap(row + ".unfollowButton"));
   ASSERT_TRUE(settle([&] { return node() == game::UnfollowPlayerView::NODE; }));
@@ -331,24 +331,24 @@ TEST_F(Unfollowing, UnfollowingReloadsTheListAndClosesTheConfirmation) {
   EXPECT_EQ(read("UnfollowPlayerView.actionText"), text("options.followOtherPlayers.button.unfollow"));
   ASSERT_TRUE(tap("UnfollowPlayerView/ActionButton"));
   ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
-  EXPECT_EQ(followeeIds(kLeoWristband), std::vector<std::string>{kMayaId});
+  EXPECT_EQ(followeeIds(LEO_WRISTBAND), std::vector<std::string>{MAYA_ID});
   ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() == 1; }));
   EXPECT_EQ(read("FollowPlayersView.listContainer[0].userName"), "MayaBlaze");
 }
 
 TEST_F(Unfollowing, TheFolloweeShownIsUnfollowedByItsIdWhenTwoShareADisplayName) {
   // Zoe takes Maya's name on the backend after Leo followed both: the list shows two MayaBlaze rows.
-  ASSERT_EQ(emulator->vantle("setPlayerName", std::string(R"({"artifactId":")") + kZoeWristband + R"(","displayName":"MayaBlaze"})")
+  ASSERT_EQ(emulator->vantle("setPlayerName", std::string(R"({"artifactId":")") + ZOE_WRISTBAND + R"(","displayName":"MayaBlaze"})")
                 .find("MayaBlaze") != std::string::npos, true);
   openLeosList();
-  const std::string row = "FollowPlayersView.listContainer[" + std::to_string(rowOf(kZoeId)) + "]";
+  const std::string row = "FollowPlayersView.listContainer[" + std::to_string(rowOf(ZOE_ID)) + "]";
   EXPECT_EQ(read(row + ".userName"), "MayaBlaze");
   ASSERT_TRUE(tap(row + ".unfollowButton"));
   ASSERT_TRUE(settle([&] { return node() == game::UnfollowPlayerView::NODE; }));
     frames(2);
   ASSERT_TRUE(tap("UnfollowPlayerView/ActionButton"));
   ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
-  EXPECT_EQ(followeeIds(kLeoWristband), std::vector<std::string>{kMayaId}) << "the row tapped was Zoe's";
+  EXPECT_EQ(followeeIds(LEO_WRISTBAND), std::vector<std::string>{MAYA_ID}) << "the row tapped was Zoe's";
 }
 
 TEST_F(Unfollowing, AFailedUnfollowKeepsTheConfirmationOpenWithTheError) {
@@ -363,7 +363,7 @@ TEST_F(Unfollowing, AFailedUnfollowKeepsTheConfirmationOpenWithTheError) {
   command(R"({"cmd":"back"})");
   frames(2);
   EXPECT_EQ(node(), game::UnfollowPlayerView::NODE);
-  EXPECT_EQ(followeeIds(kLeoWristband), (std::vector<std::string>{kMayaId, kZoeId}));
+  EXPECT_EQ(followeeIds(LEO_WRISTBAND), (std::vector<std::string>{MAYA_ID, ZOE_ID}));
 }
 
 // ---- Removing players -----------------------------------------------------------------------

@@ -86,32 +86,32 @@ TEST_F(QRScreensTest, ACodeEndsTheScanWithItsText) {
 }
 
 TEST_F(QRScreensTest, TheScannedArtifactJoinsTheDeviceAndAPlayerAlreadyHereIsNotAddedTwice) {
-  facade = startFacade(testing::kFamilyGuest);
+  facade = startFacade(testing::FAMILY_GUEST);
   const auto before = Corvane::getPlayers().size();
   auto& scan = place<FacadeScan>("Scan");
   scan.facade = facade;
   scan.start(30);
-  showCode(testing::kMayaWristband);
+  showCode(testing::MAYA_WRISTBAND);
   ASSERT_TRUE(settle([&] { return !scan.outcomes.empty(); }));
-  EXPECT_EQ(scan.outcomes, std::vector<std::string>{std::string("added ") + testing::kMayaWristband});
+  EXPECT_EQ(scan.outcomes, std::vector<std::string>{std::string("added ") + testing::MAYA_WRISTBAND});
   EXPECT_EQ(Corvane::getPlayers().size(), before + 1);
-  EXPECT_TRUE(facade->getPlayerByArtifactId(testing::kMayaWristband));
+  EXPECT_TRUE(facade->getPlayerByArtifactId(testing::MAYA_WRISTBAND));
 
   scan.start(30);
   frames(2);
   ASSERT_TRUE(settle([&] { return scan.outcomes.size() == 2; }));
-  EXPECT_EQ(scan.outcomes[1].rfind(std::string("refused ") + testing::kMayaWristband, 0), 0u) << scan.outcomes[1];
+  EXPECT_EQ(scan.outcomes[1].rfind(std::string("refused ") + testing::MAYA_WRISTBAND, 0), 0u) << scan.outcomes[1];
   EXPECT_EQ(Corvane::getPlayers().size(), before + 1);
 }
 
 TEST_F(QRScreensTest, APlayersOwnCodeReadsBackAsItsCurrentArtifactId) {
-  facade = startFacade(testing::kMayaGuest);
+  facade = startFacade(testing::MAYA_GUEST);
   auto& object = runtime.scenes().createObject("PlayerQR");
   auto& screen = object.addComponent<PlayerCode>();
   screen.qrImage = &object.addChild("QRCode").addComponent<engine::ui::RawImage>();
   frames(1);
   screen.player = Corvane::getPlayers().front();
-  screen.showPlayerQR();
+  screen.showPlayerQr();
   ASSERT_TRUE(screen.qrImage->texture);
   EXPECT_EQ(screen.qrImage->texture->width, ExposePlayerQRView::QR_SIZE);
   EXPECT_EQ(screen.qrImage->texture->height, ExposePlayerQRView::QR_SIZE);
@@ -119,7 +119,7 @@ TEST_F(QRScreensTest, APlayersOwnCodeReadsBackAsItsCurrentArtifactId) {
   EXPECT_EQ(reader.decodeAll(*screen.qrImage->shownFrame()), std::vector<std::string>{*screen.player->getArtifactId()});
 
   screen.player = PlayerData{};
-  screen.showPlayerQR();
+  screen.showPlayerQr();
   EXPECT_FALSE(screen.qrImage->texture);
 }
 

@@ -23,7 +23,7 @@ struct Board {
   int page;
   Slot slot;
 };
-const Board kBoards[] = {{"RankWidget1", 0, &LeaderboardTypeSet::daily},
+const Board BOARDS[] = {{"RankWidget1", 0, &LeaderboardTypeSet::daily},
                          {"RankWidget2", 1, &LeaderboardTypeSet::allTime},
                          {"RankWidget3", 2, &LeaderboardTypeSet::seasonal}};
 
@@ -75,7 +75,7 @@ class RankTest : public testing::MainSceneTest {
   // The first row of another player, in the all-time top list, that the active player does or
   // does not follow.
   std::optional<std::size_t> otherRow(bool followed) {
-    const auto list = cached(kBoards[1], Mode::Top);
+    const auto list = cached(BOARDS[1], Mode::Top);
     const PlayerData* active = game::MainController::getActivePlayer();
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i].playerId == activeId()) continue;
@@ -124,7 +124,7 @@ TEST_P(RankBoardTest, TheListIsTheCachedListInPositionOrderWithThePlayersRowMark
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardsAndModes, RankBoardTest,
-                         ::testing::Combine(::testing::ValuesIn(kBoards), ::testing::Values(Mode::Top, Mode::Around, Mode::Following)),
+                         ::testing::Combine(::testing::ValuesIn(BOARDS), ::testing::Values(Mode::Top, Mode::Around, Mode::Following)),
                          [](const auto& info) {
                            const Board& board = std::get<0>(info.param);
                            const Mode mode = std::get<1>(info.param);
@@ -161,14 +161,14 @@ TEST_F(RankTest, RowsComeInPositionOrderAndAMissingListIsEmpty) {
   for (int position : {3, 1, 2}) list.push_back(LeaderboardEntry{"0101", "P" + std::to_string(position), "X" + std::to_string(position), position, {}, 10 * position});
   active->playerAroundLeaderboards->allTime = list;
   active->onlyFollowedLeaderboards->allTime = std::nullopt;
-  showBoard(kBoards[1], Mode::Around);
+  showBoard(BOARDS[1], Mode::Around);
   ASSERT_EQ(rows("RankWidget2"), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(read("RankWidget2.listContainer[" + std::to_string(i) + "].rankText"), "#" + std::to_string(i + 1));
     EXPECT_EQ(read("RankWidget2.listContainer[" + std::to_string(i) + "].username"), "P" + std::to_string(i + 1));
   }
   http("DELETE", "/_admin/requests");
-  showBoard(kBoards[1], Mode::Following);
+  showBoard(BOARDS[1], Mode::Following);
   EXPECT_EQ(rows("RankWidget2"), 0u);
   drain();
   EXPECT_TRUE(requestsTo("getFolloweesLeaderboard").empty()) << "a mode switch asks nothing";
@@ -201,7 +201,7 @@ TEST_F(RankTest, AModeButtonOfABoardIsReportedOnceAsPressedOnThatBoard) {
     }
     return views;
   };
-  showBoard(kBoards[1], Mode::Top);
+  showBoard(BOARDS[1], Mode::Top);
   drain();
   ASSERT_TRUE(settle([&] { return !pressesOf("TopButton").empty(); }));
   frames(5);
@@ -214,11 +214,11 @@ TEST_F(RankTest, AModeButtonOfABoardIsReportedOnceAsPressedOnThatBoard) {
 TEST_F(RankTest, AroundModeCentresThePlayersRowOneSecondLater) {
   openRank();
   // A ride that puts the player at the top of all time; the next refresh shows it.
-  const auto list = cached(kBoards[1], Mode::Around);
-  showBoard(kBoards[1], Mode::Top);
+  const auto list = cached(BOARDS[1], Mode::Around);
+  showBoard(BOARDS[1], Mode::Top);
   auto position = [&] { return parsed(command(R"({"cmd":"read","path":"RankWidget2.scrollView"})"))["position"].GetDouble(); };
   ASSERT_DOUBLE_EQ(position(), 1.0);
-  showBoard(kBoards[1], Mode::Around);
+  showBoard(BOARDS[1], Mode::Around);
   std::size_t index = 0;
   while (index < list.size() && list[index].playerId != activeId()) ++index;
   ASSERT_LT(index, list.size());
@@ -263,8 +263,8 @@ TEST_F(RankTest, AnEmptyAroundListOrOneWithoutThePlayerStandsAtTheTop) {
       for (int i = 1; i <= 12; ++i) list.push_back(LeaderboardEntry{"0101", "Other" + std::to_string(i), "X" + std::to_string(i), i, {}, 100 - i});
     }
     game::MainController::getActivePlayer()->playerAroundLeaderboards->allTime = list;
-    showBoard(kBoards[1], Mode::Top);
-    showBoard(kBoards[1], Mode::Around);
+    showBoard(BOARDS[1], Mode::Top);
+    showBoard(BOARDS[1], Mode::Around);
     frames(70);
     EXPECT_EQ(rows("RankWidget2"), list.size());
     auto read = parsed(command(R"({"cmd":"read","path":"RankWidget2.scrollView"})"));
@@ -276,8 +276,8 @@ TEST_F(RankTest, AnEmptyAroundListOrOneWithoutThePlayerStandsAtTheTop) {
 
 TEST_F(RankTest, TappingTheOwnRowDoesNothing) {
   openRank();
-  showBoard(kBoards[1], Mode::Around);
-  const auto list = cached(kBoards[1], Mode::Around);
+  showBoard(BOARDS[1], Mode::Around);
+  const auto list = cached(BOARDS[1], Mode::Around);
   std::size_t index = 0;
   while (index < list.size() && list[index].playerId != activeId()) ++index;
   ASSERT_LT(index, list.size());
@@ -288,17 +288,17 @@ TEST_F(RankTest, TappingTheOwnRowDoesNothing) {
 
 TEST_F(RankTest, FollowThenUnfollowFromThePopUpRefreshesTheBoards) {
   openRank();
-  showBoard(kBoards[1], Mode::Top);
+  showBoard(BOARDS[1], Mode::Top);
   auto row = otherRow(false);
   ASSERT_TRUE(row);
-  const std::string playerId = cached(kBoards[1], Mode::Top)[*row].playerId.value_or("");
-  const std::string name = cached(kBoards[1], Mode::Top)[*row].displayName.value_or("");
+  const std::string playerId = cached(BOARDS[1], Mode::Top)[*row].playerId.value_or("");
+  const std::string name = cached(BOARDS[1], Mode::Top)[*row].displayName.value_or("");
   using game::MainController;
 
   for (bool unfollowing : {false, true}) {
     SCOPED_TRACE(unfollowing);
     // The row moves when the followed list changes nothing in the top list: find it again.
-    const auto top = cached(kBoards[1], Mode::Top);
+    const auto top = cached(BOARDS[1], Mode::Top);
     std::size_t at = 0;
     while (at < top.size() && top[at].playerId != playerId) ++at;
     ASSERT_LT(at, top.size());
@@ -320,16 +320,16 @@ TEST_F(RankTest, FollowThenUnfollowFromThePopUpRefreshesTheBoards) {
     drain();
     frames(2);
     // The followed list shows the change.
-    showBoard(kBoards[1], Mode::Following);
+    showBoard(BOARDS[1], Mode::Following);
     const auto names = shownNames("RankWidget2");
     EXPECT_EQ(std::find(names.begin(), names.end(), name) != names.end(), !unfollowing);
-    showBoard(kBoards[1], Mode::Top);
+    showBoard(BOARDS[1], Mode::Top);
   }
 }
 
 TEST_F(RankTest, AFollowedPlayersRowInTopModeOffersToUnfollowAndCancelDoesNotRefresh) {
   openRank();
-  showBoard(kBoards[1], Mode::Top);
+  showBoard(BOARDS[1], Mode::Top);
   auto row = otherRow(true);
   ASSERT_TRUE(row) << "the demo's first player follows others";
   ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":")" + rowPath(*row) + R"("})"))["ok"].GetBool());
@@ -343,12 +343,12 @@ TEST_F(RankTest, AFollowedPlayersRowInTopModeOffersToUnfollowAndCancelDoesNotRef
   drain();
   EXPECT_TRUE(requestsTo("getGeneralLeaderboard").empty());
   EXPECT_TRUE(requestsTo("unfollowPlayer").empty());
-  EXPECT_EQ(rows("RankWidget2"), cached(kBoards[1], Mode::Top).size());
+  EXPECT_EQ(rows("RankWidget2"), cached(BOARDS[1], Mode::Top).size());
 }
 
 TEST_F(RankTest, TheHundredthFolloweeIsRefusedWithoutARequest) {
   openRank();
-  showBoard(kBoards[1], Mode::Top);
+  showBoard(BOARDS[1], Mode::Top);
   auto row = otherRow(false);
   ASSERT_TRUE(row);
   PlayerData* active = game::MainController::getActivePlayer();
@@ -367,10 +367,10 @@ TEST_F(RankTest, TheHundredthFolloweeIsRefusedWithoutARequest) {
 
 TEST_F(RankTest, ABackendFailureWhileFollowingShowsTheErrorPopUp) {
   openRank();
-  showBoard(kBoards[1], Mode::Top);
+  showBoard(BOARDS[1], Mode::Top);
   auto row = otherRow(false);
   ASSERT_TRUE(row);
-  const std::string playerId = cached(kBoards[1], Mode::Top)[*row].playerId.value_or("");
+  const std::string playerId = cached(BOARDS[1], Mode::Top)[*row].playerId.value_or("");
   failNext("followPlayer", 1, 500);
   ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":")" + rowPath(*row) + R"("})"))["ok"].GetBool());
   ASSERT_TRUE(settle([&] { return node() == "RankFollowPlayers"; }));
@@ -383,19 +383,19 @@ TEST_F(RankTest, ABackendFailureWhileFollowingShowsTheErrorPopUp) {
 
 TEST_F(RankTest, APlayerSwitchWhileTheTabShowsReloadsForTheNewPlayer) {
   openRank();
-  showBoard(kBoards[1], Mode::Around);
+  showBoard(BOARDS[1], Mode::Around);
   const auto players = game::MainController::getPlayers();
   ASSERT_GE(players.size(), 2u);
   game::MainController::switchPlayerById(players[1]);
   const std::string newId = players[1].state->playerId.value_or("");
   ASSERT_TRUE(settle([&] {
     if (!loadingDone() || rows("RankWidget2") == 0) return false;
-    const auto list = cached(kBoards[1], Mode::Around);
+    const auto list = cached(BOARDS[1], Mode::Around);
     return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.playerId == newId; });
   }));
   drain();
   frames(4);
-  const auto list = cached(kBoards[1], Mode::Around);
+  const auto list = cached(BOARDS[1], Mode::Around);
   ASSERT_EQ(rows("RankWidget2"), list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     auto selected = parsed(command(R"({"cmd":"read","path":"RankWidget2.listContainer[)" + std::to_string(i) + R"(].selectedImage"})"));

@@ -37,12 +37,12 @@ class WelcomeTest : public testing::EmulatorGameTest {
 
 TEST_F(WelcomeTest, TheStartSceneHoldsTheViewsControllerAndTheSplash) {
   ASSERT_NE(game::ViewsController::instance, nullptr);
-  EXPECT_EQ(scene(), game::kStartScene);
+  EXPECT_EQ(scene(), game::START_SCENE);
   ASSERT_NE(splash(), nullptr);
   // Before the host has said where the art lives nothing is checked, and the splash waits.
   frames(200);
   EXPECT_FALSE(game::ViewsController::instance->assetsPrepared());
-  EXPECT_EQ(scene(), game::kStartScene);
+  EXPECT_EQ(scene(), game::START_SCENE);
 }
 
 TEST_F(WelcomeTest, TheSplashOpensTheMainSceneAfterItsAnimation) {
@@ -52,22 +52,22 @@ TEST_F(WelcomeTest, TheSplashOpensTheMainSceneAfterItsAnimation) {
   ASSERT_NE(splash(), nullptr);
   const double seconds = splash()->animationSeconds;
   frames(static_cast<int>(seconds * 1000 / 16) / 2);
-  EXPECT_EQ(scene(), game::kStartScene);
-  ASSERT_TRUE(settle([&] { return scene() == game::kMainScene; }));
-  EXPECT_EQ(SceneController::instance->scenesLoaded, (std::vector<std::string>{game::kStartScene, game::kMainScene}));
+  EXPECT_EQ(scene(), game::START_SCENE);
+  ASSERT_TRUE(settle([&] { return scene() == game::ViewsController::MAIN_SCENE; }));
+  EXPECT_EQ(SceneController::instance->scenesLoaded, (std::vector<std::string>{game::START_SCENE, game::ViewsController::MAIN_SCENE}));
   // Leaving the game shows the start scene again; its splash does not start the game anew.
   SceneController::instance->exit(false);
-  ASSERT_TRUE(settle([&] { return scene() == game::kStartScene && splash(); }));
+  ASSERT_TRUE(settle([&] { return scene() == game::START_SCENE && splash(); }));
   frames(300);
-  EXPECT_EQ(scene(), game::kStartScene);
-  EXPECT_EQ(SceneController::instance->scenesLoaded, std::vector<std::string>{game::kStartScene});
+  EXPECT_EQ(scene(), game::START_SCENE);
+  EXPECT_EQ(SceneController::instance->scenesLoaded, std::vector<std::string>{game::START_SCENE});
 }
 
 TEST_F(WelcomeTest, AnUnreachableArtServerKeepsTheSplashWithItsErrorInsteadOfOpeningTheGame) {
   configure("/no-such-bundle/");
   ASSERT_TRUE(settle([&] { return game::ViewsController::instance->errorOnCDN(); }));
   frames(300);  // well past the animation
-  EXPECT_EQ(scene(), game::kStartScene);
+  EXPECT_EQ(scene(), game::START_SCENE);
   ASSERT_TRUE(splash() && splash()->message && splash()->fillImage);
   EXPECT_EQ(splash()->message->text, game::WelcomeAnimation::ERROR_MESSAGE);
   EXPECT_FLOAT_EQ(splash()->fillImage->fillAmount, 0.0f);

@@ -98,9 +98,9 @@ const json& section(const std::string& key) {
 // ---------------------------------------------------------------------------
 // Small helpers
 
-const std::string kEnglish = "en-US";
-const std::string kSpanish = "es-ES";
-const std::vector<std::string> kLocales = {kEnglish, kSpanish};
+const std::string ENGLISH = "en-US";
+const std::string SPANISH = "es-ES";
+const std::vector<std::string> LOCALES = {ENGLISH, SPANISH};
 
 std::string join(const std::vector<std::string>& parts, const std::string& separator = "\n") {
   std::string out;
@@ -280,7 +280,7 @@ struct MonthDay {
 };
 
 // Reference day of the pack: the active season must be running on it.
-constexpr MonthDay kDemoDay{12, 22};
+constexpr MonthDay DEMO_DAY{12, 22};
 
 std::optional<MonthDay> seasonDate(const json& dates, const std::string& type) {
   for (const auto& date : dates) {
@@ -357,126 +357,126 @@ Field enumerations(std::string key, const std::vector<std::string>& names) {
 }
 
 // Enumerations in member order (a number names the member at that position).
-const std::vector<std::string> kItemClasses = {"achievement", "action", "elemental", "launcher", "loot",
+const std::vector<std::string> ITEM_CLASSES = {"achievement", "action", "elemental", "launcher", "loot",
                                                "mission", "perk", "skin", "ultimate"};
-const std::vector<std::string> kCategories = {"fire", "force", "freeze", "inside", "lightning",
+const std::vector<std::string> CATEGORIES = {"fire", "force", "freeze", "inside", "lightning",
                                               "outside", "pinball", "fart", "general"};
-const std::vector<std::string> kStateTypes = {"available", "complete", "earned", "locked", "unearned", "unlocked"};
-const std::vector<std::string> kRarities = {"epic", "legendary", "common", "uncommon", "rare"};
-const std::vector<std::string> kAvatarTypes = {"background", "foreground"};
-const std::vector<std::string> kDateTypes = {"end", "start"};
-const std::vector<std::string> kRepeatTypes = {"always", "daily", "never"};
-const std::vector<std::string> kRequiredTypes = {"all", "any"};
-const std::vector<std::string> kClassItems = {"action", "mission"};
+const std::vector<std::string> STATE_TYPES = {"available", "complete", "earned", "locked", "unearned", "unlocked"};
+const std::vector<std::string> RARITIES = {"epic", "legendary", "common", "uncommon", "rare"};
+const std::vector<std::string> AVATAR_TYPES = {"background", "foreground"};
+const std::vector<std::string> DATE_TYPES = {"end", "start"};
+const std::vector<std::string> REPEAT_TYPES = {"always", "daily", "never"};
+const std::vector<std::string> REQUIRED_TYPES = {"all", "any"};
+const std::vector<std::string> CLASS_ITEMS = {"action", "mission"};
 
 // Game configuration records.
-const Record kLocalizedText{"LocalizedText", {text("locale", true), text("name", true)}};
-const Record kDate{"Date", {enumeration("type", kDateTypes, true), integer("month", true), integer("day", true)}};
-const Record kWelcomeMessage{"WelcomeMessage", {text("title"), text("body"), text("signature"), text("image")}};
-const Record kActiveSeasonText{"ActiveSeasonText",
-                               {text("locale", true), text("name", true), record("welcomeMessage", kWelcomeMessage)}};
-const Record kActiveSeason{"ActiveSeason",
-                           {text("id", true), records("texts", kActiveSeasonText, true), records("dates", kDate, true)}};
-const Record kAvatar{"AvatarData", {text("id", true), enumeration("type", kAvatarTypes, true), text("url", true),
-                                    records("texts", kLocalizedText)}};
-const Record kNamePrefix{"DefaultPlayerNamePrefix", {text("locale", true), texts("prefixes", true)}};
-const Record kItemType{"ItemType", {text("type"), texts("classes")}};
-const Record kLeaderboardTexts{"LeaderboardTexts", {text("locale"), text("name"), text("aggregationMethod"),
+const Record LOCALIZED_TEXT{"LocalizedText", {text("locale", true), text("name", true)}};
+const Record DATE{"Date", {enumeration("type", DATE_TYPES, true), integer("month", true), integer("day", true)}};
+const Record WELCOME_MESSAGE{"WelcomeMessage", {text("title"), text("body"), text("signature"), text("image")}};
+const Record ACTIVE_SEASON_TEXT{"ActiveSeasonText",
+                               {text("locale", true), text("name", true), record("welcomeMessage", WELCOME_MESSAGE)}};
+const Record ACTIVE_SEASON{"ActiveSeason",
+                           {text("id", true), records("texts", ACTIVE_SEASON_TEXT, true), records("dates", DATE, true)}};
+const Record AVATAR{"AvatarData", {text("id", true), enumeration("type", AVATAR_TYPES, true), text("url", true),
+                                    records("texts", LOCALIZED_TEXT)}};
+const Record NAME_PREFIX{"DefaultPlayerNamePrefix", {text("locale", true), texts("prefixes", true)}};
+const Record ITEM_TYPE{"ItemType", {text("type"), texts("classes")}};
+const Record LEADERBOARD_TEXTS{"LeaderboardTexts", {text("locale"), text("name"), text("aggregationMethod"),
                                                     text("category"), text("timeRange")}};
-const Record kLeaderboard{"LeaderboardData", {text("id", true), text("category"), boolean("isPrimary"),
+const Record LEADERBOARD{"LeaderboardData", {text("id", true), text("category"), boolean("isPrimary"),
                                               text("timeRange"), text("aggregationMethod"),
-                                              records("texts", kLeaderboardTexts)}};
-const Record kLevel{"Level", {integer("id", true), records("texts", kLocalizedText), integer("minAmount", true),
+                                              records("texts", LEADERBOARD_TEXTS)}};
+const Record LEVEL{"Level", {integer("id", true), records("texts", LOCALIZED_TEXT), integer("minAmount", true),
                               texts("rewards")}};
-const Record kLand{"LandData", {text("id"), boolean("isDefault"), records("texts", kLocalizedText)}};
-const Record kPerksPerLevel{"PerksPerLevel", {integer("limit", true), integer("minLevel", true)}};
-const Record kLimit{"Limit", {integer("playersPerMobileDevice", true), records("perksPerPlayerLevel", kPerksPerLevel, true),
+const Record LAND{"LandData", {text("id"), boolean("isDefault"), records("texts", LOCALIZED_TEXT)}};
+const Record PERKS_PER_LEVEL{"PerksPerLevel", {integer("limit", true), integer("minLevel", true)}};
+const Record LIMIT{"Limit", {integer("playersPerMobileDevice", true), records("perksPerPlayerLevel", PERKS_PER_LEVEL, true),
                               integer("artifactSyncTTL", true)}};
-const Record kLocale{"Locale", {text("locale"), boolean("isDefault")}};
-const Record kNomenclature{"Nomenclature", {text("locale"), text("artifact"), text("artifacts"), text("point"),
+const Record LOCALE{"Locale", {text("locale"), boolean("isDefault")}};
+const Record NOMENCLATURE{"Nomenclature", {text("locale"), text("artifact"), text("artifacts"), text("point"),
                                            text("points"), text("quest"), text("quests"), text("skill"),
                                            text("skills")}};
-const Record kRepublish{"RepublishStatistic", {text("source"), texts("republish")}};
-const Record kItemCustomData{"ItemCustomData", {text("key"), text("value"), text("updateType")}};
-const Record kRepeatCriteria{"RepeatCriteria", {texts("itemIds")}};
-const Record kRewardStatistics{"RewardStatistics",
-                               {text("id", true), record("repeatCriteria", kRepeatCriteria), integer("amount"),
-                                records("customData", kItemCustomData), enumeration("repeat", kRepeatTypes)}};
-const Record kRewardDetail{"RewardDetail", {records("playerData", kItemCustomData), records("items", kRewardStatistics),
-                                            records("statistics", kRewardStatistics)}};
-const Record kItemDateTime{"ItemDateTime", {text("key"), text("value"), text("comparisonType")}};
-const Record kRewardItemStatistic{"RewardItemStatistic", {text("id", true), integer("minAmount")}};
-const Record kRequiredClass{"ItemClass", {enumeration("id", kClassItems), record("dateTime", kItemDateTime),
-                                          records("customData", kItemCustomData)}};
-const Record kRequiredItem{"RequiredItem", {text("id", true), record("customData", kItemCustomData),
-                                            integer("minAmount"), record("dateTime", kItemDateTime),
+const Record REPUBLISH{"RepublishStatistic", {text("source"), texts("republish")}};
+const Record ITEM_CUSTOM_DATA{"ItemCustomData", {text("key"), text("value"), text("updateType")}};
+const Record REPEAT_CRITERIA{"RepeatCriteria", {texts("itemIds")}};
+const Record REWARD_STATISTICS{"RewardStatistics",
+                               {text("id", true), record("repeatCriteria", REPEAT_CRITERIA), integer("amount"),
+                                records("customData", ITEM_CUSTOM_DATA), enumeration("repeat", REPEAT_TYPES)}};
+const Record REWARD_DETAIL{"RewardDetail", {records("playerData", ITEM_CUSTOM_DATA), records("items", REWARD_STATISTICS),
+                                            records("statistics", REWARD_STATISTICS)}};
+const Record ITEM_DATE_TIME{"ItemDateTime", {text("key"), text("value"), text("comparisonType")}};
+const Record REWARD_ITEM_STATISTIC{"RewardItemStatistic", {text("id", true), integer("minAmount")}};
+const Record REQUIRED_CLASS{"ItemClass", {enumeration("id", CLASS_ITEMS), record("dateTime", ITEM_DATE_TIME),
+                                          records("customData", ITEM_CUSTOM_DATA)}};
+const Record REQUIRED_ITEM{"RequiredItem", {text("id", true), record("customData", ITEM_CUSTOM_DATA),
+                                            integer("minAmount"), record("dateTime", ITEM_DATE_TIME),
                                             text("withinSame")}};
-const Record kRequired{"Required", {enumeration("type", kRequiredTypes), records("statistics", kRewardItemStatistic),
-                                    records("itemClasses", kRequiredClass), texts("seasons"),
-                                    records("requiredItems", kRequiredItem), records("playerData", kItemDateTime)}};
-const Record kReward{"RewardData", {text("id", true), record("reward", kRewardDetail, true),
-                                    record("required", kRequired, true)}};
-const Record kSeason{"SeasonData", {text("id", true), records("texts", kLocalizedText), records("dates", kDate, true),
+const Record REQUIRED{"Required", {enumeration("type", REQUIRED_TYPES), records("statistics", REWARD_ITEM_STATISTIC),
+                                    records("itemClasses", REQUIRED_CLASS), texts("seasons"),
+                                    records("requiredItems", REQUIRED_ITEM), records("playerData", ITEM_DATE_TIME)}};
+const Record REWARD{"RewardData", {text("id", true), record("reward", REWARD_DETAIL, true),
+                                    record("required", REQUIRED, true)}};
+const Record SEASON{"SeasonData", {text("id", true), records("texts", LOCALIZED_TEXT), records("dates", DATE, true),
                                     integer("priority")}};
-const Record kAppText{"TextsMobileAppText", {text("locale", true), text("localization", true)}};
-const Record kAppTexts{"TextsMobileApp", {text("id", true), records("texts", kAppText, true)}};
-const Record kComponentValue{"ComponentValue", {{"id", Kind::StringOrInteger, true}, text("value", true)}};
-const Record kStringComponents{"StringComponents", {text("component", true), integer("startIndex", true),
-                                                    integer("length", true), records("values", kComponentValue, true)}};
-const Record kTitleData{
+const Record APP_TEXT{"TextsMobileAppText", {text("locale", true), text("localization", true)}};
+const Record APP_TEXTS{"TextsMobileApp", {text("id", true), records("texts", APP_TEXT, true)}};
+const Record COMPONENT_VALUE{"ComponentValue", {{"id", Kind::StringOrInteger, true}, text("value", true)}};
+const Record STRING_COMPONENTS{"StringComponents", {text("component", true), integer("startIndex", true),
+                                                    integer("length", true), records("values", COMPONENT_VALUE, true)}};
+const Record TITLE_DATA{
     "TitleData",
-    {record("activeSeason", kActiveSeason, true), records("images.avatars", kAvatar, true),
-     records("defaultPlayerNamePrefixes", kNamePrefix, true), text("gameHostUrl"), text("gameId"),
-     records("itemTypes", kItemType), records("leaderboards", kLeaderboard), records("levels.total_points", kLevel, true),
-     text("land"), records("lands", kLand), records("limits", kLimit, true), text("locale"), records("locales", kLocale),
-     text("park"), records("parks", kLand), text("resort"), records("resorts", kLand),
-     records("nomenclatures", kNomenclature), records("republishStatistics", kRepublish),
-     records("rewards.items", kReward), records("seasons", kSeason, true), records("texts.mobileApp", kAppTexts, true),
-     records("texts.playerAssistanceTool", kAppTexts), records("stringComponents.artifactSettings", kStringComponents, true),
+    {record("activeSeason", ACTIVE_SEASON, true), records("images.avatars", AVATAR, true),
+     records("defaultPlayerNamePrefixes", NAME_PREFIX, true), text("gameHostUrl"), text("gameId"),
+     records("itemTypes", ITEM_TYPE), records("leaderboards", LEADERBOARD), records("levels.total_points", LEVEL, true),
+     text("land"), records("lands", LAND), records("limits", LIMIT, true), text("locale"), records("locales", LOCALE),
+     text("park"), records("parks", LAND), text("resort"), records("resorts", LAND),
+     records("nomenclatures", NOMENCLATURE), records("republishStatistics", REPUBLISH),
+     records("rewards.items", REWARD), records("seasons", SEASON, true), records("texts.mobileApp", APP_TEXTS, true),
+     records("texts.playerAssistanceTool", APP_TEXTS), records("stringComponents.artifactSettings", STRING_COMPONENTS, true),
      text("timeZone")}};
 
 // Catalog records.
-const Record kAmountUpdate{"AmountUpdate", {integer("amount"), text("type")}};
-const Record kCustomDataUpdate{"CustomDataUpdate", {text("key"), integer("value"), text("type")}};
-const Record kItemEvent{"ItemEvent", {text("id", true), record("amountUpdate", kAmountUpdate),
-                                      records("customDataUpdates", kCustomDataUpdate)}};
-const Record kTextDetail{"TextDetail", {text("locale", true), text("name", true), text("summary"), text("detail"),
-                                        text("rewardInfo"), enumeration("rarity", kRarities)}};
-const Record kState{"State", {texts("images"), integer("id", true), enumeration("type", kStateTypes, true),
-                              records("texts", kTextDetail, true)}};
-const Record kMobileApp{"MobileApp", {integer("order", true)}};
-const Record kCustomData{"CustomData", {enumerations("categories", kCategories), record("mobileApp", kMobileApp),
-                                        records("events", kItemEvent), records("states", kState)}};
-const Record kCatalogItem{
+const Record AMOUNT_UPDATE{"AmountUpdate", {integer("amount"), text("type")}};
+const Record CUSTOM_DATA_UPDATE{"CustomDataUpdate", {text("key"), integer("value"), text("type")}};
+const Record ITEM_EVENT{"ItemEvent", {text("id", true), record("amountUpdate", AMOUNT_UPDATE),
+                                      records("customDataUpdates", CUSTOM_DATA_UPDATE)}};
+const Record TEXT_DETAIL{"TextDetail", {text("locale", true), text("name", true), text("summary"), text("detail"),
+                                        text("rewardInfo"), enumeration("rarity", RARITIES)}};
+const Record STATE{"State", {texts("images"), integer("id", true), enumeration("type", STATE_TYPES, true),
+                              records("texts", TEXT_DETAIL, true)}};
+const Record MOBILE_APP{"MobileApp", {integer("order", true)}};
+const Record CUSTOM_DATA{"CustomData", {enumerations("categories", CATEGORIES), record("mobileApp", MOBILE_APP),
+                                        records("events", ITEM_EVENT), records("states", STATE)}};
+const Record CATALOG_ITEM{
     "CatalogItem",
-    {{"class", Kind::Name, true, nullptr, &kItemClasses}, text("id", true), {"bundle", Kind::EmptyRecord},
+    {{"class", Kind::Name, true, nullptr, &ITEM_CLASSES}, text("id", true), {"bundle", Kind::EmptyRecord},
      {"container", Kind::EmptyRecord}, {"consumable", Kind::EmptyRecord}, text("catalogVersion"),
-     text("displayName", true), text("description"), record("customData", kCustomData, true),
+     text("displayName", true), text("description"), record("customData", CUSTOM_DATA, true),
      boolean("canBecomeCharacter"), boolean("isStackable"), boolean("isTradable"), boolean("isLimitedEdition"),
      integer("initialLimitedEditionCount")}};
 
 // Player records.
-const Record kStatistic{"StatisticKeyValue", {text("id", true), integer("amount", true), integer("version")}};
-const Record kKeyValue{"KeyValueData", {text("key", true), anyValue("value"), integer("lastUpdated"), integer("version")}};
-const Record kInventoryItem{"InventoryItem", {{"class", Kind::Name, true, nullptr, &kItemClasses}, text("id", true),
+const Record STATISTIC{"StatisticKeyValue", {text("id", true), integer("amount", true), integer("version")}};
+const Record KEY_VALUE{"KeyValueData", {text("key", true), anyValue("value"), integer("lastUpdated"), integer("version")}};
+const Record INVENTORY_ITEM{"InventoryItem", {{"class", Kind::Name, true, nullptr, &ITEM_CLASSES}, text("id", true),
                                               integer("count"), text("created"), text("instanceId"), text("name"),
-                                              records("customData", kKeyValue)}};
-const Record kSyncControl{"SyncControl", {integer("pulled"), integer("updated"), text("remoteUpdated")}};
-const Record kMetadata{"PlayerStateMetadata", {text("gameId"), text("publisherId")}};
-const Record kPlayerState{
+                                              records("customData", KEY_VALUE)}};
+const Record SYNC_CONTROL{"SyncControl", {integer("pulled"), integer("updated"), text("remoteUpdated")}};
+const Record METADATA{"PlayerStateMetadata", {text("gameId"), text("publisherId")}};
+const Record PLAYER_STATE{
     "PlayerState",
-    {text("displayName", true), text("avatarURL", true), records("statistics", kStatistic, true),
-     records("inventoryItems", kInventoryItem, true), integer("gameProviderObjectVersion"), text("_id"),
-     text("playerId", true), texts("artifactIds", true), record("syncControl", kSyncControl),
-     records("playerData", kKeyValue, true), texts("tags"), records("currencies", kStatistic),
-     record("metadata", kMetadata)}};
-const Record kPlayer{"player", {text("playerId", true), text("sessionToken", true), record("state", kPlayerState, true),
+    {text("displayName", true), text("avatarURL", true), records("statistics", STATISTIC, true),
+     records("inventoryItems", INVENTORY_ITEM, true), integer("gameProviderObjectVersion"), text("_id"),
+     text("playerId", true), texts("artifactIds", true), record("syncControl", SYNC_CONTROL),
+     records("playerData", KEY_VALUE, true), texts("tags"), records("currencies", STATISTIC),
+     record("metadata", METADATA)}};
+const Record PLAYER{"player", {text("playerId", true), text("sessionToken", true), record("state", PLAYER_STATE, true),
                                 texts("followees", true)}};
 
 // Guest records.
-const Record kWearable{"TalerisWearable", {text("wearable_id", true), text("wearable_type", true),
+const Record WEARABLE{"TalerisWearable", {text("wearable_id", true), text("wearable_type", true),
                                            {"last_modified", Kind::Integer, true}}};
-const Record kGuest{"guest", {text("talerisId", true), records("wearables", kWearable, true)}};
+const Record GUEST{"guest", {text("talerisId", true), records("wearables", WEARABLE, true)}};
 
 void checkRecord(const json& value, const Record& shape, const std::string& path, std::vector<std::string>& errors);
 
@@ -602,10 +602,10 @@ TEST_P(PackFileTest, RecordsUseOnlyDeclaredKeysWithDeclaredTypes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentPack, PackFileTest,
-                         ::testing::Values(PackFile{"title-data.json", false, &kTitleData},
-                                           PackFile{"catalog.json", true, &kCatalogItem},
-                                           PackFile{"players.json", true, &kPlayer},
-                                           PackFile{"guests.json", true, &kGuest}),
+                         ::testing::Values(PackFile{"title-data.json", false, &TITLE_DATA},
+                                           PackFile{"catalog.json", true, &CATALOG_ITEM},
+                                           PackFile{"players.json", true, &PLAYER},
+                                           PackFile{"guests.json", true, &GUEST}),
                          [](const ::testing::TestParamInfo<PackFile>& info) {
                            std::string name = info.param.name.substr(0, info.param.name.find('.'));
                            name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
@@ -627,11 +627,11 @@ TEST(RecordShapes, CheckerRejectsUndeclaredKeysWrongTypesAndMissingFields) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> errors;
-    checkRecord(json::parse(c.document), kWearable, "$", errors);
+    checkRecord(json::parse(c.document), WEARABLE, "$", errors);
     EXPECT_EQ(errors.empty(), c.valid) << join(errors);
   }
   std::vector<std::string> errors;
-  checkRecord(json::parse(R"({"locale":"en-US","name":"x","rarity":"mythic"})"), kTextDetail, "$", errors);
+  checkRecord(json::parse(R"({"locale":"en-US","name":"x","rarity":"mythic"})"), TEXT_DETAIL, "$", errors);
   EXPECT_FALSE(errors.empty()) << "an unknown rarity name must be refused";
 }
 
@@ -656,7 +656,7 @@ TEST(TextKeys, EveryListedKeyHasTextInBothLocales) {
     SCOPED_TRACE(key);
     const json* entry = textEntry(key);
     ASSERT_NE(entry, nullptr) << "key missing from texts.mobileApp";
-    for (const auto& locale : kLocales) {
+    for (const auto& locale : LOCALES) {
       const auto value = localization(*entry, locale);
       ASSERT_TRUE(value.has_value()) << "no " << locale << " text";
       EXPECT_FALSE(value->empty()) << locale;
@@ -710,13 +710,13 @@ TEST(Texts, EachEntryHasOneNonEmptyTextPerLocale) {
         EXPECT_EQ(value.find_first_not_of(" \t\n"), 0U) << "leading blank";
         EXPECT_EQ(value.find_last_not_of(" \t\n"), value.size() - 1) << "trailing blank";
       }
-      EXPECT_EQ(locales, std::multiset<std::string>(kLocales.begin(), kLocales.end()));
+      EXPECT_EQ(locales, std::multiset<std::string>(LOCALES.begin(), LOCALES.end()));
     }
   }
 }
 
 // Placeholders the screens fill, per key; every other key must hold none.
-const std::map<std::string, std::set<std::string>> kPlaceholders = {
+const std::map<std::string, std::set<std::string>> PLACEHOLDERS = {
     {"all.misc.pop.reward", {"reward"}},
     {"all.switch.header.welcome", {"playerId"}},
     {"blaster.sync.pop.synced", {"playerId"}},
@@ -748,13 +748,13 @@ TEST(Texts, PlaceholdersAreTheOnesTheScreensFillInBothLocales) {
   for (const auto& entry : section("texts.mobileApp")) {
     const std::string key = entry.value("id", std::string());
     SCOPED_TRACE(key);
-    const auto expected = kPlaceholders.count(key) != 0 ? kPlaceholders.at(key) : std::set<std::string>();
-    const auto english = placeholders(localization(entry, kEnglish).value_or(""));
-    const auto spanish = placeholders(localization(entry, kSpanish).value_or(""));
+    const auto expected = PLACEHOLDERS.count(key) != 0 ? PLACEHOLDERS.at(key) : std::set<std::string>();
+    const auto english = placeholders(localization(entry, ENGLISH).value_or(""));
+    const auto spanish = placeholders(localization(entry, SPANISH).value_or(""));
     EXPECT_EQ(english, spanish) << "locales differ in placeholders";
     EXPECT_EQ(english, expected);
   }
-  for (const auto& [key, names] : kPlaceholders) {
+  for (const auto& [key, names] : PLACEHOLDERS) {
     EXPECT_NE(textEntry(key), nullptr) << key;
   }
 }
@@ -773,8 +773,8 @@ TEST(TitleData, SectionsSitUnderTheirLiteralDottedKeys) {
   for (const char* nested : {"images", "levels", "texts", "stringComponents", "rewards"}) {
     EXPECT_FALSE(title.contains(nested)) << "a nested \"" << nested << "\" object is never read";
   }
-  const std::string locale = title.value("locale", kEnglish);
-  EXPECT_NE(std::find(kLocales.begin(), kLocales.end(), locale), kLocales.end()) << "texts exist only for en-US and es-ES";
+  const std::string locale = title.value("locale", ENGLISH);
+  EXPECT_NE(std::find(LOCALES.begin(), LOCALES.end(), locale), LOCALES.end()) << "texts exist only for en-US and es-ES";
 }
 
 TEST(TitleData, LevelsAscendFromZeroAndGrantCatalogItems) {
@@ -791,7 +791,7 @@ TEST(TitleData, LevelsAscendFromZeroAndGrantCatalogItems) {
     previousMinimum = minimum;
     std::set<std::string> names;
     for (const auto& text : level.value("texts", json::array())) names.insert(text.value("locale", std::string()));
-    EXPECT_EQ(names, std::set<std::string>(kLocales.begin(), kLocales.end()));
+    EXPECT_EQ(names, std::set<std::string>(LOCALES.begin(), LOCALES.end()));
     const auto rewards = level.value("rewards", std::vector<std::string>());
     withRewards += rewards.empty() ? 0 : 1;
     for (const auto& reward : rewards) {
@@ -859,7 +859,7 @@ TEST(TitleData, NamePrefixesLeaveRoomForTheGeneratedDigits) {
       EXPECT_LE(utf8Length(prefix), 8U) << "prefix + 7 digits must fit the 15-character name field";
     }
   }
-  EXPECT_EQ(locales, std::set<std::string>(kLocales.begin(), kLocales.end()));
+  EXPECT_EQ(locales, std::set<std::string>(LOCALES.begin(), LOCALES.end()));
 }
 
 TEST(TitleData, ActiveSeasonRunsOnTheDemoDayAndAPastSeasonExists) {
@@ -868,9 +868,9 @@ TEST(TitleData, ActiveSeasonRunsOnTheDemoDayAndAPastSeasonExists) {
   const auto end = seasonDate(active.at("dates"), "end");
   ASSERT_TRUE(start && end);
   EXPECT_TRUE(isValidDate(*start) && isValidDate(*end));
-  EXPECT_TRUE(windowContains(*start, *end, kDemoDay));
+  EXPECT_TRUE(windowContains(*start, *end, DEMO_DAY));
   EXPECT_TRUE(*end <= *start) << "the demo season runs over the new year (2026 into 2027)";
-  for (const auto& locale : kLocales) {
+  for (const auto& locale : LOCALES) {
     SCOPED_TRACE(locale);
     const auto text = std::find_if(active.at("texts").begin(), active.at("texts").end(),
                                    [&](const json& t) { return t.value("locale", std::string()) == locale; });
@@ -897,7 +897,7 @@ TEST(TitleData, ActiveSeasonRunsOnTheDemoDayAndAPastSeasonExists) {
       activeListed = true;
       EXPECT_EQ(season.at("dates"), active.at("dates"));
     } else {
-      EXPECT_FALSE(windowContains(*from, *to, kDemoDay)) << "two seasons running at once";
+      EXPECT_FALSE(windowContains(*from, *to, DEMO_DAY)) << "two seasons running at once";
       ++pastSeasons;
     }
   }
@@ -1020,7 +1020,7 @@ TEST(Catalog, VisibleItemsHaveTextsAndImagesInEveryState) {
         EXPECT_FALSE(text.value("summary", std::string()).empty());
         EXPECT_FALSE(text.value("detail", std::string()).empty());
       }
-      EXPECT_EQ(locales, std::set<std::string>(kLocales.begin(), kLocales.end())) << "state " << stateId;
+      EXPECT_EQ(locales, std::set<std::string>(LOCALES.begin(), LOCALES.end())) << "state " << stateId;
     }
     // States the module asks for: 0 before earning, then the default of the class (1 for missions, 2 otherwise).
     const std::set<std::int64_t> needed = itemClass == "mission" ? std::set<std::int64_t>{0, 1, 2}
@@ -1041,7 +1041,7 @@ TEST(Catalog, LevelRewardsHaveANamedUnlockedState) {
       for (const auto& state : item->at("customData").value("states", json::array())) {
         if (state.value("type", std::string()) != "unlocked") continue;
         for (const auto& text : state.value("texts", json::array())) {
-          named = named || (text.value("locale", std::string()) == kEnglish && !text.value("name", std::string()).empty());
+          named = named || (text.value("locale", std::string()) == ENGLISH && !text.value("name", std::string()).empty());
         }
         break;  // the levels pop-up reads the first unlocked state
       }
@@ -1148,7 +1148,7 @@ TEST(AssetNames, PackUsesOnlySafeImageNames) {
 // ---------------------------------------------------------------------------
 // Blaster data string components
 
-const std::vector<std::string> kComponentOrder = {
+const std::vector<std::string> COMPONENT_ORDER = {
     "system",   "runDebugMode", "playerId", "elemental", "launcher", "launcherGeneralSkin", "launcherFartSkin",
     "launcherPinballSkin", "ultimate", "perk1", "perk2", "perk3", "perk4", "mission"};
 
@@ -1163,7 +1163,7 @@ TEST(BlasterString, ComponentsFollowTheBuildOrderAndTileTheString) {
     EXPECT_GE(entry.value("length", std::int64_t{0}), 1);
     position += entry.value("length", std::int64_t{0});
   }
-  EXPECT_EQ(names, kComponentOrder);
+  EXPECT_EQ(names, COMPONENT_ORDER);
 }
 
 TEST(BlasterString, CodesFitTheirComponentAndAreUnambiguous) {

@@ -1,7 +1,7 @@
 #include <chrono>
 
-#include "emulator_fixture.hpp"
-#include "raw_socket.hpp"
+#include "tools/emulator/emulator_fixture.h"
+#include "tools/emulator/raw_socket.h"
 
 namespace corvane::emulator::testing {
 namespace {
@@ -102,7 +102,7 @@ TEST_F(Admin, ATrickledAnswerSendsItsHeadAtOnceAndItsBodyByteByByte) {
 
   RawConnection connection(emulator_->port());
   ASSERT_TRUE(connection.send(std::string("POST /vantle/getGameCatalog HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
-                              "Authorization: Bearer " + kVantleToken + "\r\nContent-Length: 0\r\n\r\n"));
+                              "Authorization: Bearer " + VANTLE_TOKEN + "\r\nContent-Length: 0\r\n\r\n"));
   auto head = connection.readHead(std::chrono::seconds(10));
   ASSERT_TRUE(head);
   EXPECT_EQ(head->status, 200);
@@ -119,7 +119,7 @@ TEST_F(Admin, AStopEndsAStalledAnswer) {
   ASSERT_EQ(http().admin("fail", {{"path", "/vantle/getGameCatalog"}, {"count", 1}, {"stall_ms", 600000}}).status, 200);
   RawConnection connection(emulator_->port());
   ASSERT_TRUE(connection.send(std::string("POST /vantle/getGameCatalog HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
-                              "Authorization: Bearer " + kVantleToken + "\r\nContent-Length: 0\r\n\r\n"));
+                              "Authorization: Bearer " + VANTLE_TOKEN + "\r\nContent-Length: 0\r\n\r\n"));
   // The request is logged before its answer is held back.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (http().get("/_admin/requests").parsed.empty()) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
@@ -185,7 +185,7 @@ TEST_F(Admin, RequestLogShowsWhatArrivedButNoSecret) {
   EXPECT_EQ(log.parsed[4]["method"], "GET");
   EXPECT_EQ(log.parsed[4]["authorizationValid"], true);
 
-  for (const std::string& secret : {std::string(kVantleToken), std::string(kTalerisCredential), token,
+  for (const std::string& secret : {std::string(VANTLE_TOKEN), std::string(TALERIS_CREDENTIAL), token,
                                     std::string("session-charlie-secret")})
     EXPECT_EQ(log.body.find(secret), std::string::npos) << secret;
 
@@ -220,7 +220,7 @@ TEST_F(Admin, TheLogOutputNamesRequestsButNoSecret) {
   EXPECT_NE(stderrText_.find("POST /vantle/login 200"), std::string::npos) << stderrText_;
   EXPECT_NE(stderrText_.find("GET /taleris/instances/guest-one/games/7/wearables 200"), std::string::npos);
   EXPECT_NE(stderrText_.find("POST /vantle/login 401"), std::string::npos);
-  for (const std::string& secret : {std::string(kVantleToken), std::string(kTalerisCredential), token, session,
+  for (const std::string& secret : {std::string(VANTLE_TOKEN), std::string(TALERIS_CREDENTIAL), token, session,
                                     std::string("guessed-secret")})
     EXPECT_EQ(stderrText_.find(secret), std::string::npos) << secret;
 }

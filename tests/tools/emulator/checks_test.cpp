@@ -1,12 +1,12 @@
 // What a real service refuses: missing or wrong credentials, another player's session,
 // malformed bodies, unknown operations. Every refusal carries the error record.
 
-#include "emulator_fixture.hpp"
+#include "tools/emulator/emulator_fixture.h"
 
 namespace corvane::emulator::testing {
 namespace {
 
-const std::string kBearer = std::string("Bearer ") + kVantleToken;
+const std::string BEARER = std::string("Bearer ") + VANTLE_TOKEN;
 
 struct Refusal {
   std::string name;
@@ -23,18 +23,18 @@ TEST_F(Refusals, PlayerBackendCredentials) {
   for (const Refusal& c : std::vector<Refusal>{
            {"no bearer", "getGameCatalog", "", {}, 401},
            {"wrong bearer", "login", R"({"artifactId":"art-bravo"})", {{"Authorization", "Bearer nope"}}, 401},
-           {"token without scheme", "login", R"({"artifactId":"art-bravo"})", {{"Authorization", kVantleToken}}, 401},
-           {"basic scheme", "getGameConfiguration", "", {{"Authorization", std::string("Basic ") + kVantleToken}}, 401},
-           {"no session token", "getPlayerState", alpha, {{"Authorization", kBearer}}, 403},
+           {"token without scheme", "login", R"({"artifactId":"art-bravo"})", {{"Authorization", VANTLE_TOKEN}}, 401},
+           {"basic scheme", "getGameConfiguration", "", {{"Authorization", std::string("Basic ") + VANTLE_TOKEN}}, 401},
+           {"no session token", "getPlayerState", alpha, {{"Authorization", BEARER}}, 403},
            {"another player's session token", "getPlayerState", alpha,
-            {{"Authorization", kBearer}, {"sessionToken", "session-bravo-secret"}}, 403},
+            {{"Authorization", BEARER}, {"sessionToken", "session-bravo-secret"}}, 403},
            {"session token of nobody", "getPlayerState", alpha,
-            {{"Authorization", kBearer}, {"sessionToken", "made-up"}}, 403},
+            {{"Authorization", BEARER}, {"sessionToken", "made-up"}}, 403},
            {"any operation naming a player", "setPlayerName",
-            R"({"playerId":"P-ALPHA","artifactId":"art-alpha-1","displayName":"Mallory"})", {{"Authorization", kBearer}},
+            R"({"playerId":"P-ALPHA","artifactId":"art-alpha-1","displayName":"Mallory"})", {{"Authorization", BEARER}},
             403},
            {"unknown player id", "getPlayerState", R"({"playerId":"P-NOBODY"})",
-            {{"Authorization", kBearer}, {"sessionToken", "session-alpha-secret"}}, 404},
+            {{"Authorization", BEARER}, {"sessionToken", "session-alpha-secret"}}, 404},
        }) {
     SCOPED_TRACE(c.name);
     Reply reply = http().vantleRaw(c.operation, c.body, c.headers);
@@ -45,7 +45,7 @@ TEST_F(Refusals, PlayerBackendCredentials) {
 }
 
 TEST_F(Refusals, IdentityCallsNeedACurrentAccessToken) {
-  for (const std::string& token : {std::string(), std::string("made-up"), std::string(kTalerisCredential)}) {
+  for (const std::string& token : {std::string(), std::string("made-up"), std::string(TALERIS_CREDENTIAL)}) {
     SCOPED_TRACE("token \"" + token + "\"");
     Reply lookup = http().identityGet("instances/guest-one/games/7/wearables", token);
     EXPECT_EQ(lookup.status, 401);
@@ -59,7 +59,7 @@ TEST_F(Refusals, IdentityCallsNeedACurrentAccessToken) {
 }
 
 TEST_F(Refusals, MalformedBodies) {
-  const httplib::Headers auth = {{"Authorization", kBearer}};
+  const httplib::Headers auth = {{"Authorization", BEARER}};
   for (const Refusal& c : std::vector<Refusal>{
            {"empty body", "login", "", auth, 400},
            {"not JSON", "login", "artifactId=art-bravo", auth, 400},
@@ -94,7 +94,7 @@ TEST_F(Refusals, MalformedBodies) {
 }
 
 TEST_F(Refusals, UnknownPathsAreNotFound) {
-  const httplib::Headers auth = {{"Authorization", kBearer}};
+  const httplib::Headers auth = {{"Authorization", BEARER}};
   for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
            {"POST", "/vantle/deletePlayer"},
            {"GET", "/vantle/getGameCatalog"},

@@ -1,4 +1,4 @@
-#include "emulator_process.hpp"
+#include "tools/emulator/emulator_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -200,7 +200,7 @@ Reply Http::post(const std::string& path, const std::string& body, const std::st
 Reply Http::del(const std::string& path) const { return toReply(client().Delete(path)); }
 
 Reply Http::vantle(const std::string& operation, const json& body, httplib::Headers extra) const {
-  extra.emplace("Authorization", std::string("Bearer ") + kVantleToken);
+  extra.emplace("Authorization", std::string("Bearer ") + VANTLE_TOKEN);
   extra.emplace("resort", "test-resort");
   extra.emplace("publisher", "test-device");
   return post("/vantle/" + operation, body.is_null() ? std::string() : body.dump(), "application/json", extra);
@@ -213,7 +213,7 @@ Reply Http::vantleRaw(const std::string& operation, const std::string& body, htt
 std::string Http::identityToken() const {
   Reply reply = post("/taleris/oidc/connect/token", "grant_type=client_credentials&scope=default",
                      "application/x-www-form-urlencoded",
-                     {{"Authorization", std::string("Basic ") + kTalerisCredential}});
+                     {{"Authorization", std::string("Basic ") + TALERIS_CREDENTIAL}});
   if (reply.status != 200) throw std::runtime_error("no identity token: " + reply.body);
   return reply.parsed.at("access_token").get<std::string>();
 }

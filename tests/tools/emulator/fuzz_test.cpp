@@ -10,17 +10,17 @@
 #include <random>
 #include <vector>
 
-#include "emulator_fixture.hpp"
-#include "raw_socket.hpp"
+#include "tools/emulator/emulator_fixture.h"
+#include "tools/emulator/raw_socket.h"
 
 namespace corvane::emulator::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRequests = 3000;
-constexpr std::size_t kHeldOpen = 150;
-constexpr auto kTimeBudget = std::chrono::seconds(90);
+constexpr int REQUESTS = 3000;
+constexpr std::size_t HELD_OPEN = 150;
+constexpr auto TIME_BUDGET = std::chrono::seconds(90);
 
 class Generator {
  public:
@@ -48,8 +48,8 @@ class Generator {
     static const std::vector<std::string> odd{"%FF", "%00", "%C0%AF", "%ED%A0%80", "%F4%90%80%80", "%E2%82",
                                               "%", "%G1", "%2F", "%0A", "%25"};
     if (chance(50)) return pick(odd);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    return std::string("%") + kHex[below(16)] + kHex[below(16)];
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    return std::string("%") + HEX[below(16)] + HEX[below(16)];
   }
 
   std::string path() {
@@ -92,10 +92,10 @@ class Generator {
 
   std::string headers() {
     std::string h;
-    if (chance(60)) h += "Authorization: Bearer " + std::string(kVantleToken) +
+    if (chance(60)) h += "Authorization: Bearer " + std::string(VANTLE_TOKEN) +
                          pick(std::vector<std::string>{"", "", std::string("\0junk", 5), "%00", "%FF", bytes(4)}) +
                          "\r\n";
-    if (chance(10)) h += std::string("Authorization: Basic ") + kTalerisCredential + "\r\n";
+    if (chance(10)) h += std::string("Authorization: Basic ") + TALERIS_CREDENTIAL + "\r\n";
     if (chance(20)) h += "sessionToken: session-alpha-secret" + pick(std::vector<std::string>{"", std::string("\0", 1), "%FF"}) + "\r\n";
     if (chance(30)) h += "Content-Type: " + pick(std::vector<std::string>{"application/json", "application/x-www-form-urlencoded", bytes(10)}) + "\r\n";
     if (chance(20)) h += "publisher: dev-" + (chance(50) ? escape() : bytes(6)) + "\r\n";
@@ -131,10 +131,10 @@ TEST_F(HostileTraffic, LeavesTheEmulatorAnswering) {
   SCOPED_TRACE("seed " + std::to_string(seed) + " (set CORVANE_FUZZ_SEED to replay)");
   Generator g(seed);
   std::deque<RawConnection> heldOpen;
-  const auto deadline = Clock::now() + kTimeBudget;
+  const auto deadline = Clock::now() + TIME_BUDGET;
   int answered = 0, sent = 0;
 
-  for (; sent < kRequests && Clock::now() < deadline; ++sent) {
+  for (; sent < REQUESTS && Clock::now() < deadline; ++sent) {
     const std::string method = g.method();
     const std::string body = g.body();
     std::string request = method + " " + g.path() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + g.headers();
@@ -152,7 +152,7 @@ TEST_F(HostileTraffic, LeavesTheEmulatorAnswering) {
       // Half open: part of the request, then the connection is left waiting.
       connection.send(std::string_view(request).substr(0, static_cast<std::size_t>(g.below(static_cast<int>(request.size())))));
       heldOpen.push_back(std::move(connection));
-      if (heldOpen.size() > kHeldOpen) heldOpen.pop_front();
+      if (heldOpen.size() > HELD_OPEN) heldOpen.pop_front();
       continue;
     }
     if (!connection.send(request)) continue;  // refused before the whole body was sent
@@ -172,7 +172,7 @@ TEST_F(HostileTraffic, LeavesTheEmulatorAnswering) {
     }
   }
   heldOpen.clear();
-  EXPECT_GT(answered, kRequests / 2) << "of " << sent << " sent";
+  EXPECT_GT(answered, REQUESTS / 2) << "of " << sent << " sent";
 
   Reply health = http().get("/_admin/health");
   EXPECT_EQ(health.status, 200);

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <vector>
 
-#include "emulator_fixture.hpp"
-#include "raw_socket.hpp"
+#include "tools/emulator/emulator_fixture.h"
+#include "tools/emulator/raw_socket.h"
 
 namespace corvane::emulator::testing {
 namespace {
 
-const std::string kBearer = std::string("Bearer ") + kVantleToken;
+const std::string BEARER = std::string("Bearer ") + VANTLE_TOKEN;
 
 std::string request(const std::string& method, const std::string& target, const std::string& headers,
                     const std::string& body) {
@@ -37,7 +37,7 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
             [](const std::string&) { return request("POST", "/nothing/%FF", "", "{}"); }, 400},
            {"raw path byte that is not UTF-8 on an operation",
             [](const std::string&) {
-              return request("POST", "/vantle/login\xC3", "Authorization: " + kBearer + "\r\n", "{}");
+              return request("POST", "/vantle/login\xC3", "Authorization: " + BEARER + "\r\n", "{}");
             },
             400},
            {"guest id that is not UTF-8",
@@ -57,33 +57,33 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
             400},
            {"publisher header that is not UTF-8",
             [](const std::string&) {
-              return request("POST", "/vantle/login", "Authorization: " + kBearer + "\r\npublisher: dev-%FF\r\n",
+              return request("POST", "/vantle/login", "Authorization: " + BEARER + "\r\npublisher: dev-%FF\r\n",
                              R"({"artifactId":"art-publisher"})");
             },
             400},
            {"token scope that is not UTF-8",
             [](const std::string&) {
               return request("POST", "/taleris/oidc/connect/token",
-                             std::string("Authorization: Basic ") + kTalerisCredential +
+                             std::string("Authorization: Basic ") + TALERIS_CREDENTIAL +
                                  "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
                              "grant_type=client_credentials&scope=%FF");
             },
             400},
            {"bearer token followed by a NUL and more",
             [](const std::string&) {
-              return request("POST", "/vantle/getGameCatalog", "Authorization: " + kBearer + std::string("\0junk", 5) + "\r\n",
+              return request("POST", "/vantle/getGameCatalog", "Authorization: " + BEARER + std::string("\0junk", 5) + "\r\n",
                              "");
             },
             401},
            {"bearer token followed by an escaped NUL",
             [](const std::string&) {
-              return request("POST", "/vantle/getGameCatalog", "Authorization: " + kBearer + "%00junk\r\n", "");
+              return request("POST", "/vantle/getGameCatalog", "Authorization: " + BEARER + "%00junk\r\n", "");
             },
             401},
            {"session token followed by a NUL and more",
             [](const std::string&) {
               return request("POST", "/vantle/getPlayerState",
-                             "Authorization: " + kBearer + "\r\nsessionToken: session-alpha-secret" +
+                             "Authorization: " + BEARER + "\r\nsessionToken: session-alpha-secret" +
                                  std::string("\0junk", 5) + "\r\n",
                              R"({"playerId":"P-ALPHA"})");
             },
@@ -96,14 +96,14 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
             401},
            {"player data nested past the limit",
             [](const std::string&) {
-              return request("POST", "/vantle/setPlayerData", "Authorization: " + kBearer + "\r\n",
+              return request("POST", "/vantle/setPlayerData", "Authorization: " + BEARER + "\r\n",
                              R"({"artifactId":"art-bravo","data":[{"key":"deep","value":)" + std::string(200000, '[') +
                                  std::string(200000, ']') + "}]}");
             },
             400},
            {"a number past 64 bits where an integer is expected",
             [](const std::string&) {
-              return request("POST", "/vantle/setPlayerData", "Authorization: " + kBearer + "\r\n",
+              return request("POST", "/vantle/setPlayerData", "Authorization: " + BEARER + "\r\n",
                              R"({"artifactId":"art-bravo","data":[{"key":"k","value":1,"lastUpdated":18446744073709551615}]})");
             },
             400},
@@ -133,12 +133,12 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
 
 TEST_F(HostileInput, TheRequestLogKeepsWhatIsNotUtf8AsReplacementCharacters) {
   auto reply = exchange(emulator_->port(), request("POST", "/vantle/getGameCatalog%FF",
-                                                   "Authorization: " + kBearer + "\r\nX-Odd-\xFE: a\xC3(b\r\n",
+                                                   "Authorization: " + BEARER + "\r\nX-Odd-\xFE: a\xC3(b\r\n",
                                                    "\xFF{}"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 400);
   auto header = exchange(emulator_->port(),
-                         request("POST", "/vantle/getGameCatalog", "Authorization: " + kBearer + "\r\nX-Odd: %FF\r\n", ""));
+                         request("POST", "/vantle/getGameCatalog", "Authorization: " + BEARER + "\r\nX-Odd: %FF\r\n", ""));
   ASSERT_TRUE(header);
 
   Reply log = http().get("/_admin/requests");
@@ -197,7 +197,7 @@ TEST_F(HostileInput, HalfOpenConnectionsDoNotMakeOthersWait) {
   httplib::Client client("127.0.0.1", emulator_->port());
   client.set_connection_timeout(std::chrono::seconds(5));
   client.set_read_timeout(std::chrono::seconds(5));
-  auto answer = client.Post("/vantle/getPlayerState", {{"Authorization", kBearer}}, R"({"artifactId":"art-bravo"})",
+  auto answer = client.Post("/vantle/getPlayerState", {{"Authorization", BEARER}}, R"({"artifactId":"art-bravo"})",
                             "application/json");
   ASSERT_TRUE(answer) << "no answer within 5 s: " << httplib::to_string(answer.error());
   EXPECT_EQ(answer->status, 200);

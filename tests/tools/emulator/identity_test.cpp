@@ -1,4 +1,4 @@
-#include "emulator_fixture.hpp"
+#include "tools/emulator/emulator_fixture.h"
 
 namespace corvane::emulator::testing {
 namespace {
@@ -15,7 +15,7 @@ using IdentityService = EmulatorTest;
 TEST_F(IdentityService, IssuesAClientCredentialsToken) {
   Reply reply = http().post("/taleris/oidc/connect/token", "grant_type=client_credentials&scope=default",
                             "application/x-www-form-urlencoded",
-                            {{"Authorization", std::string("Basic ") + kTalerisCredential}});
+                            {{"Authorization", std::string("Basic ") + TALERIS_CREDENTIAL}});
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_FALSE(reply.parsed["access_token"].get<std::string>().empty());
   EXPECT_EQ(reply.parsed["expires_in"], 3600);
@@ -80,12 +80,12 @@ TEST_F(IdentityService, TokenRequestRefusals) {
     int status;
   };
   const std::string form = "application/x-www-form-urlencoded";
-  const httplib::Headers good = {{"Authorization", std::string("Basic ") + kTalerisCredential}};
+  const httplib::Headers good = {{"Authorization", std::string("Basic ") + TALERIS_CREDENTIAL}};
   for (const Case& c : std::vector<Case>{
            {"no credential", "grant_type=client_credentials&scope=default", form, {}, 401},
            {"wrong credential", "grant_type=client_credentials", form, {{"Authorization", "Basic wrong"}}, 401},
            {"credential as bearer", "grant_type=client_credentials", form,
-            {{"Authorization", std::string("Bearer ") + kTalerisCredential}}, 401},
+            {{"Authorization", std::string("Bearer ") + TALERIS_CREDENTIAL}}, 401},
            {"other grant type", "grant_type=password", form, good, 400},
            {"JSON instead of a form", R"({"grant_type":"client_credentials"})", "application/json", good, 400},
        }) {

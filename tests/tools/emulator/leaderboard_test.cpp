@@ -1,4 +1,4 @@
-#include "emulator_fixture.hpp"
+#include "tools/emulator/emulator_fixture.h"
 
 namespace corvane::emulator::testing {
 namespace {

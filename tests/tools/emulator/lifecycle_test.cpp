@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "emulator_fixture.hpp"
+#include "tools/emulator/emulator_fixture.h"
 
 namespace corvane::emulator::testing {
 namespace {

@@ -1,24 +1,24 @@
 // Rides against the demo content's mission targets: with a mission active a ride is an attempt,
 // and one that reaches the target a completion; without one nothing is granted.
-#include "emulator_fixture.hpp"
+#include "tools/emulator/emulator_fixture.h"
 
 namespace corvane::emulator::testing {
 namespace {
 
 // ZoeZap holds mission01 (count 1, state 1) and one attempt; mission02 is hers by level only.
-constexpr const char* kZoe = "RB-0193D984";
+constexpr const char* ZOE = "RB-0193D984";
 
 class MissionTargets : public EmulatorTest {
  protected:
   void SetUp() override { start(std::filesystem::path(CORVANE_SOURCE_DIR) / "content" / "demo"); }
 
   void choose(const json& missions) {
-    Reply reply = http().vantle("setPlayerData", {{"artifactId", kZoe},
+    Reply reply = http().vantle("setPlayerData", {{"artifactId", ZOE},
                                                   {"data", json::array({{{"key", "items.active.mission"}, {"value", missions}}})}});
     ASSERT_EQ(reply.status, 200) << reply.body;
   }
   json ride(int points) {
-    Reply reply = http().admin("ride", {{"artifactId", kZoe}, {"points", points}});
+    Reply reply = http().admin("ride", {{"artifactId", ZOE}, {"points", points}});
     EXPECT_EQ(reply.status, 200) << reply.body;
     return reply.parsed.value("state", reply.parsed);
   }

@@ -1,13 +1,13 @@
 #include <fstream>
 #include <functional>
 
-#include "emulator_fixture.hpp"
+#include "tools/emulator/emulator_fixture.h"
 
 namespace corvane::emulator::testing {
 namespace {
 
 // The keys of a player state, in the order the backend writes them.
-const std::vector<std::string> kStateKeys = {
+const std::vector<std::string> STATE_KEYS = {
     "displayName", "avatarURL",   "statistics", "inventoryItems", "gameProviderObjectVersion",
     "_id",         "playerId",    "artifactIds", "syncControl",   "playerData",
     "tags",        "currencies",  "metadata"};
@@ -20,7 +20,7 @@ std::vector<std::string> keysOf(const json& object) {
 
 void expectState(const json& state, const std::string& playerId) {
   ASSERT_TRUE(state.is_object()) << state;
-  EXPECT_EQ(keysOf(state), kStateKeys);
+  EXPECT_EQ(keysOf(state), STATE_KEYS);
   EXPECT_EQ(state["playerId"], playerId);
   EXPECT_TRUE(state["artifactIds"].is_array());
   for (const auto& s : state["statistics"]) {
@@ -68,14 +68,14 @@ TEST_P(EveryOperation, AnswersInTheShapeTheClientReads) {
   c.check(reply.parsed);
 }
 
-const json kNoBody = nullptr;
+const json NO_BODY = nullptr;
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerBackend, EveryOperation,
     ::testing::Values(
-        OperationCase{"Catalog", "getGameCatalog", kNoBody, {},
+        OperationCase{"Catalog", "getGameCatalog", NO_BODY, {},
                       [](const json& r) { EXPECT_EQ(r, fileJson("catalog.json")); }},
-        OperationCase{"Configuration", "getGameConfiguration", kNoBody, {},
+        OperationCase{"Configuration", "getGameConfiguration", NO_BODY, {},
                       [](const json& r) { EXPECT_EQ(r, fileJson("title-data.json")); }},
         OperationCase{"LoginOfKnownArtifact", "login", {{"artifactId", "art-bravo"}}, {},
                       [](const json& r) {

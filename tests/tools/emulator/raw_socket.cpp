@@ -1,4 +1,4 @@
-#include "raw_socket.hpp"
+#include "tools/emulator/raw_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,9 +37,9 @@ long contentLength(const std::string& head) {
   std::size_t at = 0;
   while ((at = head.find("\r\n", at)) != std::string::npos) {
     at += 2;
-    static constexpr std::string_view kName = "content-length:";
-    if (head.size() - at >= kName.size() && strncasecmp(head.c_str() + at, kName.data(), kName.size()) == 0)
-      return std::strtol(head.c_str() + at + kName.size(), nullptr, 10);
+    static constexpr std::string_view NAME = "content-length:";
+    if (head.size() - at >= NAME.size() && strncasecmp(head.c_str() + at, NAME.data(), NAME.size()) == 0)
+      return std::strtol(head.c_str() + at + NAME.size(), nullptr, 10);
   }
   return -1;
 }

@@ -189,7 +189,7 @@ class BlasterAnswerTest : public BlasterSyncTest, public ::testing::WithParamInt
 
 TEST_P(BlasterAnswerTest, LeadsWhereTheAnswerSays) {
   const AnswerCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(startFresh(testing::kGuestWithOne));
+  ASSERT_NO_FATAL_FAILURE(startFresh(testing::GUEST_WITH_ONE));
   waitFor([&] { return !readText("HomeView.userName").empty(); }, "the greeting");
   ASSERT_NO_FATAL_FAILURE(syncFromHome());
 
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The window --------------------------------------------------------------------------------
 
 TEST_F(BlasterSyncTest, AWindowMarksThePlayerUntilItEndsAndSurvivesARestart) {
-  ASSERT_NO_FATAL_FAILURE(startFresh(testing::kGuestWithOne));
+  ASSERT_NO_FATAL_FAILURE(startFresh(testing::GUEST_WITH_ONE));
   waitFor([&] { return !readText("HomeView.userName").empty(); }, "the greeting");
   ASSERT_NO_FATAL_FAILURE(syncFromHome());
   ASSERT_TRUE(ok(answer(R"({"cmd":"answer","status":"SUCCESS"})")));
@@ -275,7 +275,7 @@ TEST_F(BlasterSyncTest, AWindowMarksThePlayerUntilItEndsAndSurvivesARestart) {
 
   // A restart inside the window keeps it. (The new process's clock does not hold the time an
   // earlier advance skipped, so the clock is moved on only after it.)
-  ASSERT_NO_FATAL_FAILURE(restart(testing::kGuestWithOne));
+  ASSERT_NO_FATAL_FAILURE(restart(testing::GUEST_WITH_ONE));
   EXPECT_EQ(stored().syncTime, first.syncTime);
 
   // Synced already: the home panel only opens the list, with the mark and the time left.
@@ -305,7 +305,7 @@ TEST_F(BlasterSyncTest, AWindowMarksThePlayerUntilItEndsAndSurvivesARestart) {
 }
 
 TEST_F(BlasterSyncTest, TwoPlayersSyncInOneWindow) {
-  ASSERT_NO_FATAL_FAILURE(startFresh(testing::kGuestWithThree));
+  ASSERT_NO_FATAL_FAILURE(startFresh(testing::GUEST_WITH_THREE));
   waitFor([&] { return !readText("HomeView.userName").empty(); }, "the greeting");
   ASSERT_NO_FATAL_FAILURE(syncFromHome());
   ASSERT_TRUE(ok(answer(R"({"cmd":"answer","status":"SUCCESS"})")));
@@ -341,7 +341,7 @@ TEST_F(BlasterSyncTest, TwoPlayersSyncInOneWindow) {
 // ---- The screens around a time-out ------------------------------------------------------------
 
 TEST_F(BlasterSyncTest, ATimeOutAsksAndLeadsToTheDirectionsOrTheWaitScreen) {
-  ASSERT_NO_FATAL_FAILURE(startFresh(testing::kGuestWithOne));
+  ASSERT_NO_FATAL_FAILURE(startFresh(testing::GUEST_WITH_ONE));
   waitFor([&] { return !readText("HomeView.userName").empty(); }, "the greeting");
   ASSERT_NO_FATAL_FAILURE(syncFromHome());
   ASSERT_TRUE(ok(answer(R"({"cmd":"answer","status":"NFC_TIMEOUT"})")));
@@ -370,7 +370,7 @@ TEST_F(BlasterSyncTest, ATimeOutAsksAndLeadsToTheDirectionsOrTheWaitScreen) {
 }
 
 TEST_F(BlasterSyncTest, TheWaitScreenLeadsToTheLab) {
-  ASSERT_NO_FATAL_FAILURE(startFresh(testing::kGuestWithOne));
+  ASSERT_NO_FATAL_FAILURE(startFresh(testing::GUEST_WITH_ONE));
   waitFor([&] { return !readText("HomeView.userName").empty(); }, "the greeting");
   ASSERT_NO_FATAL_FAILURE(syncFromHome());
   ASSERT_TRUE(ok(answer(R"({"cmd":"answer","status":"NFC_TIMEOUT"})")));

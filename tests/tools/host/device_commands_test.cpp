@@ -37,7 +37,7 @@ void writePng(const std::filesystem::path& file, const engine::Texture2D& pictur
 
 // The demo's "INITIAL_LOAD" with GPS as asked.
 std::string initialLoadWithGps(int port, bool gps) {
-  std::string line = testing::initialLoadLine(port, testing::kGuestWithThree);
+  std::string line = testing::initialLoadLine(port, testing::GUEST_WITH_THREE);
   const std::string off = R"(\\\"GPS\\\": false)";
   auto at = line.find(off);
   if (at == std::string::npos) ADD_FAILURE() << "no GPS switch in " << line;

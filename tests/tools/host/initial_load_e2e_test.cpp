@@ -26,7 +26,7 @@ using testing::EmulatorHarness;
 using testing::LoggedRequest;
 using testing::TempDir;
 
-constexpr auto kBound = std::chrono::seconds(20);
+constexpr auto BOUND = std::chrono::seconds(20);
 
 using testing::initialLoadLine;
 using testing::readText;
@@ -69,15 +69,15 @@ class InitialLoadE2ETest : public ::testing::Test {
     ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", dataDir.string(), "--frame-ms", "5", "--linger-ms", "50"});
     // The start scene runs its first frame before the host speaks, as on a phone.
     host.writeLine(R"({"cmd":"frames","n":2})");
-    EXPECT_EQ(host.readLine(kBound), R"({"ok":true})");
+    EXPECT_EQ(host.readLine(BOUND), R"({"ok":true})");
     host.writeLine(initialLoadLine(port, guestId));
-    auto deadline = std::chrono::steady_clock::now() + kBound;
+    auto deadline = std::chrono::steady_clock::now() + BOUND;
     while (!done(host) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(done(host)) << host.stderrText();
     host.writeLine(R"({"cmd":"quit"})");
-    EXPECT_EQ(host.wait(kBound), 0) << host.stderrText();
+    EXPECT_EQ(host.wait(BOUND), 0) << host.stderrText();
     Launch run;
     while (auto line = host.readLine(std::chrono::milliseconds(500))) {
       if (!line->empty() && line->front() == '{') continue;  // the pipe's own answers (quit's)
@@ -157,13 +157,13 @@ class InitialLoadE2ETest : public ::testing::Test {
 };
 
 TEST_F(InitialLoadE2ETest, NewDeviceForAFamilyWithThreeWearables) {
-  auto run = launchUntilSaved(testing::kGuestWithThree);
+  auto run = launchUntilSaved(testing::GUEST_WITH_THREE);
 
   const std::vector<std::string> wearables{"RB-74BABBAD", "RB-0193D984", "RB-234237C2"};
   auto lines = requestLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "/taleris/oidc/connect/token grant_type=client_credentials&scope=default");
-  EXPECT_EQ(lines[1], std::string("/taleris/instances/") + testing::kGuestWithThree + "/games/blaster-demo/wearables ");
+  EXPECT_EQ(lines[1], std::string("/taleris/instances/") + testing::GUEST_WITH_THREE + "/games/blaster-demo/wearables ");
   EXPECT_EQ(only(lines, "Leaderboard"), boardRequestsFor(wearables));
   // Every wearable is known to the guest already: nobody is created, assigned or announced.
   EXPECT_TRUE(only(lines, "/vantle/login").empty());
@@ -180,11 +180,11 @@ TEST_F(InitialLoadE2ETest, NewDeviceForAFamilyWithThreeWearables) {
   EXPECT_EQ(data.activePlayerId, data.players->at(0).state->playerId);
   EXPECT_TRUE(data.players->at(0).playerAroundLeaderboards);
   EXPECT_FALSE(data.leaderboards->allTime.value_or(std::vector<LeaderboardEntry>{}).empty());
-  expectNoSecrets(run, {testing::kDemoVantleToken, testing::kDemoTalerisCredential});
+  expectNoSecrets(run, {testing::DEMO_VANTLE_TOKEN, testing::DEMO_TALERIS_CREDENTIAL});
 }
 
 TEST_F(InitialLoadE2ETest, NewDeviceForAGuestWithoutWearablesCreatesAnnouncesAndAssignsAFirstPlayer) {
-  auto run = launchUntilSaved(testing::kGuestWithNone);
+  auto run = launchUntilSaved(testing::GUEST_WITH_NONE);
 
   auto data = savedData();
   ASSERT_EQ(data.players->size(), 1u);
@@ -208,11 +208,11 @@ TEST_F(InitialLoadE2ETest, NewDeviceForAGuestWithoutWearablesCreatesAnnouncesAnd
   EXPECT_EQ(only(lines, "/assign-wearable").size(), 1u);
   EXPECT_NE(only(lines, "/assign-wearable")[0].find(artifactId), std::string::npos);
   EXPECT_EQ(only(lines, "Leaderboard"), boardRequestsFor({artifactId}));
-  expectNoSecrets(run, {testing::kDemoVantleToken, testing::kDemoTalerisCredential, backendTokenOf(artifactId)});
+  expectNoSecrets(run, {testing::DEMO_VANTLE_TOKEN, testing::DEMO_TALERIS_CREDENTIAL, backendTokenOf(artifactId)});
 }
 
 TEST_F(InitialLoadE2ETest, ReturningDeviceKeepsItsPlayersAndARestartWithoutNetworkKeepsEveryone) {
-  launchUntilSaved(testing::kGuestWithThree);
+  launchUntilSaved(testing::GUEST_WITH_THREE);
   const auto first = savedData();
 
   // Second launch on the same folder. The top lists are dropped from the file, so that the final
@@ -224,7 +224,7 @@ TEST_F(InitialLoadE2ETest, ReturningDeviceKeepsItsPlayersAndARestartWithoutNetwo
     std::ofstream(dataFile) << json::writeIndented(data);
   }
   emulator->clearRequests();
-  auto run = launchUntilSaved(testing::kGuestWithThree);
+  auto run = launchUntilSaved(testing::GUEST_WITH_THREE);
   const auto second = savedData();
   ASSERT_EQ(second.players->size(), 3u);
   // The same players in the same order; the game's start-up may meanwhile have replaced a
@@ -239,11 +239,11 @@ TEST_F(InitialLoadE2ETest, ReturningDeviceKeepsItsPlayersAndARestartWithoutNetwo
   const std::string before = readText(dataFile);
   const int port = emulator->port();
   emulator.reset();
-  auto offline = launch(port, testing::kGuestWithThree, [](ChildProcess& host) {
+  auto offline = launch(port, testing::GUEST_WITH_THREE, [](ChildProcess& host) {
     return host.stderrText().find("Could not list the wearables of Taleris ID") != std::string::npos;
   });
   EXPECT_NE(offline.stderrText.find(std::string("Could not list the wearables of Taleris ID ") +
-                                    testing::kGuestWithThree + ": no HTTP answer"),
+                                    testing::GUEST_WITH_THREE + ": no HTTP answer"),
             std::string::npos);
   EXPECT_EQ(readText(dataFile), before);
   EXPECT_EQ(artifactsOf(savedData()), artifactsOf(second));

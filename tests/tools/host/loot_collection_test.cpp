@@ -32,7 +32,7 @@ rapidjson::Document parsedJson(const std::string& text) {
 
 // MayaBlaze: the demo's guest with one wristband. She holds the outside loot lootTap1 (twice, from
 // location 01) and the inside lootRubberDuck: 2 of the 7 loot items.
-constexpr const char* kMaya = "RB-7B748BC1";
+constexpr const char* MAYA = "RB-7B748BC1";
 
 struct TagCase {
   const char* name;
@@ -52,7 +52,7 @@ struct TagCase {
   const char* granted;
 };
 
-const TagCase kCases[] = {
+const TagCase CASES[] = {
     {"ANewLocation", R"("status":"SUCCESS","payload":{"payloads":["PARK-TAG-02"]})", "LootConfirmation",
      "You found Golden Gear!", "3 / 7", "lootTap2", 1, "Golden Gear",
      "actionLootLocation02,lootTap2"},
@@ -79,7 +79,7 @@ class LootCollectionTest : public ::testing::TestWithParam<TagCase> {
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
         CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
-    host->writeLine(testing::initialLoadLine(emulator->port(), testing::kGuestWithOne));
+    host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_ONE));
   }
   void TearDown() override {
     host->writeLine(R"({"cmd":"quit"})");
@@ -101,14 +101,14 @@ class LootCollectionTest : public ::testing::TestWithParam<TagCase> {
     ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":")" + node + R"(","ms":20000})"))) << node << "\n" << host->stderrText();
   }
   int64_t held(const std::string& id) {
-    auto state = parsedJson(emulator->vantle("getPlayerState", std::string(R"({"artifactId":")") + kMaya + "\"}"));
+    auto state = parsedJson(emulator->vantle("getPlayerState", std::string(R"({"artifactId":")") + MAYA + "\"}"));
     for (const auto& item : state["state"]["inventoryItems"].GetArray()) {
       if (id == item["id"].GetString()) return item["count"].GetInt64();
     }
     return 0;
   }
   std::string inventory() {
-    auto state = parsedJson(emulator->vantle("getPlayerState", std::string(R"({"artifactId":")") + kMaya + "\"}"));
+    auto state = parsedJson(emulator->vantle("getPlayerState", std::string(R"({"artifactId":")") + MAYA + "\"}"));
     std::string out;
     for (const auto& item : state["state"]["inventoryItems"].GetArray()) {
       out += std::string(item["id"].GetString()) + "x" + std::to_string(item["count"].GetInt64()) + " ";
@@ -234,7 +234,7 @@ TEST_P(LootCollectionTest, EachTagAnswerGivesItsOutcomeAndOnlyAGrantChangesTheIt
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TagAnswers, LootCollectionTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(TagAnswers, LootCollectionTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,8 +22,8 @@ using testing::TempDir;
 
 // ZoeZap of the family guest: 320 points (level 2), she holds mission01 only; mission02 is a
 // level 1 reward, mission03 comes at level 4 (700 points).
-constexpr const char* kZoe = "6ceca0d4fd893aabf6c68b02";
-constexpr const char* kZoeArtifact = "RB-0193D984";
+constexpr const char* ZOE = "6ceca0d4fd893aabf6c68b02";
+constexpr const char* ZOE_ARTIFACT = "RB-0193D984";
 
 class MissionsPipeTest : public ::testing::Test {
  protected:
@@ -34,7 +34,7 @@ class MissionsPipeTest : public ::testing::Test {
         CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(R"({"cmd":"frames","n":2})");
     ASSERT_EQ(host->readLine(), R"({"ok":true})");
-    host->writeLine(testing::initialLoadLine(emulator->port(), testing::kGuestWithThree));
+    host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
   }
   void TearDown() override {
     host->writeLine(R"({"cmd":"quit"})");
@@ -69,7 +69,7 @@ class MissionsPipeTest : public ::testing::Test {
     ASSERT_TRUE(until("MainFirstTime", 20000)) << host->stderrText();
     ASSERT_TRUE(run(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})"));
     ASSERT_TRUE(until("Main"));
-    ASSERT_TRUE(run(std::string(R"({"cmd":"switchPlayer","playerId":")") + kZoe + R"("})"));
+    ASSERT_TRUE(run(std::string(R"({"cmd":"switchPlayer","playerId":")") + ZOE + R"("})"));
     ASSERT_TRUE(run(R"({"cmd":"frames","n":3})"));
     ASSERT_TRUE(run(R"({"cmd":"tap","path":"HomeView/MissionsButton"})"));
     ASSERT_TRUE(until("MissionsMain")) << host->stderrText();
@@ -83,7 +83,7 @@ class MissionsPipeTest : public ::testing::Test {
   // The server copy of the active mission: the player's "items.active.mission" entry.
   std::string serverActiveMission() {
     rapidjson::Document doc;
-    const std::string body = emulator->vantle("getPlayerState", std::string(R"({"artifactId":")") + kZoeArtifact + R"("})");
+    const std::string body = emulator->vantle("getPlayerState", std::string(R"({"artifactId":")") + ZOE_ARTIFACT + R"("})");
     doc.Parse(body.data(), body.size());
     if (!doc.IsObject() || !doc.HasMember("state") || !doc["state"].HasMember("playerData")) return "<no state>";
     for (const auto& entry : doc["state"]["playerData"].GetArray()) {
@@ -182,7 +182,7 @@ TEST_F(MissionsPipeTest, RidesCountAsAttemptsAndACompletionNotifiesAndOpensItsDe
   ASSERT_TRUE(serverMissionBecomes("mission01")) << serverActiveMission();
 
   // A ride below the target is an attempt: the mission stays active.
-  emulator->call("POST", "/_admin/ride", std::string(R"({"artifactId":")") + kZoeArtifact + R"(","points":120})");
+  emulator->call("POST", "/_admin/ride", std::string(R"({"artifactId":")") + ZOE_ARTIFACT + R"(","points":120})");
   ASSERT_TRUE(run(R"({"cmd":"advance","ms":61000})"));
   ASSERT_TRUE(run(R"({"cmd":"tap","path":"HomeView/MissionsButton"})"));
   ASSERT_TRUE(until("MissionsMain"));
@@ -196,7 +196,7 @@ TEST_F(MissionsPipeTest, RidesCountAsAttemptsAndACompletionNotifiesAndOpensItsDe
   ASSERT_TRUE(until("Main"));
 
   // A ride past the target completes it: the active mission is cleared, a notification tells.
-  emulator->call("POST", "/_admin/ride", std::string(R"({"artifactId":")") + kZoeArtifact + R"(","points":350})");
+  emulator->call("POST", "/_admin/ride", std::string(R"({"artifactId":")") + ZOE_ARTIFACT + R"(","points":350})");
   ASSERT_TRUE(run(R"({"cmd":"advance","ms":61000})"));
   ASSERT_TRUE(untilText("HomeView.missionName", "No active mission", 10000)) << textAt("HomeView.missionName");
   ASSERT_TRUE(run(R"({"cmd":"tap","path":"HomeView/NotificationsButton"})"));
@@ -225,7 +225,7 @@ TEST_F(MissionsPipeTest, ALockedMissionIsRevealedOnceItsLevelIsReached) {
   ASSERT_TRUE(run(R"({"cmd":"back"})"));
   ASSERT_TRUE(until("Main"));
   // 320 + 450 points: level 4, whose reward is mission03.
-  emulator->call("POST", "/_admin/ride", std::string(R"({"artifactId":")") + kZoeArtifact + R"(","points":450})");
+  emulator->call("POST", "/_admin/ride", std::string(R"({"artifactId":")") + ZOE_ARTIFACT + R"(","points":450})");
   ASSERT_TRUE(run(R"({"cmd":"advance","ms":61000})"));
   ASSERT_TRUE(run(R"({"cmd":"frames","n":5})"));
   ASSERT_TRUE(run(R"({"cmd":"tap","path":"HomeView/MissionsButton"})"));

@@ -28,7 +28,7 @@ using testing::ChildProcess;
 using testing::readText;
 using testing::TempDir;
 
-const std::filesystem::path kSource = CORVANE_SOURCE_DIR;
+const std::filesystem::path SOURCE = CORVANE_SOURCE_DIR;
 
 // --- The payload file made into the host's text ------------------------------------------------
 
@@ -124,14 +124,14 @@ TEST(NewcomerMistakes, AMissingArtFolderIsOneErrorAtStart) {
   const auto& err = host.stderrText();
   EXPECT_NE(err.find("error: No art folder found (looked for manifest.json in " + missing.string() + ")"), std::string::npos)
       << err;
-  setenv("CORVANE_ASSETS_DIR", (kSource / "assets").c_str(), 1);
+  setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
 }
 
 // --- The README's by-hand route, as written ------------------------------------------------------
 
 // The block of the README that follows the marker line, without its fence.
 std::vector<std::string> readmeBlock(const std::string& marker) {
-  std::ifstream in(kSource / "README.md");
+  std::ifstream in(SOURCE / "README.md");
   std::vector<std::string> lines;
   std::string line;
   bool found = false, inside = false;
@@ -174,7 +174,7 @@ std::string asRun(std::string command, int port, const std::filesystem::path& tm
   // The last program of the line takes the shell's place, so the test's process is the program.
   auto last = command.rfind("&& ");
   command.insert(last == std::string::npos ? 0 : last + 3, "exec ");
-  return "cd '" + kSource.string() + "' && " + command;
+  return "cd '" + SOURCE.string() + "' && " + command;
 }
 
 TEST(ReadmeByHand, TheLinesAsWrittenReachTheHomeScreenAndEveryCommandAnswers) {
@@ -205,7 +205,7 @@ TEST(ReadmeByHand, TheLinesAsWrittenReachTheHomeScreenAndEveryCommandAnswers) {
     EXPECT_TRUE(doc["ok"].GetBool()) << *answer;
   }
   EXPECT_EQ(host.wait(std::chrono::seconds(20)), 0) << host.stderrText();
-  setenv("CORVANE_ASSETS_DIR", (kSource / "assets").c_str(), 1);
+  setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
   const std::string err = "\n" + host.stderrText();
   // Warnings may come (the demo family has a wearable no backend player holds yet); errors may not.
   EXPECT_EQ(err.find("\nerror: "), std::string::npos) << err;
@@ -216,11 +216,11 @@ TEST(ReadmeByHand, TheLinesAsWrittenReachTheHomeScreenAndEveryCommandAnswers) {
 TEST(NewcomerFirstLaunch, ANewGuestsFirstPlayerIsGreetedByTheNameStem) {
   TempDir dir;
   testing::EmulatorHarness emulator(dir.path());
-  setenv("CORVANE_ASSETS_DIR", (kSource / "assets").c_str(), 1);
+  setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
   ChildProcess host(CORVANE_HOST_PATH,
                     {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--initial-load",
-                     (kSource / "examples" / "initial-load.json").string(), "--emulator-port",
-                     std::to_string(emulator.port()), "--guest", testing::kGuestWithNone});
+                     (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
+                     std::to_string(emulator.port()), "--guest", testing::GUEST_WITH_NONE});
   auto answer = [&](const std::string& command) {
     host.writeLine(command);
     std::optional<std::string> line;
@@ -237,7 +237,7 @@ TEST(NewcomerFirstLaunch, ANewGuestsFirstPlayerIsGreetedByTheNameStem) {
   EXPECT_STREQ(greeting["text"].GetString(), "Hi, Blaster!");
   host.writeLine(R"({"cmd":"quit"})");
   EXPECT_EQ(host.wait(), 0);
-  EXPECT_NE(host.stderrText().find("info: Taleris ID " + std::string(testing::kGuestWithNone) + " has no wearables yet"),
+  EXPECT_NE(host.stderrText().find("info: Taleris ID " + std::string(testing::GUEST_WITH_NONE) + " has no wearables yet"),
             std::string::npos)
       << host.stderrText();
   EXPECT_EQ(host.stderrText().find("not known to the identity service"), std::string::npos);
@@ -248,10 +248,10 @@ TEST(NewcomerFirstLaunch, ANewGuestsFirstPlayerIsGreetedByTheNameStem) {
 TEST(NewcomerFirstLaunch, AGuestIdTheIdentityServiceDoesNotKnowIsToldApartFromANewGuest) {
   TempDir dir;
   testing::EmulatorHarness emulator(dir.path());
-  setenv("CORVANE_ASSETS_DIR", (kSource / "assets").c_str(), 1);
+  setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
   ChildProcess host(CORVANE_HOST_PATH,
                     {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--initial-load",
-                     (kSource / "examples" / "initial-load.json").string(), "--emulator-port",
+                     (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
                      std::to_string(emulator.port()), "--guest", "390ebc86-mistyped"});
   host.writeLine(R"({"cmd":"until","node":"MainFirstTime","ms":20000})");
   std::optional<std::string> line;
@@ -270,12 +270,12 @@ TEST(NewcomerFirstLaunch, AGuestIdTheIdentityServiceDoesNotKnowIsToldApartFromAN
 TEST(NewcomerFirstLaunch, ARosterThatCannotBeBuiltShowsTheGeneralError) {
   TempDir dir;
   testing::EmulatorHarness emulator(dir.path());
-  emulator.fail(std::string("/taleris/instances/") + testing::kGuestWithOne + "/games/blaster-demo/wearables", 1000, 503);
-  setenv("CORVANE_ASSETS_DIR", (kSource / "assets").c_str(), 1);
+  emulator.fail(std::string("/taleris/instances/") + testing::GUEST_WITH_ONE + "/games/blaster-demo/wearables", 1000, 503);
+  setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
   ChildProcess host(CORVANE_HOST_PATH,
                     {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--initial-load",
-                     (kSource / "examples" / "initial-load.json").string(), "--emulator-port",
-                     std::to_string(emulator.port()), "--guest", testing::kGuestWithOne});
+                     (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
+                     std::to_string(emulator.port()), "--guest", testing::GUEST_WITH_ONE});
   std::vector<std::string> texts;
   auto shown = testing::pipeAnswer(host, R"({"cmd":"until","node":"MainError","ms":20000})", texts);
   EXPECT_TRUE(shown.HasMember("ok") && shown["ok"].GetBool()) << host.stderrText();

@@ -28,7 +28,7 @@ class HostRankTest : public ::testing::Test {
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
         CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
-    host->writeLine(testing::initialLoadLine(emulator->port(), testing::kGuestWithThree));
+    host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
   }
   void TearDown() override {
     host->writeLine(R"({"cmd":"quit"})");

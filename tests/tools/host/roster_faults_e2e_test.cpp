@@ -24,8 +24,8 @@ using testing::EmulatorHarness;
 using testing::LoggedRequest;
 using testing::TempDir;
 
-constexpr auto kBound = std::chrono::seconds(20);
-constexpr const char* kOtherNewGuest = "0d6f4a52-9b3e-4c1a-8e7d-2a5b6c7d8e9f";
+constexpr auto BOUND = std::chrono::seconds(20);
+constexpr const char* OTHER_NEW_GUEST = "0d6f4a52-9b3e-4c1a-8e7d-2a5b6c7d8e9f";
 
 class RosterFaultsE2ETest : public ::testing::Test {
  protected:
@@ -64,33 +64,33 @@ class RosterFaultsE2ETest : public ::testing::Test {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", dataDir.string(), "--frame-ms", "5", "--linger-ms", "50"});
     host.writeLine(R"({"cmd":"frames","n":2})");
-    EXPECT_EQ(host.readLine(kBound), R"({"ok":true})");
+    EXPECT_EQ(host.readLine(BOUND), R"({"ok":true})");
     host.writeLine(testing::initialLoadLine(emulator.port(), guestId));
     for (const auto& line : more) host.writeLine(line);
-    auto deadline = std::chrono::steady_clock::now() + kBound;
+    auto deadline = std::chrono::steady_clock::now() + BOUND;
     while (!done(host) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(done(host)) << host.stderrText();
     host.writeLine(R"({"cmd":"quit"})");
-    EXPECT_EQ(host.wait(kBound), 0) << host.stderrText();
+    EXPECT_EQ(host.wait(BOUND), 0) << host.stderrText();
     return host.stderrText();
   }
 };
 
 TEST_F(RosterFaultsE2ETest, AnAssignmentThatFailedAtOneLaunchIsMadeAtTheNextAndThePlayerStays) {
-  emulator.fail(assignPath(testing::kGuestWithNone), 1, 503);
-  const auto firstLog = launch(testing::kGuestWithNone, {}, [&](ChildProcess& host) {
+  emulator.fail(assignPath(testing::GUEST_WITH_NONE), 1, 503);
+  const auto firstLog = launch(testing::GUEST_WITH_NONE, {}, [&](ChildProcess& host) {
     auto data = saved();
     return host.stderrText().find("Could not assign wearable ") != std::string::npos && data &&
            data->pendingAssignments && data->players && data->players->size() == 1;
   });
-  EXPECT_NE(firstLog.find(std::string(" to Taleris ID ") + testing::kGuestWithNone + ": HTTP 503"), std::string::npos);
+  EXPECT_NE(firstLog.find(std::string(" to Taleris ID ") + testing::GUEST_WITH_NONE + ": HTTP 503"), std::string::npos);
   const auto first = saved().value();
   const auto artifactId = first.players->front().getArtifactId().value();
   emulator.clearRequests();
 
-  launch(testing::kGuestWithNone, {}, [&](ChildProcess&) {
+  launch(testing::GUEST_WITH_NONE, {}, [&](ChildProcess&) {
     auto data = saved();
     return !requestsTo("/getGeneralLeaderboard").empty() && data && !data->pendingAssignments;
   });
@@ -106,7 +106,7 @@ TEST_F(RosterFaultsE2ETest, AnAssignmentThatFailedAtOneLaunchIsMadeAtTheNextAndT
 }
 
 TEST_F(RosterFaultsE2ETest, GuestIdsInARowEachAssignTheirOwnPlayerAndTheLastOneKeepsTheDevice) {
-  launch(testing::kGuestWithThree, {guestLine(testing::kGuestWithNone), guestLine(kOtherNewGuest)}, [&](ChildProcess&) {
+  launch(testing::GUEST_WITH_THREE, {guestLine(testing::GUEST_WITH_NONE), guestLine(OTHER_NEW_GUEST)}, [&](ChildProcess&) {
     auto data = saved();
     return requestsTo("/assign-wearable").size() == 2 && !requestsTo("/getGeneralLeaderboard").empty() && data &&
            data->players && data->players->size() == 1 && data->leaderboards;
@@ -114,8 +114,8 @@ TEST_F(RosterFaultsE2ETest, GuestIdsInARowEachAssignTheirOwnPlayerAndTheLastOneK
 
   auto assigns = requestsTo("/assign-wearable");
   ASSERT_EQ(assigns.size(), 2u);
-  EXPECT_EQ(assigns[0].name(), assignPath(testing::kGuestWithNone));
-  EXPECT_EQ(assigns[1].name(), assignPath(kOtherNewGuest));
+  EXPECT_EQ(assigns[0].name(), assignPath(testing::GUEST_WITH_NONE));
+  EXPECT_EQ(assigns[1].name(), assignPath(OTHER_NEW_GUEST));
   for (const auto& assign : assigns) {
     const auto guest = assign.name().substr(std::string("/taleris/instances/").size(), 36);
     EXPECT_NE(assign.body->find(R"("travel_party_guest_id":")" + guest + "\""), std::string::npos) << *assign.body;

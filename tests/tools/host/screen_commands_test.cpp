@@ -36,7 +36,7 @@ class HostScreensTest : public ::testing::Test {
         CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(R"({"cmd":"frames","n":2})");
     ASSERT_EQ(host->readLine(), R"({"ok":true})");
-    host->writeLine(testing::initialLoadLine(emulator->port(), testing::kGuestWithThree));
+    host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
   }
   void TearDown() override {
     host->writeLine(R"({"cmd":"quit"})");

@@ -23,11 +23,11 @@ using testing::ChildProcess;
 using testing::EmulatorHarness;
 using testing::TempDir;
 
-constexpr auto kBound = std::chrono::seconds(20);
+constexpr auto BOUND = std::chrono::seconds(20);
 // Longer than any wait of these tests: a stalled answer never arrives while a test looks.
-constexpr int kStallMs = 60000;
+constexpr int STALL_MS = 60000;
 
-const std::vector<std::string> kWearables{"RB-74BABBAD", "RB-0193D984", "RB-234237C2"};
+const std::vector<std::string> WEARABLES{"RB-74BABBAD", "RB-0193D984", "RB-234237C2"};
 
 class StartupRequestsE2ETest : public ::testing::Test {
  protected:
@@ -43,7 +43,7 @@ class StartupRequestsE2ETest : public ::testing::Test {
   void TearDown() override {
     if (!host) return;
     host->writeLine(R"({"cmd":"quit"})");
-    host->wait(kBound);
+    host->wait(BOUND);
   }
 
   void start() {
@@ -51,13 +51,13 @@ class StartupRequestsE2ETest : public ::testing::Test {
         CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", dataDir.string(), "--frame-ms", "5", "--linger-ms", "50"});
     // The start scene runs its first frames before the host speaks, as on a phone.
     host->writeLine(R"({"cmd":"frames","n":2})");
-    ASSERT_EQ(host->readLine(kBound), R"({"ok":true})");
-    host->writeLine(testing::initialLoadLine(emulator->port(), testing::kGuestWithThree));
+    ASSERT_EQ(host->readLine(BOUND), R"({"ok":true})");
+    host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
   }
   // Waits (bounded) until `done` holds for the emulator's request log.
   template <class Done>
   bool waitForLog(Done done) {
-    auto deadline = std::chrono::steady_clock::now() + kBound;
+    auto deadline = std::chrono::steady_clock::now() + BOUND;
     while (std::chrono::steady_clock::now() < deadline) {
       if (done(lines())) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -67,7 +67,7 @@ class StartupRequestsE2ETest : public ::testing::Test {
   void stall(const std::string& operation, int count) {
     emulator->call("POST", "/_admin/fail",
                         R"({"path":"/vantle/)" + operation + R"(","count":)" + std::to_string(count) +
-                            R"(,"stall_ms":)" + std::to_string(kStallMs) + "}");
+                            R"(,"stall_ms":)" + std::to_string(STALL_MS) + "}");
   }
 
   // "path body" of every request the emulator saw, in the order they reached it.
@@ -96,8 +96,8 @@ bool startupOver(const std::vector<std::string>& lines) {
   auto count = [&](const char* part) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
   };
-  return count("Leaderboard") == 3 + 6 * static_cast<std::ptrdiff_t>(kWearables.size()) &&
-         count("/vantle/getPlayerFollowees") == static_cast<std::ptrdiff_t>(kWearables.size());
+  return count("Leaderboard") == 3 + 6 * static_cast<std::ptrdiff_t>(WEARABLES.size()) &&
+         count("/vantle/getPlayerFollowees") == static_cast<std::ptrdiff_t>(WEARABLES.size());
 }
 
 TEST_F(StartupRequestsE2ETest, NothingIsAskedTwiceAndWhatWaitsForAnAnswerComesAfterIt) {
@@ -118,7 +118,7 @@ TEST_F(StartupRequestsE2ETest, NothingIsAskedTwiceAndWhatWaitsForAnAnswerComesAf
   for (const char* statistic : {"total_points", "daily_points", "seasonal_points"}) {
     boards.push_back(std::string("/vantle/getGeneralLeaderboard {\"statisticId\":\"") + statistic + "\"}");
   }
-  for (const auto& artifact : kWearables) {
+  for (const auto& artifact : WEARABLES) {
     for (const char* op : {"getGeneralLeaderboardAroundPlayer", "getFolloweesLeaderboard"}) {
       for (const char* statistic : {"total_points", "daily_points", "seasonal_points"}) {
         boards.push_back(byArtifact(op, artifact) + ",\"statisticId\":\"" + statistic + "\"}");
@@ -131,7 +131,7 @@ TEST_F(StartupRequestsE2ETest, NothingIsAskedTwiceAndWhatWaitsForAnAnswerComesAf
   // The game's refresh: every player's state in roster order, then, once the catalog, the
   // configuration and all states are in, every player's followees in roster order.
   std::vector<std::ptrdiff_t> states, followees;
-  for (const auto& artifact : kWearables) {
+  for (const auto& artifact : WEARABLES) {
     states.push_back(position(seen, byArtifact("getPlayerState", artifact)));
     followees.push_back(position(seen, byArtifact("getPlayerFollowees", artifact)));
   }

@@ -25,7 +25,7 @@ using testing::ChildProcess;
 using testing::EmulatorHarness;
 using testing::TempDir;
 
-const std::filesystem::path kSource = CORVANE_SOURCE_DIR;
+const std::filesystem::path SOURCE = CORVANE_SOURCE_DIR;
 
 rapidjson::Document parsed(const std::string& text) {
   rapidjson::Document doc;
@@ -49,11 +49,11 @@ int webPortOf(ChildProcess& host) {
 class WebViewTest : public ::testing::Test {
  protected:
   void start(bool withPayload) {
-    setenv("CORVANE_ASSETS_DIR", (kSource / "assets").c_str(), 1);
+    setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
     std::vector<std::string> args{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--web", "0"};
     if (withPayload) {
       emulator = std::make_unique<EmulatorHarness>(dir.path());
-      args.insert(args.end(), {"--initial-load", (kSource / "examples" / "initial-load.json").string(), "--emulator-port",
+      args.insert(args.end(), {"--initial-load", (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
                                std::to_string(emulator->port())});
     }
     host = std::make_unique<ChildProcess>(CORVANE_HOST_PATH, args);
@@ -167,14 +167,14 @@ TEST_F(WebViewTest, TheHostsPartNfcAnswersANewInitialLoadAndTheLanguage) {
   EXPECT_NE(host->stderrText().find("the host answered the NFC read with NFC_TIMEOUT ERROR"), std::string::npos)
       << host->stderrText();
 
-  auto [loaded, loadedAnswer] = post("/initial-load", std::string(R"({"guest":")") + testing::kGuestWithOne + "\"}");
+  auto [loaded, loadedAnswer] = post("/initial-load", std::string(R"({"guest":")") + testing::GUEST_WITH_ONE + "\"}");
   EXPECT_EQ(loaded, 200) << loadedAnswer["error"].GetString();
   auto after = state();
-  EXPECT_STREQ(after["guest"].GetString(), testing::kGuestWithOne);
+  EXPECT_STREQ(after["guest"].GetString(), testing::GUEST_WITH_ONE);
   bool listed = false;
   for (const auto& text : after["texts"].GetArray()) {
     listed |= std::string(text["from"].GetString()) == "host" &&
-              std::string(text["text"].GetString()) == std::string(R"({"type":"INITIAL_LOAD","talerisId":")") + testing::kGuestWithOne + "\"}";
+              std::string(text["text"].GetString()) == std::string(R"({"type":"INITIAL_LOAD","talerisId":")") + testing::GUEST_WITH_ONE + "\"}";
   }
   EXPECT_TRUE(listed);
   // The page is no log for the services' credentials that the configuration carries.

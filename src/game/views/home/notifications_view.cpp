@@ -26,7 +26,7 @@ struct CellLook {
   const char* placeholder;
 };
 
-constexpr CellLook kLooks[] = {
+constexpr CellLook LOOKS[] = {
     {"mission_unlocked", "Notifications/NEWMissions_Home_Icon", false, "home.notifications.button.missionUnlocked", "mission"},
     {"mission_completed", "Notifications/NEWMissions_Home_Icon", false, "home.notifications.button.missionComplete", "mission"},
     {"level_up", "Notifications/Level", false, "home.notifications.button.playerLevelUp", "level"},
@@ -42,7 +42,7 @@ constexpr CellLook kLooks[] = {
 };
 
 const CellLook* lookOf(const std::string& type) {
-  for (const auto& look : kLooks) {
+  for (const auto& look : LOOKS) {
     if (type == look.type) return &look;
   }
   return nullptr;

@@ -11,7 +11,7 @@ namespace corvane::game {
 
 namespace {
 
-enum class Dot { blasts, launcher, none };
+enum class Dot { Blasts, Launcher, None };
 
 struct CategoryLook {
   const char* titleKey;
@@ -22,15 +22,15 @@ struct CategoryLook {
 };
 
 // In tile order: elementals, standard launchers, ultimate blasters, perks.
-constexpr CategoryLook kCategories[] = {
+constexpr CategoryLook CATEGORIES[] = {
     {"lab.elemental.header.elementals", &InventoryItemController::getSelectedElementals, "Elementals/Placeholder_thumb",
-     "LabElementalBlasts", Dot::blasts},
+     "LabElementalBlasts", Dot::Blasts},
     {"lab.standard.header.standard", &InventoryItemController::getSelectedStandardLaunchers,
-     "Launchers/Placeholder_thumb", "LabStandardLauncher", Dot::launcher},
+     "Launchers/Placeholder_thumb", "LabStandardLauncher", Dot::Launcher},
     {"lab.ultimate.header.ultimate", &InventoryItemController::getSelectedUltimateBlasters,
-     "Ultimates/Placeholder_thumb", "LabUltimateBlasts", Dot::blasts},
+     "Ultimates/Placeholder_thumb", "LabUltimateBlasts", Dot::Blasts},
     {"lab.perks.header.perks", &InventoryItemController::getSelectedPerks, "Perks/Placeholder_thumb", "LabPerks",
-     Dot::none},
+     Dot::None},
 };
 
 constexpr const char* NONE_SELECTED_KEY = "lab.all.txt.noneSelected";
@@ -129,7 +129,7 @@ void LabMainView::screenStart() {
   }));
   if (auto colour = parseHtmlColour(SELECTED_DOT_COLOUR)) selectedDotColour_ = *colour;
   const std::pair<engine::ui::Button*, Tile> tiles[] = {
-      {elementalButton, Tile::elemental}, {standardButton, Tile::standard}, {ultimateButton, Tile::ultimate}, {perkButton, Tile::perk}};
+      {elementalButton, Tile::Elemental}, {standardButton, Tile::Standard}, {ultimateButton, Tile::Ultimate}, {perkButton, Tile::Perk}};
   for (const auto& [button, tile] : tiles) {
     if (!button) continue;
     const Tile tapped = tile;
@@ -141,10 +141,10 @@ void LabMainView::screenStart() {
 void LabMainView::setTexts() {
   lab::setLocalizedText(header, "lab.main.header.lab");
   lab::setLocalizedText(headerSubtitle, "lab.main.header.description");
-  lab::setLocalizedText(elementalTitle, kCategories[0].titleKey);
-  lab::setLocalizedText(standardTitle, kCategories[1].titleKey);
-  lab::setLocalizedText(ultimateTitle, kCategories[2].titleKey);
-  lab::setLocalizedText(perkTitle, kCategories[3].titleKey);
+  lab::setLocalizedText(elementalTitle, CATEGORIES[0].titleKey);
+  lab::setLocalizedText(standardTitle, CATEGORIES[1].titleKey);
+  lab::setLocalizedText(ultimateTitle, CATEGORIES[2].titleKey);
+  lab::setLocalizedText(perkTitle, CATEGORIES[3].titleKey);
   lab::setLocalizedText(defaultSpecTitle, "lab.main.header.specs");
 }
 
@@ -162,10 +162,10 @@ void LabMainView::initialLoad() {
     lab::showSprite(avatarBackground, PlayerController::getActivePlayerAvatarBackgroundIcon());
     engine::Image* icons[] = {elementalIcon, standardIcon, ultimateIcon, perkIcon};
     for (std::size_t i = 0; i < 4; ++i) {
-      const CompleteItemList chosen = kCategories[i].selected();
+      const CompleteItemList chosen = CATEGORIES[i].selected();
       std::optional<std::string> thumbnail;
       if (!chosen.empty() && chosen.front()) thumbnail = PVuxCompleteItemExtension::getThumbnail(*chosen.front());
-      lab::showSprite(icons[i], thumbnail.value_or(kCategories[i].placeholder));
+      lab::showSprite(icons[i], thumbnail.value_or(CATEGORIES[i].placeholder));
     }
   }
   for (auto* button : {elementalButton, standardButton, ultimateButton, perkButton}) {
@@ -177,10 +177,10 @@ void LabMainView::initialLoad() {
 
 void LabMainView::tileTapped(Tile tile) {
   switch (tile) {
-    case Tile::elemental: updateCurrentElemental(); break;
-    case Tile::standard: updateCurrentStandardLauncher(); break;
-    case Tile::ultimate: updateCurrentUltimateBlaster(); break;
-    case Tile::perk: updateCurrentPerks(); break;
+    case Tile::Elemental: updateCurrentElemental(); break;
+    case Tile::Standard: updateCurrentStandardLauncher(); break;
+    case Tile::Ultimate: updateCurrentUltimateBlaster(); break;
+    case Tile::Perk: updateCurrentPerks(); break;
   }
   const engine::ui::Button* buttons[] = {elementalButton, standardButton, ultimateButton, perkButton};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -189,18 +189,18 @@ void LabMainView::tileTapped(Tile tile) {
     if (i == static_cast<std::size_t>(tile)) animator->play();
     else animator->resetToStart();
   }
-  const Dot dot = kCategories[static_cast<std::size_t>(tile)].dot;
-  if (blastsDot) blastsDot->tint = dot == Dot::blasts ? selectedDotColour_ : UNSELECTED_DOT_COLOUR;
-  if (launcherDot) launcherDot->tint = dot == Dot::launcher ? selectedDotColour_ : UNSELECTED_DOT_COLOUR;
+  const Dot dot = CATEGORIES[static_cast<std::size_t>(tile)].dot;
+  if (blastsDot) blastsDot->tint = dot == Dot::Blasts ? selectedDotColour_ : UNSELECTED_DOT_COLOUR;
+  if (launcherDot) launcherDot->tint = dot == Dot::Launcher ? selectedDotColour_ : UNSELECTED_DOT_COLOUR;
 }
 
-void LabMainView::updateCurrentElemental() { showCategory(Tile::elemental); }
-void LabMainView::updateCurrentStandardLauncher() { showCategory(Tile::standard); }
-void LabMainView::updateCurrentUltimateBlaster() { showCategory(Tile::ultimate); }
-void LabMainView::updateCurrentPerks() { showCategory(Tile::perk); }
+void LabMainView::updateCurrentElemental() { showCategory(Tile::Elemental); }
+void LabMainView::updateCurrentStandardLauncher() { showCategory(Tile::Standard); }
+void LabMainView::updateCurrentUltimateBlaster() { showCategory(Tile::Ultimate); }
+void LabMainView::updateCurrentPerks() { showCategory(Tile::Perk); }
 
 void LabMainView::showCategory(Tile tile) {
-  const CategoryLook& look = kCategories[static_cast<std::size_t>(tile)];
+  const CategoryLook& look = CATEGORIES[static_cast<std::size_t>(tile)];
   lab::setShown(specButton ? &specButton->gameObject() : nullptr, true);
   lab::setShown(instructionsButton, false);
   specActions_.removeAll();
@@ -210,7 +210,7 @@ void LabMainView::showCategory(Tile tile) {
     lab::showSprite(specIcon, PVuxCompleteItemExtension::getIcon(*chosen.front()).value_or(look.placeholder));
     std::string subtitle = nameOf(chosen.front());
     // Perks are chosen several at once: the summary names them all.
-    if (tile == Tile::perk) {
+    if (tile == Tile::Perk) {
       for (std::size_t i = 1; i < chosen.size(); ++i) subtitle += ", " + nameOf(chosen[i]);
     }
     lab::setText(specSubtitle, subtitle);

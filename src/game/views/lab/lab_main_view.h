@@ -59,7 +59,7 @@ class LabMainView : public GameViewScript {
   void onVisibility(engine::ui::VisibilityState state) override;
 
  private:
-  enum class Tile { elemental, standard, ultimate, perk };
+  enum class Tile { Elemental, Standard, Ultimate, Perk };
   void setTexts();
   void showCategory(Tile tile);
   void tileTapped(Tile tile);

@@ -16,7 +16,7 @@ using engine::ui::FlowGraph;
 
 void build(GameObject& canvas, FlowGraph& flow) {
   auto& scanObject = layout::screen(canvas, "AddPlayerQR");
-  auto& scan = scanObject.addComponent<OptionsAddPlayerQRView>();
+  auto& scan = scanObject.addComponent<OptionsAddPlayerQrView>();
   auto& feed = scanObject.addChild("CameraFeed");
   scan.background = &feed.addComponent<engine::ui::RawImage>();
   scan.fit = &feed.addComponent<engine::ui::AspectRatioFitter>();
@@ -26,22 +26,22 @@ void build(GameObject& canvas, FlowGraph& flow) {
   cancel.addClickListener([] { FlowGraph::fireGlobalBack(); });
 
   auto& showObject = layout::screen(canvas, "PlayerQR", true);
-  auto& show = showObject.addComponent<OptionsPlayerQRView>();
+  auto& show = showObject.addComponent<OptionsPlayerQrView>();
   show.qrImage = &showObject.addChild("QRCode").addComponent<engine::ui::RawImage>();
   show.header = &layout::text(showObject, "Header");
   auto& close = layout::button(showObject, "CloseButton");
   show.closeText = &layout::text(close.gameObject(), "Text");
   close.addClickListener([] { FlowGraph::fireGlobalBack(); });
 
-  flow.addNode(OptionsAddPlayerQRView::NODE, {&scanObject});
-  flow.addNode(OptionsPlayerQRView::NODE, {&showObject}, true);
+  flow.addNode(OptionsAddPlayerQrView::NODE, {&scanObject});
+  flow.addNode(OptionsPlayerQrView::NODE, {&showObject}, true);
 }
 
 }  // namespace
 
 // ---- Adding a player by scanning ------------------------------------------------------------
 
-void OptionsAddPlayerQRView::screenStart() {
+void OptionsAddPlayerQrView::screenStart() {
   declareWidgets({{"background", background}, {"fit", fit}, {"header", header}, {"cancelText", cancelText}});
   localizeWith([this] {
     setLocalizedText(header, "home.player.button.addPlayer");
@@ -49,7 +49,7 @@ void OptionsAddPlayerQRView::screenStart() {
   });
 }
 
-void OptionsAddPlayerQRView::onVisibility(engine::ui::VisibilityState state) {
+void OptionsAddPlayerQrView::onVisibility(engine::ui::VisibilityState state) {
   if (state == engine::ui::VisibilityState::Visible) {
     lastResult.clear();
     start(SCAN_TIMEOUT);
@@ -60,19 +60,19 @@ void OptionsAddPlayerQRView::onVisibility(engine::ui::VisibilityState state) {
   }
 }
 
-Corvane& OptionsAddPlayerQRView::getCorvane() {
+Corvane& OptionsAddPlayerQrView::getCorvane() {
   auto facade = Corvane::getInstance();
   if (!facade) throw NotAvailableError("No facade to add a scanned player to");
   return *facade;
 }
 
-void OptionsAddPlayerQRView::onTimeout() {
+void OptionsAddPlayerQrView::onTimeout() {
   lastResult = "timed out";
   engine::log::info("no player QR code was read within " + std::to_string(SCAN_TIMEOUT) + " s");
   showErrorPopup(localized("status.timeout"));
 }
 
-void OptionsAddPlayerQRView::onPlayerAdded(const std::string& artifactId, const std::string& failure) {
+void OptionsAddPlayerQrView::onPlayerAdded(const std::string& artifactId, const std::string& failure) {
   lastResult = failure.empty() ? artifactId : failure;
   if (!failure.empty()) {
     showErrorPopup(failure);
@@ -83,24 +83,24 @@ void OptionsAddPlayerQRView::onPlayerAdded(const std::string& artifactId, const 
 
 // ---- Showing the player's own code -----------------------------------------------------------
 
-void OptionsPlayerQRView::screenStart() {
+void OptionsPlayerQrView::screenStart() {
   declareWidgets({{"qrImage", qrImage}, {"header", header}, {"closeText", closeText}});
   localizeWith([this] { setLocalizedText(closeText, "all.misc.button.close"); });
-  refillOnPlayerChanges([this] { showPlayerQR(); });
+  refillOnPlayerChanges([this] { showPlayerQr(); });
 }
 
-void OptionsPlayerQRView::onVisibility(engine::ui::VisibilityState state) {
-  if (state == engine::ui::VisibilityState::IsShowing) showPlayerQR();
+void OptionsPlayerQrView::onVisibility(engine::ui::VisibilityState state) {
+  if (state == engine::ui::VisibilityState::IsShowing) showPlayerQr();
 }
 
-std::optional<PlayerData> OptionsPlayerQRView::getPlayer() {
+std::optional<PlayerData> OptionsPlayerQrView::getPlayer() {
   if (auto* active = MainController::getActivePlayer()) return *active;
   return std::nullopt;
 }
 
 ViewsGroup qrViewsGroup() {
   ViewsGroup group;
-  group.nodesContained = {OptionsAddPlayerQRView::NODE, OptionsPlayerQRView::NODE};
+  group.nodesContained = {OptionsAddPlayerQrView::NODE, OptionsPlayerQrView::NODE};
   group.groupAsset = "Views/PlayerQR";
   group.build = build;
   return group;

@@ -6,7 +6,7 @@
 
 namespace corvane::game {
 
-class OptionsAddPlayerQRView : public AddPlayerQRScanView {
+class OptionsAddPlayerQrView : public AddPlayerQRScanView {
  public:
   static constexpr const char* NODE = "OptionsAddPlayerQR";
   // Seconds a scan runs before it gives up.
@@ -25,7 +25,7 @@ class OptionsAddPlayerQRView : public AddPlayerQRScanView {
   void onPlayerAdded(const std::string& artifactId, const std::string& failure) override;
 };
 
-class OptionsPlayerQRView : public ExposePlayerQRView {
+class OptionsPlayerQrView : public ExposePlayerQRView {
  public:
   static constexpr const char* NODE = "OptionsPlayerQR";
 

@@ -59,7 +59,7 @@ engine::Task<void> AddPlayerQRScanView::addScannedPlayer(std::string artifactId)
   onPlayerAdded(artifactId, failure);
 }
 
-void ExposePlayerQRView::showPlayerQR() {
+void ExposePlayerQRView::showPlayerQr() {
   if (!qrImage) return;
   auto player = getPlayer();
   auto artifactId = player ? player->getArtifactId() : std::nullopt;

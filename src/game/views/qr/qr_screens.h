@@ -65,7 +65,7 @@ class ExposePlayerQRView : public GameViewScript {
   engine::ui::RawImage* qrImage = nullptr;
 
   // Shows the player's current artifact id as a QR image (nothing when it has none).
-  void showPlayerQR();
+  void showPlayerQr();
 
  protected:
   virtual std::optional<PlayerData> getPlayer() = 0;

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sqlite.hpp"
+#include "tools/emulator/sqlite.h"
 
 namespace corvane::emulator {
 

@@ -17,8 +17,8 @@ namespace corvane::emulator::testing {
 
 using json = nlohmann::ordered_json;
 
-inline constexpr const char* kVantleToken = "demo-vantle-token";
-inline constexpr const char* kTalerisCredential = "demo-taleris-credential";
+inline constexpr const char* VANTLE_TOKEN = "demo-vantle-token";
+inline constexpr const char* TALERIS_CREDENTIAL = "demo-taleris-credential";
 
 std::filesystem::path fixtureContent();
 

@@ -12,12 +12,12 @@
 
 #include <httplib.h>
 
-#include "player_backend.hpp"
-#include "store.hpp"
+#include "tools/emulator/player_backend.h"
+#include "tools/emulator/store.h"
 
 namespace corvane::emulator {
 
-inline constexpr const char* kAdminPrefix = "/_admin/";
+inline constexpr const char* ADMIN_PREFIX = "/_admin/";
 
 struct Fault {
   int remaining = 0;
@@ -33,7 +33,7 @@ struct Fault {
 };
 
 // Longest pause a rule may ask for, so that a typo cannot hold a worker for hours.
-inline constexpr std::int64_t kMaxPaceMs = 600'000;
+inline constexpr std::int64_t MAX_PACE_MS = 600'000;
 
 class FaultInjector {
  public:
@@ -51,9 +51,9 @@ class FaultInjector {
 class RequestLog {
  public:
   // Keeps memory bounded over a long demo run; the oldest entries go first.
-  static constexpr std::size_t kCapacity = 10000;
+  static constexpr std::size_t CAPACITY = 10000;
   // Bodies may be megabytes each: past this many bytes of them the oldest entries go as well.
-  static constexpr std::size_t kCapacityBytes = 64 * 1024 * 1024;
+  static constexpr std::size_t CAPACITY_BYTES = 64 * 1024 * 1024;
 
   void add(ordered_json entry);
   ordered_json list();

@@ -9,10 +9,10 @@
 
 #include <httplib.h>
 
-#include "admin.hpp"
-#include "identity_service.hpp"
-#include "player_backend.hpp"
-#include "store.hpp"
+#include "tools/emulator/admin.h"
+#include "tools/emulator/identity_service.h"
+#include "tools/emulator/player_backend.h"
+#include "tools/emulator/store.h"
 
 namespace corvane::emulator {
 

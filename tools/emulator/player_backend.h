@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "store.hpp"
+#include "tools/emulator/store.h"
 
 namespace corvane::emulator {
 
@@ -21,9 +21,9 @@ struct BackendSettings {
   std::string seasonalStatistic = "seasonal_points";
 };
 
-inline constexpr const char* kTotalPoints = "total_points";
-inline constexpr const char* kBestPoints = "best_points";
-inline constexpr const char* kLastPoints = "last_points";
+inline constexpr const char* TOTAL_POINTS = "total_points";
+inline constexpr const char* BEST_POINTS = "best_points";
+inline constexpr const char* LAST_POINTS = "last_points";
 
 // A reward rule of the game configuration ("rewards.items") that owned items alone set off, such
 // as a loot location granting its loot item. Rules that also ask for statistics, player data or a

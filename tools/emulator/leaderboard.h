@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "store.hpp"
+#include "tools/emulator/store.h"
 
 namespace corvane::emulator::leaderboard {
 
-inline constexpr std::size_t kTopSize = 100;
+inline constexpr std::size_t TOP_SIZE = 100;
 // The asking player with up to five rows above and below.
-inline constexpr std::size_t kAroundSize = 11;
+inline constexpr std::size_t AROUND_SIZE = 11;
 
 // Best first: higher value, then whoever reached the value earlier, then player id, so that a
 // board reads the same on every request.

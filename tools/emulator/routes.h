@@ -8,15 +8,15 @@
 
 #include <httplib.h>
 
-#include "identity_service.hpp"
-#include "player_backend.hpp"
-#include "store.hpp"
+#include "tools/emulator/identity_service.h"
+#include "tools/emulator/player_backend.h"
+#include "tools/emulator/store.h"
 
 namespace corvane::emulator {
 
-inline constexpr const char* kPlayerBackendPrefix = "/vantle/";
-inline constexpr const char* kIdentityPrefix = "/taleris/";
-inline constexpr const char* kIdentityTokenPath = "/taleris/oidc/connect/token";
+inline constexpr const char* PLAYER_BACKEND_PREFIX = "/vantle/";
+inline constexpr const char* IDENTITY_PREFIX = "/taleris/";
+inline constexpr const char* IDENTITY_TOKEN_PATH = "/taleris/oidc/connect/token";
 
 void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
                             const std::string& bearerToken);

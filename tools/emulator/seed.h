@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "player_backend.hpp"
-#include "store.hpp"
+#include "tools/emulator/player_backend.h"
+#include "tools/emulator/store.h"
 
 namespace corvane::emulator {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "player_backend.hpp"
+#include "tools/emulator/player_backend.h"
 
 namespace corvane::emulator {
 

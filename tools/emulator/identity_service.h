@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "store.hpp"
+#include "tools/emulator/store.h"
 
 namespace corvane::emulator {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator_process.hpp"
+#include "tools/emulator/emulator_process.h"
 
 namespace corvane::emulator::testing {
 

@@ -58,9 +58,9 @@ std::string jsonText(const ordered_json& body);
 
 // Deepest nesting of arrays and objects a request body may have; a deeper one is refused, as
 // copying or writing such a value recurses once per level.
-inline constexpr std::size_t kMaxJsonDepth = 64;
+inline constexpr std::size_t MAX_JSON_DEPTH = 64;
 
-// A request body as JSON: discarded when it is not JSON or is nested deeper than kMaxJsonDepth.
+// A request body as JSON: discarded when it is not JSON or is nested deeper than MAX_JSON_DEPTH.
 ordered_json parseBody(std::string_view text);
 // The same, throwing the MalformedBody refusal that names what is wrong.
 ordered_json requireJsonBody(std::string_view text);
