@@ -28,7 +28,8 @@ inline std::filesystem::path freshFolder(const std::string& tag) {
 class Emulator {
  public:
   // Serves the given content folder (the demo's when none is given).
-  explicit Emulator(std::filesystem::path contentFolder = std::filesystem::path(CORVANE_SOURCE_DIR) / "content" / "demo")
+  explicit Emulator(std::filesystem::path contentFolder = std::filesystem::path(CORVANE_SOURCE_DIR) / "content" /
+                                                          "demo")
       : folder_(freshFolder("emulator")) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");

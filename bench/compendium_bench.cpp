@@ -14,10 +14,10 @@ using namespace corvane;
 
 namespace {
 
-constexpr PVuxCatalogItemClass CLASSES[] = {
-    PVuxCatalogItemClass::achievement, PVuxCatalogItemClass::elemental, PVuxCatalogItemClass::launcher,
-    PVuxCatalogItemClass::loot,        PVuxCatalogItemClass::mission,   PVuxCatalogItemClass::perk,
-    PVuxCatalogItemClass::skin,        PVuxCatalogItemClass::ultimate};
+constexpr PVuxCatalogItemClass CLASSES[] = {PVuxCatalogItemClass::achievement, PVuxCatalogItemClass::elemental,
+                                            PVuxCatalogItemClass::launcher,    PVuxCatalogItemClass::loot,
+                                            PVuxCatalogItemClass::mission,     PVuxCatalogItemClass::perk,
+                                            PVuxCatalogItemClass::skin,        PVuxCatalogItemClass::ultimate};
 
 TextDetail text(const char* locale, const std::string& name) {
   TextDetail t;

@@ -62,7 +62,8 @@ std::filesystem::path scaledContent(int scale) {
   const std::filesystem::path demo = std::filesystem::path(CORVANE_SOURCE_DIR) / "content" / "demo";
   if (scale == 1) return demo;
   const auto folder = freshFolder("content-x" + std::to_string(scale));
-  for (const auto& entry : std::filesystem::directory_iterator(demo)) std::filesystem::copy(entry.path(), folder / entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(demo))
+    std::filesystem::copy(entry.path(), folder / entry.path().filename());
   const nlohmann::json catalog = readJson(demo / "catalog.json");
   nlohmann::json scaled = catalog;
   for (int copy = 1; copy < scale; ++copy) {
@@ -95,11 +96,13 @@ class Session {
     game::loadStartScene(runtime_->scenes());
     runtime_->runFrame();
     engine::detach(NativeBridge::getInstance().receiveMessage(initialLoadText(emulator.port(), FAMILY_GUEST)));
-    if (!until([&] { return node() == "MainFirstTime" && loadingDone(); })) throw std::runtime_error("the home screen never came");
+    if (!until([&] { return node() == "MainFirstTime" && loadingDone(); }))
+      throw std::runtime_error("the home screen never came");
     command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
     frames(5);
     command(R"({"cmd":"tap","path":"TabBarView/TrophiesTab"})");
-    if (!until([&] { return node() == "Badges" && listed(); })) throw std::runtime_error("the trophies list never filled");
+    if (!until([&] { return node() == "Badges" && listed(); }))
+      throw std::runtime_error("the trophies list never filled");
     // Whatever the opening started (the showing animation, the rows' first layout) is over.
     frames(30);
     std::vector<uint8_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT * 4);
@@ -206,7 +209,8 @@ void BM_FrameScrolling(benchmark::State& state) {
   game::frame::pointer(engine::render::PointerPhase::Release, x, y);
   state.counters["rows"] = static_cast<double>(s.rows());
   state.counters["pointer_us"] = pointerSeconds * 1e6 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
-  state.counters["scrolled_share"] = static_cast<double>(scrolled) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["scrolled_share"] = static_cast<double>(scrolled) /
+                                     static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
 // Drawing the frame, for information: the host draws between turns when it shows the picture.

@@ -20,8 +20,8 @@
 // responder (server:2) and through the emulator's stall rule (server:3): there
 // BM_Concurrent50/connections:<default> divided by BM_Sequential is what fifty requests at once
 // cost against one, which shows whether they really overlap.
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -35,8 +35,8 @@
 
 #include <cctype>
 #include <chrono>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -243,8 +243,8 @@ constexpr const char* BENCH_PATH = "/vantle/getGeneralLeaderboard";
 class EmulatorLatency {
  public:
   explicit EmulatorLatency(int ms) {
-    const std::string rule =
-        R"({"path":")" + std::string(BENCH_PATH) + R"(","count":1000000,"stall_ms":)" + std::to_string(ms) + "}";
+    const std::string rule = R"({"path":")" + std::string(BENCH_PATH) + R"(","count":1000000,"stall_ms":)" +
+                             std::to_string(ms) + "}";
     if (!call("POST", rule)) throw std::runtime_error("the emulator refused the latency rule");
   }
   ~EmulatorLatency() { call("DELETE", ""); }
@@ -276,8 +276,8 @@ std::shared_ptr<Vantle> makeClient(int64_t server) {
   VantleConfig config;
   config.authToken = "demo-vantle-token";
   const std::string& base = server == Emulator || server == DistantEmulator ? emulator().base()
-                           : server == Reference ? reference().base()
-                                                  : distantReference().base();
+                            : server == Reference                           ? reference().base()
+                                                                            : distantReference().base();
   config.baseURL = base + "/vantle/{0}";
   config.resort = "bench";
   config.park = "bench";
@@ -331,9 +331,7 @@ void runBatch(benchmark::State& state, int inFlight, int64_t server, long maxCon
     requests += inFlight;
   }
   CpuTimes cpuEnd = processCpu();
-  auto perRequestUs = [&](double seconds) {
-    return benchmark::Counter(seconds * 1e6 / static_cast<double>(requests));
-  };
+  auto perRequestUs = [&](double seconds) { return benchmark::Counter(seconds * 1e6 / static_cast<double>(requests)); };
   state.SetItemsProcessed(requests);
   state.counters["cpu_us_per_req"] = perRequestUs(cpuEnd.user - cpuStart.user + cpuEnd.system - cpuStart.system);
   // User time is the layer, libcurl and the JSON reading; system time is mostly the loopback TCP
@@ -348,9 +346,7 @@ void runBatch(benchmark::State& state, int inFlight, int64_t server, long maxCon
 // Arguments: the server (0 the emulator, 1 the reference responder, 2 the reference responder
 // 20 ms away, 3 the emulator 20 ms away) and the connections per host
 // (the client's default, or one per request in flight).
-void BM_Sequential(benchmark::State& state) {
-  runBatch(state, 1, state.range(0), static_cast<long>(state.range(1)));
-}
+void BM_Sequential(benchmark::State& state) { runBatch(state, 1, state.range(0), static_cast<long>(state.range(1))); }
 void BM_Concurrent50(benchmark::State& state) {
   runBatch(state, 50, state.range(0), static_cast<long>(state.range(1)));
 }

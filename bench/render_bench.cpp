@@ -124,7 +124,8 @@ void renderLabList(benchmark::State& state) {
     s.command(R"({"cmd":"tap","path":"LabMainView.standardButton"})");
     s.frames(2);
     s.command(R"({"cmd":"tap","path":"LabMainView.specButton"})");
-    if (!s.until([] { return Session::node() == "LabStandardLauncher"; })) return state.SkipWithError("the list never opened");
+    if (!s.until([] { return Session::node() == "LabStandardLauncher"; }))
+      return state.SkipWithError("the list never opened");
     s.frames(5);
   }
   drawFrames(state);

@@ -66,7 +66,8 @@ void startup(benchmark::State& state) {
       auto load = NativeBridge::getInstance().receiveMessage(message);
       auto facade = Corvane::getInstance();
       auto countInFlight = [&] {
-        maxInFlight = std::max(maxInFlight, facade->vantle()->transfersInFlight() + facade->talerisApi()->transfersInFlight());
+        maxInFlight = std::max(maxInFlight,
+                               facade->vantle()->transfersInFlight() + facade->talerisApi()->transfersInFlight());
       };
       // A load that ends between frames is over at the next frame, whose turn writes what it saved.
       for (bool endedBetweenFrames = false;;) {
@@ -180,9 +181,10 @@ void adminCall(const char* method, const std::string& path, const std::string& b
 
 // Every path the start-up asks for: the ones it is known to use and any an earlier run was seen using.
 std::map<std::string, bool> startupPaths() {
-  std::map<std::string, bool> paths{{"/taleris/oidc/connect/token", true},
-                                    {std::string("/taleris/instances/") + GUEST_WITH_SIX + "/games/blaster-demo/wearables", true},
-                                    {"/assets/bundles/default", true}};
+  std::map<std::string, bool> paths{
+      {"/taleris/oidc/connect/token", true},
+      {std::string("/taleris/instances/") + GUEST_WITH_SIX + "/games/blaster-demo/wearables", true},
+      {"/assets/bundles/default", true}};
   for (const char* operation :
        {"getGameCatalog", "getGameConfiguration", "getPlayerState", "setPlayerData", "getPlayerFollowees", "login",
         "getGeneralLeaderboard", "getGeneralLeaderboardAroundPlayer", "getFolloweesLeaderboard"}) {
@@ -199,11 +201,18 @@ void startupAtLatency(benchmark::State& state) {
   }
   startup(state);
   adminCall("DELETE", "/_admin/fail");
-  const int depth = std::max(rosterChainDepth(WEARABLES_OF_GUEST_WITH_SIX), gameChainDepth(WEARABLES_OF_GUEST_WITH_SIX));
+  const int depth = std::max(rosterChainDepth(WEARABLES_OF_GUEST_WITH_SIX),
+                             gameChainDepth(WEARABLES_OF_GUEST_WITH_SIX));
   state.counters["chain_depth"] = depth;
   state.counters["lower_bound_ms"] = depth * INJECTED_LATENCY_MS;
 }
 
 }  // namespace
 
-BENCHMARK(startupAtLatency)->ArgName("frame_ms")->Arg(0)->Arg(16)->Arg(33)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(startupAtLatency)
+    ->ArgName("frame_ms")
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(33)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -2,18 +2,18 @@
 // inventories, a 1,000-item catalog, a full game configuration and cached leaderboards of 100
 // entries each. The reference is a plain nlohmann::ordered_json parse + indented dump of the same text.
 // BM_Save waits for the disk; BM_SaveMainThread is what a save costs the main thread, which leaves
-// the disk to the store's writer thread. BM_LabSelectionTap is one selection tap in the Lab on that record, with the main loop's turn that
-// writes what the tap saved: the file writes per tap and the main thread's time per tap.
+// the disk to the store's writer thread. BM_LabSelectionTap is one selection tap in the Lab on that record, with the
+// main loop's turn that writes what the tap saved: the file writes per tap and the main thread's time per tap.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <simdjson.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 #include <string>
 
 #include "core/corvane.h"
@@ -33,7 +33,8 @@ ordered_json texts2(const std::string& base) {
 }
 
 ordered_json catalogItem(int i) {
-  static const char* classes[] = {"launcher", "skin", "ultimate", "elemental", "perk", "mission", "loot", "achievement", "action"};
+  static const char* classes[] = {"launcher", "skin", "ultimate",    "elemental", "perk",
+                                  "mission",  "loot", "achievement", "action"};
   static const char* types[] = {"locked", "unlocked"};
   std::string id = "item" + std::to_string(i);
   ordered_json states = ordered_json::array();
@@ -67,43 +68,54 @@ ordered_json titleData() {
   ordered_json levels = ordered_json::array(), avatars = ordered_json::array(), texts = ordered_json::array();
   ordered_json rewards = ordered_json::array(), components = ordered_json::array();
   for (int i = 0; i < 30; ++i) {
-    levels.push_back({{"id", i}, {"texts", texts2("Level " + std::to_string(i))}, {"minAmount", i * 1000},
+    levels.push_back({{"id", i},
+                      {"texts", texts2("Level " + std::to_string(i))},
+                      {"minAmount", i * 1000},
                       {"rewards", {"item" + std::to_string(i), "item" + std::to_string(i + 100)}}});
   }
   for (int i = 0; i < 14; ++i) {
-    avatars.push_back({{"id", (i < 10 ? "0" : "") + std::to_string(i)}, {"type", i % 2 ? "foreground" : "background"},
-                       {"url", "avatar" + std::to_string(i)}, {"texts", texts2("Avatar " + std::to_string(i))}});
+    avatars.push_back({{"id", (i < 10 ? "0" : "") + std::to_string(i)},
+                       {"type", i % 2 ? "foreground" : "background"},
+                       {"url", "avatar" + std::to_string(i)},
+                       {"texts", texts2("Avatar " + std::to_string(i))}});
   }
   for (int i = 0; i < 300; ++i) {
     texts.push_back({{"id", "screen.section.text" + std::to_string(i)},
-                     {"texts", {{{"locale", "en-US"}, {"localization", "Text number " + std::to_string(i) + " for ${playerId}"}},
-                                {{"locale", "es-ES"}, {"localization", "Texto número " + std::to_string(i)}}}}});
+                     {"texts",
+                      {{{"locale", "en-US"}, {"localization", "Text number " + std::to_string(i) + " for ${playerId}"}},
+                       {{"locale", "es-ES"}, {"localization", "Texto número " + std::to_string(i)}}}}});
   }
   for (int i = 0; i < 60; ++i) {
-    rewards.push_back(
-        {{"id", "item" + std::to_string(i)},
-         {"reward", {{"items", {{{"id", "item" + std::to_string(i)}, {"amount", 1}, {"repeat", "never"}}}},
-                     {"statistics", {{{"id", "total_points"}, {"amount", 100}}}}}},
-         {"required",
-          {{"type", "all"},
-           {"statistics", {{{"id", "best_points"}, {"minAmount", 500 + i}}}},
-           {"requiredItems", {{{"id", "mission0" + std::to_string(i % 9)}, {"minAmount", 1}, {"withinSame", "ride"}}}}}}});
+    rewards.push_back({{"id", "item" + std::to_string(i)},
+                       {"reward",
+                        {{"items", {{{"id", "item" + std::to_string(i)}, {"amount", 1}, {"repeat", "never"}}}},
+                         {"statistics", {{{"id", "total_points"}, {"amount", 100}}}}}},
+                       {"required",
+                        {{"type", "all"},
+                         {"statistics", {{{"id", "best_points"}, {"minAmount", 500 + i}}}},
+                         {"requiredItems",
+                          {{{"id", "mission0" + std::to_string(i % 9)}, {"minAmount", 1}, {"withinSame", "ride"}}}}}}});
   }
   for (int i = 0; i < 14; ++i) {
     ordered_json values = ordered_json::array();
     for (int v = 0; v < 10; ++v) values.push_back({{"id", v}, {"value", "item" + std::to_string(i * 10 + v)}});
-    components.push_back({{"component", "part" + std::to_string(i)}, {"startIndex", i * 2}, {"length", 2}, {"values", values}});
+    components.push_back(
+        {{"component", "part" + std::to_string(i)}, {"startIndex", i * 2}, {"length", 2}, {"values", values}});
   }
-  return {{"activeSeason", {{"id", "frostfall"}, {"texts", texts2("Frostfall")},
-                            {"dates", {{{"type", "start"}, {"month", 12}, {"day", 1}}, {{"type", "end"}, {"month", 2}, {"day", 28}}}}}},
+  return {{"activeSeason",
+           {{"id", "frostfall"},
+            {"texts", texts2("Frostfall")},
+            {"dates", {{{"type", "start"}, {"month", 12}, {"day", 1}}, {{"type", "end"}, {"month", 2}, {"day", 28}}}}}},
           {"images.avatars", avatars},
           {"defaultPlayerNamePrefixes", {{{"locale", "en-US"}, {"prefixes", {"Blaze", "Spark", "Nova"}}}}},
           {"gameHostUrl", "https://demo.invalid/game"},
           {"gameId", "blaster-demo"},
           {"leaderboards", {{{"id", "all"}, {"category", "points"}, {"isPrimary", true}, {"timeRange", "allTime"}}}},
           {"levels.total_points", levels},
-          {"limits", {{{"playersPerMobileDevice", 6}, {"perksPerPlayerLevel", {{{"limit", 1}, {"minLevel", 0}}, {{"limit", 4}, {"minLevel", 10}}}},
-                       {"artifactSyncTTL", 300}}}},
+          {"limits",
+           {{{"playersPerMobileDevice", 6},
+             {"perksPerPlayerLevel", {{{"limit", 1}, {"minLevel", 0}}, {{"limit", 4}, {"minLevel", 10}}}},
+             {"artifactSyncTTL", 300}}}},
           {"locale", "en-US"},
           {"locales", {{{"locale", "en-US"}, {"isDefault", true}}, {{"locale", "es-ES"}, {"isDefault", false}}}},
           {"rewards.items", rewards},
@@ -115,62 +127,83 @@ ordered_json titleData() {
 ordered_json leaderboardList(int offset) {
   ordered_json list = ordered_json::array();
   for (int i = 0; i < 100; ++i) {
-    list.push_back({{"avatarURL", "0102"}, {"displayName", "Player" + std::to_string(offset + i)},
-                    {"playerId", "6a1f0c3e9b2d4e5f" + std::to_string(offset + i)}, {"position", i + 1},
-                    {"statistics", {"total_points"}}, {"value", 100000 - i * 37}});
+    list.push_back({{"avatarURL", "0102"},
+                    {"displayName", "Player" + std::to_string(offset + i)},
+                    {"playerId", "6a1f0c3e9b2d4e5f" + std::to_string(offset + i)},
+                    {"position", i + 1},
+                    {"statistics", {"total_points"}},
+                    {"value", 100000 - i * 37}});
   }
   return list;
 }
 
 ordered_json leaderboards(int offset) {
-  return {{"allTime", leaderboardList(offset)}, {"daily", leaderboardList(offset + 100)}, {"seasonal", leaderboardList(offset + 200)}};
+  return {{"allTime", leaderboardList(offset)},
+          {"daily", leaderboardList(offset + 100)},
+          {"seasonal", leaderboardList(offset + 200)}};
 }
 
 ordered_json player(int p) {
   std::string id = "5f2e9c1d0b3a4c7e8d6f10" + std::to_string(p);
   ordered_json inventory = ordered_json::array();
   for (int i = 0; i < 300; ++i) {
-    inventory.push_back({{"class", "perk"}, {"id", "item" + std::to_string(i)}, {"count", 1 + i % 4}, {"created", "1768694407919"},
-                         {"instanceId", "83FE86F7D2130D" + std::to_string(i)}, {"name", "Item " + std::to_string(i)},
-                         {"customData", {{{"key", "state"}, {"value", 2}, {"lastUpdated", 1768694407919}, {"version", 0}}}}});
+    inventory.push_back(
+        {{"class", "perk"},
+         {"id", "item" + std::to_string(i)},
+         {"count", 1 + i % 4},
+         {"created", "1768694407919"},
+         {"instanceId", "83FE86F7D2130D" + std::to_string(i)},
+         {"name", "Item " + std::to_string(i)},
+         {"customData", {{{"key", "state"}, {"value", 2}, {"lastUpdated", 1768694407919}, {"version", 0}}}}});
   }
   ordered_json playerData = ordered_json::array(), viewed = ordered_json::array(), followees = ordered_json::array();
   for (const char* slot : {"launcher", "skins", "ultimate", "elemental", "perks", "mission"}) {
-    playerData.push_back({{"key", std::string("items.active.") + slot}, {"value", "[\"item1\",\"item2\"]"}, {"lastUpdated", 1768694407919}});
+    playerData.push_back({{"key", std::string("items.active.") + slot},
+                          {"value", "[\"item1\",\"item2\"]"},
+                          {"lastUpdated", 1768694407919}});
   }
   for (int i = 0; i < 200; ++i) viewed.push_back("item" + std::to_string(i));
   for (int i = 0; i < 20; ++i) {
-    followees.push_back({{"displayName", "Friend" + std::to_string(i)}, {"playerId", "f" + std::to_string(i)},
-                         {"profile", {{"avatarUrl", "0301"}, {"displayName", "Friend" + std::to_string(i)}, {"playerId", "f" + std::to_string(i)},
-                                      {"publisherId", "pub"}}}});
+    followees.push_back({{"displayName", "Friend" + std::to_string(i)},
+                         {"playerId", "f" + std::to_string(i)},
+                         {"profile",
+                          {{"avatarUrl", "0301"},
+                           {"displayName", "Friend" + std::to_string(i)},
+                           {"playerId", "f" + std::to_string(i)},
+                           {"publisherId", "pub"}}}});
   }
   ordered_json notifications = ordered_json::array();
   for (int i = 0; i < 30; ++i) {
-    notifications.push_back({{"type", "item_unlocked"}, {"description", "You unlocked item " + std::to_string(i)}, {"timestamp", 1768694407919 + i}});
+    notifications.push_back({{"type", "item_unlocked"},
+                             {"description", "You unlocked item " + std::to_string(i)},
+                             {"timestamp", 1768694407919 + i}});
   }
-  return {{"id", id},
-          {"state",
-           {{"displayName", "Player " + std::to_string(p)},
-            {"avatarURL", "0402"},
-            {"statistics", {{{"id", "total_points"}, {"amount", 5230}, {"version", 14}},
-                            {{"id", "best_points"}, {"amount", 1820}, {"version", 14}},
-                            {{"id", "last_points"}, {"amount", 760}, {"version", 14}}}},
-            {"inventoryItems", inventory},
-            {"_id", id},
-            {"playerId", id},
-            {"artifactIds", {"c56e8e53-b383-4bda-ac5c-8d8004c64cc" + std::to_string(p), "RB-7B748BC" + std::to_string(p)}},
-            {"syncControl", {{"pulled", 1768694407919}, {"updated", 1768694407919}, {"remoteUpdated", "2026-01-18T00:00:00Z"}}},
-            {"playerData", playerData},
-            {"metadata", {{"gameId", "blaster-demo"}, {"publisherId", "pub"}}}}},
-          {"isDirty", false},
-          {"activeMissionId", "mission03"},
-          {"viewedItemIds", viewed},
-          {"onlyFollowedLeaderboards", leaderboards(p * 1000)},
-          {"playerAroundLeaderboards", leaderboards(p * 1000 + 500)},
-          {"selectedItemIds", {"item1", "item2", "item3", "item4", "item5", "item6"}},
-          {"followees", followees},
-          {"notificationsData", {{"hasNewNotifications", true}, {"notifications", notifications}}},
-          {"lastLocalUpdateTime", 1768694407919}};
+  return {
+      {"id", id},
+      {"state",
+       {{"displayName", "Player " + std::to_string(p)},
+        {"avatarURL", "0402"},
+        {"statistics",
+         {{{"id", "total_points"}, {"amount", 5230}, {"version", 14}},
+          {{"id", "best_points"}, {"amount", 1820}, {"version", 14}},
+          {{"id", "last_points"}, {"amount", 760}, {"version", 14}}}},
+        {"inventoryItems", inventory},
+        {"_id", id},
+        {"playerId", id},
+        {"artifactIds", {"c56e8e53-b383-4bda-ac5c-8d8004c64cc" + std::to_string(p), "RB-7B748BC" + std::to_string(p)}},
+        {"syncControl",
+         {{"pulled", 1768694407919}, {"updated", 1768694407919}, {"remoteUpdated", "2026-01-18T00:00:00Z"}}},
+        {"playerData", playerData},
+        {"metadata", {{"gameId", "blaster-demo"}, {"publisherId", "pub"}}}}},
+      {"isDirty", false},
+      {"activeMissionId", "mission03"},
+      {"viewedItemIds", viewed},
+      {"onlyFollowedLeaderboards", leaderboards(p * 1000)},
+      {"playerAroundLeaderboards", leaderboards(p * 1000 + 500)},
+      {"selectedItemIds", {"item1", "item2", "item3", "item4", "item5", "item6"}},
+      {"followees", followees},
+      {"notificationsData", {{"hasNewNotifications", true}, {"notifications", notifications}}},
+      {"lastLocalUpdateTime", 1768694407919}};
 }
 
 struct Setup {
@@ -348,9 +381,12 @@ struct LabTap {
     facade->corvaneData() = std::make_unique<CorvaneData>(s.data);
     // The start-up's save watchers, as the Lab runs under them.
     game::InventoryItemController::clearWatchers();
-    game::InventoryItemController::subscribeToUpdateCompendiumWatchers([](const std::optional<int64_t>&) { game::MainController::save(); });
-    game::InventoryItemController::subscribeToUpdateSelectedItemWatchers([](const std::string&) { game::MainController::save(); });
-    game::InventoryItemController::subscribeToUpdateViewedItemWatchers([](const std::string&) { game::MainController::save(); });
+    game::InventoryItemController::subscribeToUpdateCompendiumWatchers(
+        [](const std::optional<int64_t>&) { game::MainController::save(); });
+    game::InventoryItemController::subscribeToUpdateSelectedItemWatchers(
+        [](const std::string&) { game::MainController::save(); });
+    game::InventoryItemController::subscribeToUpdateViewedItemWatchers(
+        [](const std::string&) { game::MainController::save(); });
     game::InventoryItemController::updateItemDictionary();
     s.runtime->runFrame();
     files->writes = 0;

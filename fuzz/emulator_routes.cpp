@@ -2,13 +2,13 @@
 // more requests), handed to the server's request processing without a socket. Every request must
 // get an answer without an exception escaping a handler, and every JSON answer must be JSON. Each
 // run starts from the same seeded database.
+#include <unistd.h>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,10 +70,12 @@ class Server final : public httplib::Server {
  public:
   bool serve(MemoryStream& stream) {
     bool closed = false;
-    return process_request(stream, stream.exhausted(), closed, [](httplib::Request& req) {
-      req.remote_addr = "127.0.0.1";
-      req.remote_port = 40000;
-    }) && !closed;
+    return process_request(stream, stream.exhausted(), closed,
+                           [](httplib::Request& req) {
+                             req.remote_addr = "127.0.0.1";
+                             req.remote_port = 40000;
+                           }) &&
+           !closed;
   }
 };
 
@@ -94,10 +96,8 @@ struct Emulator {
       if (!injected || injected->drop || !injected->status) return httplib::Server::HandlerResponse::Unhandled;
       injectedBody = true;
       res.status = *injected->status;
-      if (injected->body)
-        res.set_content(*injected->body, "application/json");
-      else
-        res.set_content(statusOnlyErrorBody(*injected->status, "InjectedFailure").dump(), "application/json");
+      if (injected->body) res.set_content(*injected->body, "application/json");
+      else res.set_content(statusOnlyErrorBody(*injected->status, "InjectedFailure").dump(), "application/json");
       return httplib::Server::HandlerResponse::Handled;
     });
     server.set_exception_handler([](const httplib::Request& req, httplib::Response&, std::exception_ptr e) {

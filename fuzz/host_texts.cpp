@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Two requests wait for the host's answer before the first text arrives.
     std::vector<engine::Task<NativeResponse>> requests;
-    requests.push_back(NativeBridge::getInstance().sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, "{}")));
-    requests.push_back(NativeBridge::getInstance().sendMessageAsync(GameletMessage(GameletMessageType::NFC_WRITE, "{}")));
+    requests.push_back(
+        NativeBridge::getInstance().sendMessageAsync(GameletMessage(GameletMessageType::NFC_READ, "{}")));
+    requests.push_back(
+        NativeBridge::getInstance().sendMessageAsync(GameletMessage(GameletMessageType::NFC_WRITE, "{}")));
 
     int frames = 0;
     auto frame = [&] {
@@ -88,14 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       runtime.runFrame();
       ++frames;
     };
-    fuzzing::eachPiece(std::string_view(reinterpret_cast<const char*>(data), size), '\x1e', [&](std::string_view piece) {
-      if (frames >= MAX_FRAMES) return;
-      if (piece.empty()) {
-        frame();
-      } else {
-        runtime.loop().postHostText(withPendingId(std::string(piece)));
-      }
-    });
+    fuzzing::eachPiece(std::string_view(reinterpret_cast<const char*>(data), size), '\x1e',
+                       [&](std::string_view piece) {
+                         if (frames >= MAX_FRAMES) return;
+                         if (piece.empty()) {
+                           frame();
+                         } else {
+                           runtime.loop().postHostText(withPendingId(std::string(piece)));
+                         }
+                       });
     for (int i = 0; i < 4; ++i) frame();
     // A request whose answer came completes with it; the others stay pending with their id.
     std::size_t pending = 0;

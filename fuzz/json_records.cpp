@@ -4,8 +4,8 @@
 // and what the writer makes of a record must read back to that record.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t asked = 0;
-  corvane::host::PipeReader pipe([&asked](const std::string&) { return std::string(ANSWERS[asked++ % std::size(ANSWERS)]); });
+  corvane::host::PipeReader pipe(
+      [&asked](const std::string&) { return std::string(ANSWERS[asked++ % std::size(ANSWERS)]); });
   int64_t loopMs = 0;
   int turns = 0;
   bool quit = false;

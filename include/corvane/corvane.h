@@ -214,7 +214,8 @@ CORVANE_API corvane_status corvane_device_set_acceleration(float x, float y, flo
 
 /* The gyroscope's rotation rate in radians per second; attitude is an array of four floats x, y,
  * z, w (a unit quaternion), or NULL to keep the last one (at first the identity). */
-CORVANE_API corvane_status corvane_device_set_gyroscope(float rate_x, float rate_y, float rate_z, const float* attitude);
+CORVANE_API corvane_status corvane_device_set_gyroscope(float rate_x, float rate_y, float rate_z,
+                                                        const float* attitude);
 
 /* The location permission as it now stands. */
 typedef enum corvane_location_permission {
@@ -229,9 +230,9 @@ CORVANE_API corvane_status corvane_device_set_location(int permission, int enabl
 
 /* The same with a reading: latitude -90 to 90 and longitude -180 to 180 in degrees, altitude in
  * metres, the accuracies in metres. The reading is stamped with the module's current time. */
-CORVANE_API corvane_status corvane_device_set_location_fix(int permission, int enabled_by_user,
-                                                           double latitude, double longitude, double altitude,
-                                                           float horizontal_accuracy, float vertical_accuracy);
+CORVANE_API corvane_status corvane_device_set_location_fix(int permission, int enabled_by_user, double latitude,
+                                                           double longitude, double altitude, float horizontal_accuracy,
+                                                           float vertical_accuracy);
 
 /* The cameras' next frames: width * height pixels of four bytes (red, green, blue, alpha), rows
  * top first, copied during the call; 1 to 8192 pixels on each side. */

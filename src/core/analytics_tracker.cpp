@@ -17,7 +17,8 @@ AnalyticEvent::AnalyticEvent(std::string eventType, json::Raw eventValue, std::o
       timestamp(Utility::nowTimestamp()) {}
 
 void AnalyticSender::sendAnalyticEvent(const AnalyticEvent& analyticEvent) {
-  NativeBridge::getInstance().sendMessage(GameletMessage(GameletMessageType::ANALYTIC_EVENT, json::writeCompact(analyticEvent)));
+  NativeBridge::getInstance().sendMessage(
+      GameletMessage(GameletMessageType::ANALYTIC_EVENT, json::writeCompact(analyticEvent)));
 }
 
 void DebugAnalyticSender::sendAnalyticEvent(const AnalyticEvent& analyticEvent) {

@@ -27,10 +27,9 @@ struct AnalyticEvent {
   int64_t timestamp = 0;
 
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("eventType", &AnalyticEvent::eventType),
-                           json::field("eventValue", &AnalyticEvent::eventValue),
-                           json::field("referrer", &AnalyticEvent::referrer),
-                           json::field("timestamp", &AnalyticEvent::timestamp));
+    return std::make_tuple(
+        json::field("eventType", &AnalyticEvent::eventType), json::field("eventValue", &AnalyticEvent::eventValue),
+        json::field("referrer", &AnalyticEvent::referrer), json::field("timestamp", &AnalyticEvent::timestamp));
   }
 
   // Stamped with the current time.
@@ -67,7 +66,8 @@ class IAnalyticsTracker {
 
 class AnalyticsTracker final : public IAnalyticsTracker {
  public:
-  explicit AnalyticsTracker(std::shared_ptr<IAnalyticSender> analyticSender) : analyticSender(std::move(analyticSender)) {}
+  explicit AnalyticsTracker(std::shared_ptr<IAnalyticSender> analyticSender)
+      : analyticSender(std::move(analyticSender)) {}
 
   void trackEvent(std::string eventType, json::Raw eventValue, std::optional<std::string> referrer) override;
   void trackGenericEvent(json::Raw eventValue, std::optional<std::string> referrer) override;

@@ -69,15 +69,15 @@ std::shared_ptr<Corvane> Corvane::initialize(const CorvaneConfig& config) {
     if (auto previous = newestFull().lock()) previous->writePendingSave();
     facade->generation_ = ++newestFullGeneration();
     newestFull() = facade;
-    facade->vantle_->setSessionTokenLookup([weak = std::weak_ptr<Corvane>(facade)](const std::string& playerId)
-                                              -> std::optional<std::string> {
-      auto self = weak.lock();
-      if (!self || !self->corvaneData_ || !self->corvaneData_->players) return std::nullopt;
-      for (const auto& player : *self->corvaneData_->players) {
-        if (player.state && player.state->playerId == playerId) return player.sessionToken;
-      }
-      return std::nullopt;
-    });
+    facade->vantle_->setSessionTokenLookup(
+        [weak = std::weak_ptr<Corvane>(facade)](const std::string& playerId) -> std::optional<std::string> {
+          auto self = weak.lock();
+          if (!self || !self->corvaneData_ || !self->corvaneData_->players) return std::nullopt;
+          for (const auto& player : *self->corvaneData_->players) {
+            if (player.state && player.state->playerId == playerId) return player.sessionToken;
+          }
+          return std::nullopt;
+        });
     NativeBridge::getInstance().setManager(facade);
   }
   currentFacade() = facade;

@@ -50,11 +50,11 @@ enum class CamType;
 namespace engine {
 struct Texture2D;
 struct LocationFix;
-}
+}  // namespace engine
 namespace engine::ui {
 class RawImage;
 class AspectRatioFitter;
-}
+}  // namespace engine::ui
 namespace facade {
 struct Internals;
 }
@@ -146,7 +146,9 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   engine::Task<NativeResponse> writeNFC(std::string payload);
   engine::Task<std::string> readStringFromNFC(std::string payload);
 
-  void subscribeToUpdatedTitleData(WatcherCallback<TitleData> watcher) { updatedTitleDataWatchers_.add(std::move(watcher)); }
+  void subscribeToUpdatedTitleData(WatcherCallback<TitleData> watcher) {
+    updatedTitleDataWatchers_.add(std::move(watcher));
+  }
   void subscribeToUpdatedCatalog(WatcherCallback<std::vector<CatalogItem>> watcher) {
     updatedCatalogWatchers_.add(std::move(watcher));
   }
@@ -216,12 +218,15 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
                                                                    std::optional<std::string> newAvatar);
   engine::Task<ApiResult<PlayerState>> setPlayerAvatarByArtifactId(const PlayerData& player,
                                                                    std::optional<std::string> newAvatar);
-  engine::Task<ApiResult<PlayerState>> setPlayerDataByArtifactId(std::string artifactId, std::vector<KeyValueData> data);
+  engine::Task<ApiResult<PlayerState>> setPlayerDataByArtifactId(std::string artifactId,
+                                                                 std::vector<KeyValueData> data);
   engine::Task<ApiResult<PlayerState>> setPlayerDataByArtifactId(const PlayerState& playerState,
                                                                  std::vector<KeyValueData> data);
   // Also stores the returned state on the local player and saves.
-  engine::Task<ApiResult<PlayerState>> setPlayerDataByArtifactId(const PlayerData& player, std::vector<KeyValueData> data);
-  engine::Task<ApiResult<PlayerState>> grantItemsToPlayerByArtifactId(std::string artifactId, std::vector<ItemData> items);
+  engine::Task<ApiResult<PlayerState>> setPlayerDataByArtifactId(const PlayerData& player,
+                                                                 std::vector<KeyValueData> data);
+  engine::Task<ApiResult<PlayerState>> grantItemsToPlayerByArtifactId(std::string artifactId,
+                                                                      std::vector<ItemData> items);
   // The state and player forms also store the returned state on the local player (no save).
   engine::Task<ApiResult<PlayerState>> grantItemsToPlayerByArtifactId(const PlayerState& playerState,
                                                                       std::vector<ItemData> items);
@@ -261,7 +266,8 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
   void updatePlayerFolloweesLocally(int index, std::vector<FolloweeData> followees, bool forceSave);
   void updatePlayerFolloweesLocally(const PlayerData& player, std::vector<FolloweeData> followees, bool forceSave);
   engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFolloweesByIndex(int index, bool forceSave);
-  engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFolloweesByPlayerId(std::string playerId, bool forceSave);
+  engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFolloweesByPlayerId(std::string playerId,
+                                                                                   bool forceSave);
   engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFolloweesByArtifactId(std::string artifactId,
                                                                                      bool forceSave);
   engine::Task<ApiResult<std::vector<FolloweeData>>> syncPlayerFollowees(const PlayerData& player, bool forceSave);
@@ -299,10 +305,12 @@ class Corvane : public INativeMessageManager, public std::enable_shared_from_thi
                                                                                  std::string statisticName);
   engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getFolloweesLeaderboard(const PlayerData& player,
                                                                                  std::string statisticName);
-  engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllLeaderboards(std::string artifactId, std::string statisticName);
+  engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllLeaderboards(std::string artifactId,
+                                                                      std::string statisticName);
   engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllLeaderboards(const PlayerState& playerState,
                                                                       std::string statisticName);
-  engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllLeaderboards(const PlayerData& player, std::string statisticName);
+  engine::Task<ApiResult<LeaderboardTimeframeSet>> getAllLeaderboards(const PlayerData& player,
+                                                                      std::string statisticName);
   engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getAllTimeTopLeaderboard();
   engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getDailyTopLeaderboard();
   engine::Task<ApiResult<std::vector<LeaderboardEntry>>> getSeasonalTopLeaderboard();

@@ -12,7 +12,9 @@ namespace corvane {
 
 struct PersistenceConfig {
   std::optional<std::string> dataFile;
-  static constexpr auto jsonFields() { return std::make_tuple(json::field("LOCAL_DATA_FILE", &PersistenceConfig::dataFile)); }
+  static constexpr auto jsonFields() {
+    return std::make_tuple(json::field("LOCAL_DATA_FILE", &PersistenceConfig::dataFile));
+  }
 };
 
 struct VantleConfig {
@@ -64,7 +66,8 @@ struct CDNSeasonalOverride {
   std::optional<std::string> end;
   std::optional<std::string> value;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("start", &CDNSeasonalOverride::start), json::field("end", &CDNSeasonalOverride::end),
+    return std::make_tuple(json::field("start", &CDNSeasonalOverride::start),
+                           json::field("end", &CDNSeasonalOverride::end),
                            json::field("value", &CDNSeasonalOverride::value));
   }
 };
@@ -96,11 +99,11 @@ struct CorvaneConfig {
   std::optional<LeaderboardConfig> leaderboard;
   std::optional<HardwareAccessConfig> hardwareAccess;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("persistence", &CorvaneConfig::persistence), json::field("vantle", &CorvaneConfig::vantle),
-                           json::field("gameAssets", &CorvaneConfig::gameAssets),
-                           json::field("talerisApi", &CorvaneConfig::talerisApi),
-                           json::field("leaderboard", &CorvaneConfig::leaderboard),
-                           json::field("hardwareAccess", &CorvaneConfig::hardwareAccess));
+    return std::make_tuple(
+        json::field("persistence", &CorvaneConfig::persistence), json::field("vantle", &CorvaneConfig::vantle),
+        json::field("gameAssets", &CorvaneConfig::gameAssets), json::field("talerisApi", &CorvaneConfig::talerisApi),
+        json::field("leaderboard", &CorvaneConfig::leaderboard),
+        json::field("hardwareAccess", &CorvaneConfig::hardwareAccess));
   }
 };
 
@@ -110,7 +113,8 @@ struct InitialLoad {
   std::optional<std::string> talerisId;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("corvaneConfig", &InitialLoad::corvaneConfig),
-                           json::field("sceneName", &InitialLoad::sceneName), json::field("talerisId", &InitialLoad::talerisId));
+                           json::field("sceneName", &InitialLoad::sceneName),
+                           json::field("talerisId", &InitialLoad::talerisId));
   }
 };
 

@@ -23,12 +23,9 @@ constexpr Timeframe TIMEFRAMES[] = {Timeframe::AllTime, Timeframe::Daily, Timefr
 
 Slot slotOf(Timeframe timeframe) {
   switch (timeframe) {
-    case Timeframe::AllTime:
-      return &LeaderboardTypeSet::allTime;
-    case Timeframe::Daily:
-      return &LeaderboardTypeSet::daily;
-    case Timeframe::Seasonal:
-      break;
+    case Timeframe::AllTime: return &LeaderboardTypeSet::allTime;
+    case Timeframe::Daily: return &LeaderboardTypeSet::daily;
+    case Timeframe::Seasonal: break;
   }
   return &LeaderboardTypeSet::seasonal;
 }
@@ -36,12 +33,9 @@ Slot slotOf(Timeframe timeframe) {
 std::optional<std::string> statisticOf(const Corvane& self, Timeframe timeframe) {
   if (!self.leaderboardConfig()) return std::nullopt;
   switch (timeframe) {
-    case Timeframe::AllTime:
-      return self.leaderboardConfig()->allTimeID;
-    case Timeframe::Daily:
-      return self.leaderboardConfig()->dailyID;
-    case Timeframe::Seasonal:
-      break;
+    case Timeframe::AllTime: return self.leaderboardConfig()->allTimeID;
+    case Timeframe::Daily: return self.leaderboardConfig()->dailyID;
+    case Timeframe::Seasonal: break;
   }
   return self.leaderboardConfig()->seasonalID;
 }
@@ -204,7 +198,9 @@ Result<LeaderboardTimeframeSet> Corvane::getAllLeaderboards(const PlayerData& pl
 Result<Entries> Corvane::getAllTimeTopLeaderboard() {
   return getTopLeaderboard(statisticOf(*this, Timeframe::AllTime).value_or(""));
 }
-Result<Entries> Corvane::getDailyTopLeaderboard() { return getTopLeaderboard(statisticOf(*this, Timeframe::Daily).value_or("")); }
+Result<Entries> Corvane::getDailyTopLeaderboard() {
+  return getTopLeaderboard(statisticOf(*this, Timeframe::Daily).value_or(""));
+}
 Result<Entries> Corvane::getSeasonalTopLeaderboard() {
   return getTopLeaderboard(statisticOf(*this, Timeframe::Seasonal).value_or(""));
 }

@@ -51,8 +51,8 @@ PlayerData* entryCarrying(Corvane& facade, int index, const std::optional<std::s
 void adoptState(Corvane& facade, PlayerData& player, PlayerState state) {
   const auto oldId = player.state ? player.state->playerId : std::nullopt;
   if (state.playerId && state.gameProviderObjectVersion) {
-    auto [seen, first] =
-        Internals::adoptedStateVersions(facade).try_emplace(*state.playerId, *state.gameProviderObjectVersion);
+    auto [seen, first] = Internals::adoptedStateVersions(facade).try_emplace(*state.playerId,
+                                                                             *state.gameProviderObjectVersion);
     if (!first) {
       if (*state.gameProviderObjectVersion < seen->second && oldId == state.playerId) {
         engine::log::info("an older state of player " + *state.playerId + " (change " +
@@ -86,7 +86,8 @@ std::string describe(const ErrorResponse& error) {
     const std::string name = error.error ? error.error->name.value_or("") : "";
     const std::string message = error.error ? error.error->message.value_or("") : "";
     const std::string detail = name + (!name.empty() && !message.empty() ? ": " : "") + message;
-    if (name.empty() || name == "ConnectionError") return "no HTTP answer" + (detail.empty() ? "" : " (" + detail + ")");
+    if (name.empty() || name == "ConnectionError")
+      return "no HTTP answer" + (detail.empty() ? "" : " (" + detail + ")");
     return detail;
   }
   std::string text = "HTTP " + std::to_string(error.httpCode);
@@ -148,7 +149,8 @@ bool isPending(const CorvaneData& data, WearableChange change, const std::string
                              [&](const PendingWearable& e) { return samePending(e, guestId, artifactId); });
 }
 
-void forgetPending(CorvaneData& data, WearableChange change, const std::string& guestId, const std::string& artifactId) {
+void forgetPending(CorvaneData& data, WearableChange change, const std::string& guestId,
+                   const std::string& artifactId) {
   auto& list = pendingOf(data, change);
   if (!list) return;
   std::erase_if(*list, [&](const PendingWearable& e) { return samePending(e, guestId, artifactId); });
@@ -157,7 +159,8 @@ void forgetPending(CorvaneData& data, WearableChange change, const std::string& 
 }
 
 // The latest wish for an artifact wins: assigning it again cancels a pending removal and back.
-void recordPending(CorvaneData& data, WearableChange change, const std::string& guestId, const std::string& artifactId) {
+void recordPending(CorvaneData& data, WearableChange change, const std::string& guestId,
+                   const std::string& artifactId) {
   forgetPending(data, change == WearableChange::Assign ? WearableChange::Unassign : WearableChange::Assign, guestId,
                 artifactId);
   if (isPending(data, change, guestId, artifactId)) return;
@@ -181,8 +184,9 @@ engine::Task<bool> sendWearableChange(std::shared_ptr<Corvane> self, WearableCha
     forgetPending(data, change, guestId, artifactId);
   } else {
     const bool again = isPending(data, change, guestId, artifactId);
-    engine::log::error(std::string(assign ? "Could not assign wearable " : "Could not unassign wearable ") + artifactId +
-                       (assign ? " to" : " from") + " Taleris ID " + guestId + ": " + facade::describe(*outcome.error) +
+    engine::log::error(std::string(assign ? "Could not assign wearable " : "Could not unassign wearable ") +
+                       artifactId + (assign ? " to" : " from") + " Taleris ID " + guestId + ": " +
+                       facade::describe(*outcome.error) +
                        (again ? "; it is sent again at the next roster rebuild" : ""));
   }
   co_return landed;
@@ -416,11 +420,13 @@ engine::Task<void> removePlayerFlow(std::shared_ptr<Corvane> self, std::optional
     const bool activeStays = std::any_of(players.begin(), players.end(), [&](const PlayerData& p) {
       return !leaves(p) && p.state && data.activePlayerId && p.state->playerId == data.activePlayerId;
     });
-    const bool activeWasRemoved = data.activePlayerId && (data.activePlayerId == playerId ||
-                                                          std::any_of(players.begin(), players.end(), [&](const PlayerData& p) {
-                                                            return leaves(p) && p.state && p.state->playerId == data.activePlayerId;
-                                                          }));
-    if (activeWasRemoved && !activeStays) data.activePlayerId = successor->state ? successor->state->playerId : std::nullopt;
+    const bool activeWasRemoved = data.activePlayerId &&
+                                  (data.activePlayerId == playerId ||
+                                   std::any_of(players.begin(), players.end(), [&](const PlayerData& p) {
+                                     return leaves(p) && p.state && p.state->playerId == data.activePlayerId;
+                                   }));
+    if (activeWasRemoved && !activeStays)
+      data.activePlayerId = successor->state ? successor->state->playerId : std::nullopt;
   };
 
   chooseSuccessor();
@@ -486,7 +492,9 @@ engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer(std::string
   co_return created;
 }
 
-engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer() { return createPlayer(Utility::getRandomValue()); }
+engine::Task<ApiResult<PlayerCreatedResponse>> Corvane::createPlayer() {
+  return createPlayer(Utility::getRandomValue());
+}
 
 engine::Task<ApiResult<PlayerState>> Corvane::createAndGetPlayerState(bool forceSave) {
   auto self = shared_from_this();
@@ -553,7 +561,8 @@ engine::Task<ApiResult<PlayerData>> addNewPlayerFlow(std::shared_ptr<Corvane> se
   self->save();
   // A refresh may have changed the roster while the identity service answered.
   const PlayerData* player = created.value->playerId ? self->getPlayerByPlayerId(*created.value->playerId) : nullptr;
-  if (!player) co_return ApiResult<PlayerData>::failure(ErrorResponse::local(0, "PlayerNotFound", facade::PLAYER_NOT_FOUND));
+  if (!player)
+    co_return ApiResult<PlayerData>::failure(ErrorResponse::local(0, "PlayerNotFound", facade::PLAYER_NOT_FOUND));
   co_return ApiResult<PlayerData>::success(*player);
 }
 

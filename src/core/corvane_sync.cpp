@@ -51,7 +51,8 @@ Result<PlayerState> setPlayerDataFlow(std::shared_ptr<Corvane> self, std::string
 Result<PlayerState> grantItemsFlow(std::shared_ptr<Corvane> self, std::string artifactId, std::vector<ItemData> items) {
   auto granted = co_await self->grantItemsToPlayerByArtifactId(artifactId, std::move(items));
   if (granted.value) {
-    if (PlayerData* player = self->getPlayerByArtifactId(artifactId)) facade::adoptState(*self, *player, *granted.value);
+    if (PlayerData* player = self->getPlayerByArtifactId(artifactId))
+      facade::adoptState(*self, *player, *granted.value);
   }
   co_return granted;
 }
@@ -87,7 +88,8 @@ Result<Followees> followByNameFlow(std::shared_ptr<Corvane> self, std::optional<
   if (!found.value || found.value->empty()) co_return ApiResult<Followees>::success({});
   if (!artifactId) throw engine::TaskError(NO_ARTIFACT_ID);
   auto followed = co_await self->vantle()->followPlayer(artifactId, found.value->front().playerId);
-  if (followed.value) self->updatePlayerFolloweesLocally(self->getPlayerIndexByArtifactId(*artifactId), *followed.value, forceSave);
+  if (followed.value)
+    self->updatePlayerFolloweesLocally(self->getPlayerIndexByArtifactId(*artifactId), *followed.value, forceSave);
   co_return followed;
 }
 
@@ -112,7 +114,8 @@ Result<PlayerState> syncProfileFlow(std::shared_ptr<Corvane> self, std::string a
 
 // ---- Remote calls by artifact id ---------------------------------------------------------------
 
-Result<PlayerState> Corvane::setPlayerNameByArtifactId(std::string artifactId, std::optional<std::string> newPlayerName) {
+Result<PlayerState> Corvane::setPlayerNameByArtifactId(std::string artifactId,
+                                                       std::optional<std::string> newPlayerName) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "setPlayerNameByArtifactId");
   co_return co_await vantle_->setPlayerName(artifactId, newPlayerName);
@@ -125,7 +128,8 @@ Result<PlayerState> Corvane::setPlayerNameByArtifactId(const PlayerState& player
   return setPlayerNameByArtifactId(std::move(*artifactId), std::move(newPlayerName));
 }
 
-Result<PlayerState> Corvane::setPlayerNameByArtifactId(const PlayerData& player, std::optional<std::string> newPlayerName) {
+Result<PlayerState> Corvane::setPlayerNameByArtifactId(const PlayerData& player,
+                                                       std::optional<std::string> newPlayerName) {
   if (!player.state) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
   return setPlayerNameByArtifactId(*player.state, std::move(newPlayerName));
 }
@@ -143,7 +147,8 @@ Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(const PlayerState& play
   return setPlayerAvatarByArtifactId(std::move(*artifactId), std::move(newAvatar));
 }
 
-Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(const PlayerData& player, std::optional<std::string> newAvatar) {
+Result<PlayerState> Corvane::setPlayerAvatarByArtifactId(const PlayerData& player,
+                                                         std::optional<std::string> newAvatar) {
   if (!player.state) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
   return setPlayerAvatarByArtifactId(*player.state, std::move(newAvatar));
 }
@@ -175,7 +180,8 @@ Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(std::string artifact
   co_return co_await vantle_->grantItemsToPlayer(artifactId, items);
 }
 
-Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(const PlayerState& playerState, std::vector<ItemData> items) {
+Result<PlayerState> Corvane::grantItemsToPlayerByArtifactId(const PlayerState& playerState,
+                                                            std::vector<ItemData> items) {
   auto artifactId = playerState.getLastArtifactId();
   if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
   return grantItemsFlow(shared_from_this(), std::move(*artifactId), std::move(items));
@@ -346,9 +352,11 @@ void Corvane::updatePlayerFolloweesLocally(int index, std::vector<FolloweeData> 
   if (forceSave) save();
 }
 
-void Corvane::updatePlayerFolloweesLocally(const PlayerData& player, std::vector<FolloweeData> followees, bool forceSave) {
+void Corvane::updatePlayerFolloweesLocally(const PlayerData& player, std::vector<FolloweeData> followees,
+                                           bool forceSave) {
   const auto artifactId = player.getArtifactId();
-  updatePlayerFolloweesLocally(artifactId ? getPlayerIndexByArtifactId(*artifactId) : -1, std::move(followees), forceSave);
+  updatePlayerFolloweesLocally(artifactId ? getPlayerIndexByArtifactId(*artifactId) : -1, std::move(followees),
+                               forceSave);
 }
 
 Result<Followees> Corvane::syncPlayerFolloweesByIndex(int index, bool forceSave) {
@@ -413,7 +421,8 @@ Result<Followees> Corvane::syncUnfollowPlayerToRemote(const PlayerData& player, 
 
 // ---- Name and avatar ---------------------------------------------------------------------------
 
-Result<PlayerState> Corvane::syncPlayerNameToRemote(const PlayerData& player, std::string newPlayerName, bool forceSave) {
+Result<PlayerState> Corvane::syncPlayerNameToRemote(const PlayerData& player, std::string newPlayerName,
+                                                    bool forceSave) {
   auto artifactId = player.getArtifactId();
   if (!artifactId) return failedTask<ApiResult<PlayerState>>(NO_ARTIFACT_ID);
   return syncProfileFlow(shared_from_this(), std::move(*artifactId), std::move(newPlayerName), ProfileField::Name,
@@ -434,7 +443,8 @@ engine::Task<void> Corvane::syncPlayers(bool forceSave) {
   if (forceSave) save();
 }
 
-Result<json::Raw> Corvane::sendNubraAnalytic(std::optional<std::string> artifactId, json::OrderedMap<std::string> customValues) {
+Result<json::Raw> Corvane::sendNubraAnalytic(std::optional<std::string> artifactId,
+                                             json::OrderedMap<std::string> customValues) {
   auto self = shared_from_this();
   facade::requireBackend(*this, "sendNubraAnalytic");
   co_return co_await vantle_->sendNubraAnalytic(artifactId, customValues);

@@ -32,12 +32,14 @@ struct Utility {
   // "Z" or an offset, which is taken at its true UTC instant), and the en-US forms "6/1/2024" and
   // "6/1/2024 10:00:00 AM". A text without a zone counts as UTC. Throws DateParseError otherwise.
   static DateTime stringToDateTime(std::string_view dateString);
-  static int64_t stringToTimestamp(std::string_view dateString) { return dateTimeToTimestamp(stringToDateTime(dateString)); }
+  static int64_t stringToTimestamp(std::string_view dateString) {
+    return dateTimeToTimestamp(stringToDateTime(dateString));
+  }
 
   // Entries of both maps, the first map winning on equal keys. An absent map yields the other.
   template <class V>
   static std::optional<json::OrderedMap<V>> getUnionOfDictionaries(const std::optional<json::OrderedMap<V>>& d1,
-                                                             const std::optional<json::OrderedMap<V>>& d2) {
+                                                                   const std::optional<json::OrderedMap<V>>& d2) {
     if (!d2) return d1;
     if (!d1) return d2;
     json::OrderedMap<V> out = *d1;

@@ -55,9 +55,7 @@ void setSink(LogSink sink) { currentSink() = std::move(sink); }
 }  // namespace log
 
 LogCapture::LogCapture() : previous_(currentSink()) {
-  currentSink() = [this](LogLevel level, std::string_view text) {
-    entries_.push_back({level, std::string(text)});
-  };
+  currentSink() = [this](LogLevel level, std::string_view text) { entries_.push_back({level, std::string(text)}); };
 }
 
 LogCapture::~LogCapture() { currentSink() = std::move(previous_); }

@@ -143,7 +143,8 @@ bool MainLoop::waitForActivity(int64_t atMostMs) {
   }
   int ready = 0;
   if (timeoutMs > 0 || !fds.empty()) {
-    ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(std::min<int64_t>(timeoutMs, INT_MAX)));
+    ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()),
+                   static_cast<int>(std::min<int64_t>(timeoutMs, INT_MAX)));
     // A signal only ends the wait early; the sources are handled all the same.
     if (ready < 0 && errno == EINTR) ready = 0;
   }

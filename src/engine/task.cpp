@@ -65,8 +65,6 @@ std::string describe(const std::exception_ptr& error) {
   }
 }
 
-void reportUnhandled(const std::exception_ptr& error) {
-  log::error("Unhandled error: " + describe(error));
-}
+void reportUnhandled(const std::exception_ptr& error) { log::error("Unhandled error: " + describe(error)); }
 
 }  // namespace corvane::engine::detail

@@ -275,16 +275,13 @@ class CompletionSource {
   bool done() const { return state_->done; }
 
   template <class U = T>
-    requires(!std::is_void_v<U>)
-  bool setResult(U value) {
+  requires(!std::is_void_v<U>) bool setResult(U value) {
     if (state_->done) return false;
     state_->value.emplace(std::move(value));
     state_->finish();
     return true;
   }
-  bool setResult()
-    requires std::is_void_v<T>
-  {
+  bool setResult() requires std::is_void_v<T> {
     if (state_->done) return false;
     state_->value.emplace();
     state_->finish();

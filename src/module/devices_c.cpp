@@ -25,8 +25,7 @@ corvane::engine::DeviceServices* devices() {
   return corvane::engine::Runtime::exists() ? &corvane::engine::Runtime::current().devices() : nullptr;
 }
 
-corvane_status feedLocation(int permission, int enabledByUser,
-                            std::optional<corvane::engine::LocationFix> reading) {
+corvane_status feedLocation(int permission, int enabledByUser, std::optional<corvane::engine::LocationFix> reading) {
   auto* d = devices();
   if (!d) return CORVANE_ERROR_NOT_RUNNING;
   if (permission < CORVANE_LOCATION_GRANTED || permission > CORVANE_LOCATION_PENDING) return CORVANE_ERROR_BAD_ARGUMENT;
@@ -70,12 +69,12 @@ corvane_status corvane_device_set_gyroscope(float rate_x, float rate_y, float ra
 }
 
 corvane_status corvane_device_set_location(int permission, int enabled_by_user) {
-  return guarded("corvane_device_set_location", [=] { return feedLocation(permission, enabled_by_user, std::nullopt); });
+  return guarded("corvane_device_set_location",
+                 [=] { return feedLocation(permission, enabled_by_user, std::nullopt); });
 }
 
-corvane_status corvane_device_set_location_fix(int permission, int enabled_by_user,
-                                               double latitude, double longitude, double altitude,
-                                               float horizontal_accuracy, float vertical_accuracy) {
+corvane_status corvane_device_set_location_fix(int permission, int enabled_by_user, double latitude, double longitude,
+                                               double altitude, float horizontal_accuracy, float vertical_accuracy) {
   return guarded("corvane_device_set_location_fix", [=] {
     if (!devices()) return CORVANE_ERROR_NOT_RUNNING;
     if (!finite({latitude, longitude, altitude, horizontal_accuracy, vertical_accuracy}) || std::fabs(latitude) > 90 ||
@@ -83,9 +82,9 @@ corvane_status corvane_device_set_location_fix(int permission, int enabled_by_us
       return CORVANE_ERROR_BAD_ARGUMENT;
     }
     const double now = static_cast<double>(corvane::engine::Runtime::current().clock().unixMs()) / 1000.0;
-    return feedLocation(permission, enabled_by_user,
-                        corvane::engine::LocationFix{latitude, longitude, altitude, horizontal_accuracy,
-                                                     vertical_accuracy, now});
+    return feedLocation(
+        permission, enabled_by_user,
+        corvane::engine::LocationFix{latitude, longitude, altitude, horizontal_accuracy, vertical_accuracy, now});
   });
 }
 

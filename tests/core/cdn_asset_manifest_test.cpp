@@ -55,5 +55,6 @@ TEST(CDNAssetManifest, UnreadableWindowIsSkippedWithAWarning) {
 #include <regex>
 
 TEST(CDNHelper, NowDateTimeIsMonthDayYearUnderscoreTime) {
-  EXPECT_TRUE(std::regex_match(corvane::CDNHelper::NowDateTime(), std::regex("^[01][0-9][0-3][0-9][0-9]{4}_[0-2][0-9][0-5][0-9][0-5][0-9]$")));
+  EXPECT_TRUE(std::regex_match(corvane::CDNHelper::NowDateTime(),
+                               std::regex("^[01][0-9][0-3][0-9][0-9]{4}_[0-2][0-9][0-5][0-9][0-5][0-9]$")));
 }

@@ -18,10 +18,9 @@ class FacadeDevicesTest : public testing::FacadeFixture {};
 TEST_F(FacadeDevicesTest, GPSOperationsAreRefusedWhenTheConfigurationLeavesGPSOff) {
   auto facade = Corvane::initialize(testing::offlineConfig());
   EXPECT_FALSE(facade->gps());
-  for (auto& operation : std::vector<std::function<void()>>{[&] { facade->getGPS(); }, [&] { facade->isGPSEnabled(); },
-                                                            [&] { facade->getGPSStatus(); },
-                                                            [&] { facade->getCurrentLocation(); },
-                                                            [&] { facade->stopGPS(); }}) {
+  for (auto& operation : std::vector<std::function<void()>>{
+           [&] { facade->getGPS(); }, [&] { facade->isGPSEnabled(); }, [&] { facade->getGPSStatus(); },
+           [&] { facade->getCurrentLocation(); }, [&] { facade->stopGPS(); }}) {
     try {
       operation();
       ADD_FAILURE() << "a GPS operation went through";
@@ -57,7 +56,8 @@ TEST_F(FacadeDevicesTest, MotionAndQRPassThrough) {
 
   auto reader = facade->createQRReader(nullptr, nullptr, CamType::back);
   reader->startScanning(30);
-  runtime.devices().cameras->setFrame(std::make_shared<engine::Texture2D>(facade->getQRTexture("RB-74BABBAD", 256, 256)));
+  runtime.devices().cameras->setFrame(
+      std::make_shared<engine::Texture2D>(facade->getQRTexture("RB-74BABBAD", 256, 256)));
   reader->updateWithFeed();
   EXPECT_EQ(reader->getReadValue(), "RB-74BABBAD");
 }

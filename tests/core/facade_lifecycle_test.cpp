@@ -307,7 +307,8 @@ TEST_F(RunningGameTest, AMalformedInitialLoadKeepsTheRunningFacadeAndItsSaves) {
     EXPECT_FALSE(running->isReplaced());
     EXPECT_EQ(SceneController::instance->scenesLoaded, stack) << "no scene is opened";
     bool refusalLogged = false;
-    for (const auto& text : log.texts(LogLevel::Error)) refusalLogged = refusalLogged || text.find(c.logged) != std::string::npos;
+    for (const auto& text : log.texts(LogLevel::Error))
+      refusalLogged = refusalLogged || text.find(c.logged) != std::string::npos;
     EXPECT_TRUE(refusalLogged);
 
     running->getCorvaneData().activePlayerId = c.name;
@@ -377,7 +378,8 @@ class SecondInitialLoadTest : public testing::RuntimeFixture {
   }
   // Starts the handling of an "INITIAL_LOAD" against the emulator; the facade it built is kept.
   engine::Task<void> initialLoad(const testing::EmulatorHarness& emulator, const std::string& guest) {
-    auto handling = NativeBridge::getInstance().receiveMessage(initialLoadText(testing::liveConfig(emulator), "Game", guest));
+    auto handling = NativeBridge::getInstance().receiveMessage(
+        initialLoadText(testing::liveConfig(emulator), "Game", guest));
     facades.push_back(Corvane::getInstance());
     return handling;
   }

@@ -69,7 +69,8 @@ TEST(Utility, UnionKeepsTheFirstMapsValues) {
   EXPECT_EQ(*u, (json::OrderedMap<int>{{"a", 1}, {"b", 2}, {"c", 4}}));
   EXPECT_EQ(Utility::getUnionOfDictionaries(a, std::optional<json::OrderedMap<int>>{}), a);
   EXPECT_EQ(Utility::getUnionOfDictionaries(std::optional<json::OrderedMap<int>>{}, b), b);
-  EXPECT_FALSE(Utility::getUnionOfDictionaries(std::optional<json::OrderedMap<int>>{}, std::optional<json::OrderedMap<int>>{}));
+  EXPECT_FALSE(
+      Utility::getUnionOfDictionaries(std::optional<json::OrderedMap<int>>{}, std::optional<json::OrderedMap<int>>{}));
 }
 
 TEST(Observer, CallsInOrderAndStopsAtTheFirstError) {

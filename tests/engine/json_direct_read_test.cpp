@@ -76,11 +76,12 @@ struct Rich {
         json::field("text", &Rich::text), json::field("flag", &Rich::flag), json::field("small", &Rich::small),
         json::field("big", &Rich::big), json::field("huge", &Rich::huge), json::field("ratio", &Rich::ratio),
         json::field("lenient", &Rich::lenient, json::Lenient), json::field("byte", &Rich::byte),
-        json::field("tone", &Rich::tone, json::EnumByName), json::field("maybeTone", &Rich::maybeTone, json::EnumByName),
-        json::field("plainTone", &Rich::plainTone), json::field("tags", &Rich::tags), json::field("slots", &Rich::slots),
-        json::field("leaves", &Rich::leaves), json::field("leaf", &Rich::leaf), json::field("ordered", &Rich::ordered),
-        json::field("sorted", &Rich::sorted), json::field("raw", &Rich::raw), json::field("raws", &Rich::raws),
-        json::field("bits", &Rich::bits), json::field("twins", &Rich::twins));
+        json::field("tone", &Rich::tone, json::EnumByName),
+        json::field("maybeTone", &Rich::maybeTone, json::EnumByName), json::field("plainTone", &Rich::plainTone),
+        json::field("tags", &Rich::tags), json::field("slots", &Rich::slots), json::field("leaves", &Rich::leaves),
+        json::field("leaf", &Rich::leaf), json::field("ordered", &Rich::ordered), json::field("sorted", &Rich::sorted),
+        json::field("raw", &Rich::raw), json::field("raws", &Rich::raws), json::field("bits", &Rich::bits),
+        json::field("twins", &Rich::twins));
   }
   bool operator==(const Rich&) const = default;
 };
@@ -139,7 +140,8 @@ Rich richRecord() {
   r.plainTone = Tone::Unknown;
   r.tags = std::vector<std::string>{"", "a", std::string("nul\0inside", 10)};
   r.slots = std::vector<std::optional<int32_t>>{1, std::nullopt, -3};
-  r.leaves = std::vector<Leaf>{{"one", 1, json::Raw{R"({"deep":[1,2.5,"x",null,true]})"}}, {std::nullopt, 0, std::nullopt}};
+  r.leaves = std::vector<Leaf>{{"one", 1, json::Raw{R"({"deep":[1,2.5,"x",null,true]})"}},
+                               {std::nullopt, 0, std::nullopt}};
   r.leaf = Leaf{"solo", 9, json::Raw{"\"text\""}};
   r.ordered = json::OrderedMap<int32_t>{{"z", 1}, {"a", 2}};
   r.sorted = std::map<std::string, Leaf>{{"k", Leaf{"v", 2, json::Raw{"[]"}}}};

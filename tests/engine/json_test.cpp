@@ -180,18 +180,12 @@ TEST(JsonRead, WrongKindsAreErrorsNamingThePlace) {
     const char* where;
   };
   const Case cases[] = {
-      {R"({"_id":{"a":1}})", "$._id"},
-      {R"({"flag":"true"})", "$.flag"},
-      {R"({"stamp":"12"})", "$.stamp"},
-      {R"({"level":1.5})", "$.level"},
-      {R"({"level":3000000000})", "$.level"},
-      {R"({"tags":"a"})", "$.tags"},
-      {R"({"tags":["a",1]})", "$.tags[1]"},
-      {R"({"inners":[{"count":"x"}]})", "$.inners[0].count"},
-      {R"({"element":"Water"})", "$.element"},
-      {R"({"element":3})", "$.element"},
-      {R"({"element":-1})", "$.element"},
-      {R"([1,2])", "$"},
+      {R"({"_id":{"a":1}})", "$._id"},         {R"({"flag":"true"})", "$.flag"},
+      {R"({"stamp":"12"})", "$.stamp"},        {R"({"level":1.5})", "$.level"},
+      {R"({"level":3000000000})", "$.level"},  {R"({"tags":"a"})", "$.tags"},
+      {R"({"tags":["a",1]})", "$.tags[1]"},    {R"({"inners":[{"count":"x"}]})", "$.inners[0].count"},
+      {R"({"element":"Water"})", "$.element"}, {R"({"element":3})", "$.element"},
+      {R"({"element":-1})", "$.element"},      {R"([1,2])", "$"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -25,7 +25,8 @@ enum class Shade { Dark, Light };
 
 template <>
 struct corvane::json::EnumNames<Shade> {
-  static constexpr std::array<std::pair<std::string_view, Shade>, 2> names{{{"Dark", Shade::Dark}, {"Light", Shade::Light}}};
+  static constexpr std::array<std::pair<std::string_view, Shade>, 2> names{
+      {{"Dark", Shade::Dark}, {"Light", Shade::Light}}};
 };
 
 namespace {
@@ -35,7 +36,8 @@ struct Item {
   int64_t when = 0;
   std::optional<json::Raw> extra;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &Item::id), json::field("when", &Item::when), json::field("extra", &Item::extra));
+    return std::make_tuple(json::field("id", &Item::id), json::field("when", &Item::when),
+                           json::field("extra", &Item::extra));
   }
 };
 
@@ -56,15 +58,15 @@ struct Everything {
   std::optional<json::Raw> raw;
   std::optional<Item> absent;
   static constexpr auto jsonFields() {
-    return std::make_tuple(
-        json::field("text", &Everything::text), json::field("flag", &Everything::flag),
-        json::field("small", &Everything::small), json::field("big", &Everything::big),
-        json::field("huge", &Everything::huge), json::field("ratio", &Everything::ratio),
-        json::field("shade", &Everything::shade), json::field("named", &Everything::named, json::EnumByName),
-        json::field("tags", &Everything::tags), json::field("items", &Everything::items),
-        json::field("grid", &Everything::grid), json::field("ordered", &Everything::ordered),
-        json::field("sorted", &Everything::sorted), json::field("with \"quote\"", &Everything::raw),
-        json::field("absent", &Everything::absent));
+    return std::make_tuple(json::field("text", &Everything::text), json::field("flag", &Everything::flag),
+                           json::field("small", &Everything::small), json::field("big", &Everything::big),
+                           json::field("huge", &Everything::huge), json::field("ratio", &Everything::ratio),
+                           json::field("shade", &Everything::shade),
+                           json::field("named", &Everything::named, json::EnumByName),
+                           json::field("tags", &Everything::tags), json::field("items", &Everything::items),
+                           json::field("grid", &Everything::grid), json::field("ordered", &Everything::ordered),
+                           json::field("sorted", &Everything::sorted), json::field("with \"quote\"", &Everything::raw),
+                           json::field("absent", &Everything::absent));
   }
 };
 
@@ -92,7 +94,8 @@ Everything everything() {
   e.ratio = 0.1;
   e.shade = Shade::Light;
   e.named = static_cast<Shade>(7);
-  e.tags = std::vector<std::string>{"", "\xC3\xA9t\xC3\xA9", std::string("a\0b", 3), "a long plain string past one block of sixteen"};
+  e.tags = std::vector<std::string>{"", "\xC3\xA9t\xC3\xA9", std::string("a\0b", 3),
+                                    "a long plain string past one block of sixteen"};
   e.items = std::vector<Item>{{"i1", 1768694407919, json::Raw{" { \"k\" : [ 1 , 2.50 , \"\\u00e9\" , { } , [ ] ] } "}},
                               {std::nullopt, -1, json::Raw{"\"plain\""}},
                               {"i3", 0, std::nullopt}};
@@ -108,12 +111,14 @@ TEST(JsonTextWriter, MakesTheSameTextAsRapidJson) {
     const char* name;
     Everything value;
   };
-  const Case cases[] = {{"every kind", everything()}, {"all absent", Everything{}}, {"doubles", [] {
-                          Everything e;
-                          e.ratio = -1234.5e-10;
-                          e.raw = json::Raw{"[0.30000000000000004,1.7976931348623157e308,100,1e21,1e-7]"};
-                          return e;
-                        }()}};
+  const Case cases[] = {{"every kind", everything()},
+                        {"all absent", Everything{}},
+                        {"doubles", [] {
+                           Everything e;
+                           e.ratio = -1234.5e-10;
+                           e.raw = json::Raw{"[0.30000000000000004,1.7976931348623157e308,100,1e21,1e-7]"};
+                           return e;
+                         }()}};
   for (const auto& c : cases) {
     EXPECT_EQ(json::writeCompact(c.value), withRapidJson(c.value, false)) << c.name;
     EXPECT_EQ(json::writeIndented(c.value), withRapidJson(c.value, true)) << c.name;
@@ -149,7 +154,8 @@ class ChunkCollector : public json::TextSink {
 
 TEST(JsonTextWriter, StreamedChunksMakeTheSameText) {
   Everything e = everything();
-  for (int i = 0; i < 500; ++i) e.items->push_back(Item{"item-" + std::to_string(i), i, json::Raw{"[1, {\"a\": \"b\"}]"}});
+  for (int i = 0; i < 500; ++i)
+    e.items->push_back(Item{"item-" + std::to_string(i), i, json::Raw{"[1, {\"a\": \"b\"}]"}});
   const std::size_t chunkSize = 2048;
   for (auto form : {json::TextWriter::Form::Compact, json::TextWriter::Form::Indented}) {
     ChunkCollector sink;

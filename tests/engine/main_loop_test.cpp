@@ -197,7 +197,8 @@ TEST_F(MainLoopTest, WaitIsCutShortWhenASourceNeedsAttentionSooner) {
   source.ownDueMs = 0;
   const auto before = std::chrono::steady_clock::now();
   EXPECT_FALSE(loop().waitUntilNextFrame(clock.monotonicMs() + 30000));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15)) << "the source's own due time was ignored";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15))
+      << "the source's own due time was ignored";
   EXPECT_EQ(source.watched, 1);
   EXPECT_GE(source.handled, 1);
 }

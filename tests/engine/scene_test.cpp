@@ -42,7 +42,8 @@ class SceneTest : public ::testing::Test {
 };
 
 TEST_F(SceneTest, SingleModeLoadReplacesAllButPersistentObjects) {
-  scenes.registerScene("A", [this](SceneManager& s) { s.createObject("a").addComponent<Counter>(&starts, &updates, &destroyed); });
+  scenes.registerScene(
+      "A", [this](SceneManager& s) { s.createObject("a").addComponent<Counter>(&starts, &updates, &destroyed); });
   scenes.registerScene("B", [](SceneManager& s) { s.createObject("b"); });
   scenes.activate({"A", true});
   auto& keeper = scenes.createObject("keeper");

@@ -63,22 +63,33 @@ TEST_F(AnalyticsTest, EveryEventMapHasItsKeysInOrder) {
     Pairs own;
   };
   const std::vector<Case> cases = {
-      {"initial interaction", [&](auto& s) { s.sendInitialInteractionAnalytic("SYNC", a); },
-       NubraAnalyticType::INITIAL_INTERACTION, {{"interaction", "SYNC"}}},
+      {"initial interaction",
+       [&](auto& s) { s.sendInitialInteractionAnalytic("SYNC", a); },
+       NubraAnalyticType::INITIAL_INTERACTION,
+       {{"interaction", "SYNC"}}},
       {"player added", [&](auto& s) { s.sendPlayerAddedAnalytic(a); }, NubraAnalyticType::PLAYER_ADDED, {}},
       {"player deleted", [&](auto& s) { s.sendPlayerDeletedAnalytic(a); }, NubraAnalyticType::PLAYER_DELETED, {}},
-      {"after sync", [&](auto& s) { s.sendAfterSyncInteractionAnalytic(42, a, "SUCCESS"); },
+      {"after sync",
+       [&](auto& s) { s.sendAfterSyncInteractionAnalytic(42, a, "SUCCESS"); },
        NubraAnalyticType::AFTER_SYNC_INTERACTION,
        {{"timeSinceSyncSeconds", "42"}, {"timeLimitSeconds", "360"}, {"syncResult", "SUCCESS"}}},
-      {"blaster", [&](auto& s) { s.sendBlasterAnalytic("1020ff", a); }, NubraAnalyticType::BLASTER_SYNC,
+      {"blaster",
+       [&](auto& s) { s.sendBlasterAnalytic("1020ff", a); },
+       NubraAnalyticType::BLASTER_SYNC,
        {{"tagData", "1020ff"}}},
       {"outdoor loot", [&](auto& s) { s.sendOutdoorLootAnalytic(a); }, NubraAnalyticType::OUTDOOR_LOOT_SCAN, {}},
-      {"loot scanned", [&](auto& s) { s.sendOutdoorLootScanAnalytic("tag-05", a); },
-       NubraAnalyticType::AFTER_SYNC_INTERACTION, {{"scannedValue", "tag-05"}}},
-      {"view enter", [&](auto& s) { s.sendViewEnterAnalytic("HomeView", a); }, NubraAnalyticType::VIEW_ENTER,
+      {"loot scanned",
+       [&](auto& s) { s.sendOutdoorLootScanAnalytic("tag-05", a); },
+       NubraAnalyticType::AFTER_SYNC_INTERACTION,
+       {{"scannedValue", "tag-05"}}},
+      {"view enter",
+       [&](auto& s) { s.sendViewEnterAnalytic("HomeView", a); },
+       NubraAnalyticType::VIEW_ENTER,
        {{"viewName", "HomeView"}}},
-      {"button", [&](auto& s) { s.sendButtonPressedAnalytic("syncButton", "HomeView", a); },
-       NubraAnalyticType::BUTTON_PRESSED, {{"buttonName", "syncButton"}, {"viewName", "HomeView"}}},
+      {"button",
+       [&](auto& s) { s.sendButtonPressedAnalytic("syncButton", "HomeView", a); },
+       NubraAnalyticType::BUTTON_PRESSED,
+       {{"buttonName", "syncButton"}, {"viewName", "HomeView"}}},
   };
   // The backend takes requests concurrently: one at a time keeps the order of arrival.
   for (const auto& c : cases) {
@@ -102,7 +113,9 @@ TEST_F(AnalyticsTest, AfterSyncWindowIsOneTo360SecondsAndReportsOnce) {
     int64_t waitMs;
     bool reported;
   };
-  const Case cases[] = {{"same second", 0, false}, {"5 seconds", 5000, true},  {"360 seconds", 360000, true},
+  const Case cases[] = {{"same second", 0, false},
+                        {"5 seconds", 5000, true},
+                        {"360 seconds", 360000, true},
                         {"361 seconds", 361000, false}};
   std::size_t expectedEvents = 0;
   for (const auto& c : cases) {
@@ -185,7 +198,9 @@ class HomeView : public ViewScript {};
 class HostAnalyticsTest : public corvane::testing::RuntimeFixture {
  protected:
   std::vector<std::string> sent;
-  void SetUp() override { HostTransport::setSink([this](std::string_view t) { sent.emplace_back(t); }); }
+  void SetUp() override {
+    HostTransport::setSink([this](std::string_view t) { sent.emplace_back(t); });
+  }
   void TearDown() override { HostTransport::setSink({}); }
   AnalyticEvent payloadOf(const std::string& text) {
     auto message = json::read<GameletMessage>(text);

@@ -82,7 +82,8 @@ TEST_F(AssetLookupTest, UncachedSpriteIsLoadedFromTheSpritesFolder) {
 }
 
 TEST_F(AssetLookupTest, FailedLoadsShowThePlaceholder) {
-  const char* keys[] = {"Skins/missing", "../../../../etc/hostname", "/Launchers/launcherGeneral", "Launchers\\launcherGeneral"};
+  const char* keys[] = {"Skins/missing", "../../../../etc/hostname", "/Launchers/launcherGeneral",
+                        "Launchers\\launcherGeneral"};
   engine::LogCapture quiet;
   for (const char* key : keys) {
     SCOPED_TRACE(key);
@@ -178,9 +179,9 @@ TEST_F(ItemArtTest, ItemArtAddressesUseTheFolderOfTheClass) {
     const char* itemClass;
     const char* folder;
   };
-  const Case cases[] = {{"launcher", "Launchers/"}, {"skin", "Skins/"},       {"ultimate", "Ultimates/"},
-                        {"elemental", "Elementals/"}, {"perk", "Perks/"},     {"mission", "Missions/"},
-                        {"loot", "Loots/"},          {"achievement", "Trophies/"}, {"action", "Actions/"}};
+  const Case cases[] = {{"launcher", "Launchers/"},   {"skin", "Skins/"},           {"ultimate", "Ultimates/"},
+                        {"elemental", "Elementals/"}, {"perk", "Perks/"},           {"mission", "Missions/"},
+                        {"loot", "Loots/"},           {"achievement", "Trophies/"}, {"action", "Actions/"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.itemClass);
     EXPECT_EQ(PVuxCompleteItemExtension::getImageString(c.itemClass, "pic"), std::string(c.folder) + "pic");
@@ -224,7 +225,7 @@ TEST_F(ItemArtTest, LocaleItemsAreChosenByTheDeviceLanguageWithEnglishAsFallback
   };
   const Case cases[] = {
       {"fr-FR", "fr", "en-US"}, {"es-MX", "es", "es-ES"}, {"es_ES.UTF-8", "es", "es-ES"},
-      {"EN-gb", "en", "en-US"}, {"", "en", "en-US"},       {"de", "de", "en-US"},
+      {"EN-gb", "en", "en-US"}, {"", "en", "en-US"},      {"de", "de", "en-US"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.systemLanguage);

@@ -4,7 +4,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-
 #include "core/bridge/host_transport.h"
 #include "core/bridge/native_bridge.h"
 #include "game/controllers/main_controller.h"
@@ -74,8 +73,8 @@ HttpReply EmulatorGameTest::http(const std::string& method, const std::string& p
 }
 
 void EmulatorGameTest::failNext(const std::string& operation, int count, int status, const std::string& body) const {
-  std::string request = R"({"path":"/vantle/)" + operation + R"(","count":)" + std::to_string(count) +
-                        R"(,"status":)" + std::to_string(status);
+  std::string request = R"({"path":"/vantle/)" + operation + R"(","count":)" + std::to_string(count) + R"(,"status":)" +
+                        std::to_string(status);
   if (!body.empty()) request += R"(,"body":)" + body;
   request += "}";
   auto reply = http("POST", "/_admin/fail", request);

@@ -236,8 +236,9 @@ TEST_P(InitializerFaultTest, TheLoadingEndsWithTheSaveWatchersInAndTheGeneralErr
   Initializer::initialize();
   ASSERT_TRUE(settle([&] { return loading.closed(); }, std::chrono::seconds(30))) << "the loading screen stays open";
   ASSERT_EQ(loading.opened.size(), 1u);
-  EXPECT_EQ(popup.shown, std::vector<std::string>{GetParam().configurationArrives ? DEMO_GENERAL_ERROR
-                                                                                   : Initializer::GENERAL_ERROR_MESSAGE});
+  EXPECT_EQ(popup.shown,
+            std::vector<std::string>{GetParam().configurationArrives ? DEMO_GENERAL_ERROR
+                                                                     : Initializer::GENERAL_ERROR_MESSAGE});
   EXPECT_FALSE(log.texts(engine::LogLevel::Error).empty()) << "what failed is logged";
 
   // The save watchers are in: a switch writes the file.
@@ -264,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true},
         StartUpFault{"ASpriteIsMissing",
-                     [](InitializerBackendTest&) { AssetAddressHelper::PreloadSpritesWithLabel("Broken", true); }, true},
+                     [](InitializerBackendTest&) { AssetAddressHelper::PreloadSpritesWithLabel("Broken", true); },
+                     true},
         StartUpFault{"APreloadLabelIsUnknown",
                      [](InitializerBackendTest&) { AssetAddressHelper::PreloadSpritesWithLabel("NoSuchLabel", true); },
                      true}),

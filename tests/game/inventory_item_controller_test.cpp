@@ -20,8 +20,10 @@ class InventoryTest : public testing::LocalGameTest {
   void SetUp() override {
     LocalGameTest::SetUp();
     InventoryItemController::updateItemDictionary();
-    InventoryItemController::subscribeToUpdateSelectedItemWatchers([this](const std::string& id) { selected.push_back(id); });
-    InventoryItemController::subscribeToUpdateViewedItemWatchers([this](const std::string& id) { viewed.push_back(id); });
+    InventoryItemController::subscribeToUpdateSelectedItemWatchers(
+        [this](const std::string& id) { selected.push_back(id); });
+    InventoryItemController::subscribeToUpdateViewedItemWatchers(
+        [this](const std::string& id) { viewed.push_back(id); });
     InventoryItemController::subscribeToUpdateCompendiumWatchers([this](const std::optional<int64_t>&) { ++rebuilds; });
   }
   PlayerData& maya() { return *MainController::getActivePlayer(); }

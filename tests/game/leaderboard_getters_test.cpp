@@ -23,7 +23,8 @@ class LeaderboardGettersTest : public testing::EmulatorGameTest, public ::testin
  protected:
   std::vector<std::string> idsOf(const std::optional<std::vector<LeaderboardEntry>>& list) {
     std::vector<std::string> ids;
-    if (list) for (const auto& e : *list) ids.push_back(e.playerId.value_or(""));
+    if (list)
+      for (const auto& e : *list) ids.push_back(e.playerId.value_or(""));
     return ids;
   }
 };
@@ -92,10 +93,10 @@ TEST_P(LeaderboardGettersTest, AFailedFetchKeepsTheCachedList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timeframes, LeaderboardGettersTest,
-                         ::testing::Values(Timeframe{"Daily", &MainController::getActiveDailyLeaderboards, "daily_points",
-                                                     &LeaderboardTypeSet::daily},
-                                           Timeframe{"AllTime", &MainController::getActiveAllTimeLeaderboards, "total_points",
-                                                     &LeaderboardTypeSet::allTime},
+                         ::testing::Values(Timeframe{"Daily", &MainController::getActiveDailyLeaderboards,
+                                                     "daily_points", &LeaderboardTypeSet::daily},
+                                           Timeframe{"AllTime", &MainController::getActiveAllTimeLeaderboards,
+                                                     "total_points", &LeaderboardTypeSet::allTime},
                                            Timeframe{"Seasonal", &MainController::getActiveSeasonLeaderboards,
                                                      "seasonal_points", &LeaderboardTypeSet::seasonal}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -5,8 +5,8 @@
 
 #include <fstream>
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>

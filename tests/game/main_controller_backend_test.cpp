@@ -257,7 +257,8 @@ TEST_F(BackendTest, FollowingByIdAndByName) {
   };
   const std::vector<Case> cases = {
       {"by id", [&] { return MainController::addFolloweeForActivePlayer(zoe); }, ResultPair::ok(), zoe, true},
-      {"by name", [] { return MainController::addFolloweeByNameForActivePlayer("CaptainLeo"); }, ResultPair::ok(), leo, true},
+      {"by name", [] { return MainController::addFolloweeByNameForActivePlayer("CaptainLeo"); }, ResultPair::ok(), leo,
+       true},
       {"by a name nobody has", [] { return MainController::addFolloweeByNameForActivePlayer("Nobody Here"); },
        ResultPair::failed("No player with that name was found."), "", false},
       {"unfollow", [&] { return MainController::removeFolloweeForActivePlayer(zoe); }, ResultPair::ok(), zoe, false},
@@ -420,7 +421,8 @@ TEST_F(BackendTest, AnUnknownValueInADownloadCostsOnlyItsEntry) {
   EXPECT_EQ(MainController::getTitleData()->levels->size(), demoTitle.levels->size()) << "the rest is kept";
   const auto warnings = log.texts(engine::LogLevel::Warning);
   auto warned = [&](const std::string& part) {
-    return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.find(part) != std::string::npos; });
+    return std::any_of(warnings.begin(), warnings.end(),
+                       [&](const std::string& w) { return w.find(part) != std::string::npos; });
   };
   EXPECT_TRUE(warned("\"" + skippedItem + "\"")) << "the catalog warning names the item";
   EXPECT_TRUE(warned("\"neon\""));
@@ -499,9 +501,9 @@ TEST_F(BackendTest, TheNewerSelectionWinsAndTheServerWinsATie) {
   // The device had never changed anything: the server's selection and stamp are adopted.
   EXPECT_EQ(maya->lastLocalUpdateTime, SERVER_STAMP);
   EXPECT_EQ(maya->activeMissionId, "mission03");
-  EXPECT_EQ(maya->selectedItemIds,
-            (std::vector<std::string>{"elementalFire", "launcherFalcon", "skinCoralReef", "skinFartCloud", "skinPinballer",
-                                      "ultimateMeteor", "perkRapidReload", "perkSteadyAim", "perkDoubleTap"}));
+  EXPECT_EQ(maya->selectedItemIds, (std::vector<std::string>{"elementalFire", "launcherFalcon", "skinCoralReef",
+                                                             "skinFartCloud", "skinPinballer", "ultimateMeteor",
+                                                             "perkRapidReload", "perkSteadyAim", "perkDoubleTap"}));
 
   // Same ids in another order with a newer device stamp: nothing to upload.
   const auto uploads = requestsTo("setPlayerData").size();
@@ -538,7 +540,8 @@ TEST_F(BackendTest, APlayerWithoutServerSelectionUploadsAndAdoptsTheDefaults) {
   startWithData(testing::FAMILY_GUEST);
   const PlayerData& zoe = MainController::getPlayers()[1];
   ASSERT_EQ(zoe.state->displayName, "ZoeZap");
-  EXPECT_EQ(serverIds(*zoe.state, "items.active.skin"), (std::vector<std::string>{"skinBananaBomb", "skinFartCloud", "skinPinballer"}));
+  EXPECT_EQ(serverIds(*zoe.state, "items.active.skin"),
+            (std::vector<std::string>{"skinBananaBomb", "skinFartCloud", "skinPinballer"}));
   EXPECT_EQ(serverIds(*zoe.state, "items.active.perk"), std::vector<std::string>{});
   auto selected = zoe.selectedItemIds.value_or(std::vector<std::string>{});
   std::sort(selected.begin(), selected.end());

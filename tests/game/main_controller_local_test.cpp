@@ -44,7 +44,8 @@ TEST_F(LocalGameTest, HandleErrorTurnsEveryErrorShapeIntoItsText) {
       {"status code with a text", withStatus(503), "The game service is under maintenance. Please try again soon.", ""},
       {"status code without a text", withStatus(418), "", ""},
       {"error wins over status", both, "We could not find that player.", "server says"},
-      {"error part without code falls to status", errorWithoutCode, "The server had a problem. Please try again later.", ""},
+      {"error part without code falls to status", errorWithoutCode, "The server had a problem. Please try again later.",
+       ""},
       {"only the HTTP code", ErrorResponse::withCode(500), timeout, ""},
       {"local failure without codes", ErrorResponse::local(0, "NoResponse", "refused"), timeout, ""},
   };

@@ -44,8 +44,15 @@ TEST(NewInventoryItems, AddedIdsThenCountChangesAndTheFirstInventoryRule) {
       {"first inventory", withInventory({}), withInventory({duck, trophy}), {}, {"lootRubberDuck", "trophyFirstRide"}},
       {"no old state", std::nullopt, withInventory({duck}), {}, {"lootRubberDuck"}},
       {"one new id", withInventory({duck}), withInventory({duck, trophy}), {"trophyFirstRide"}, {"trophyFirstRide"}},
-      {"a count rose", withInventory({duck, trophy}), withInventory({duckTwice, trophy}), {"lootRubberDuck"}, {"lootRubberDuck"}},
-      {"a new id hides count changes", withInventory({duck}), withInventory({duckTwice, trophy}), {"trophyFirstRide"},
+      {"a count rose",
+       withInventory({duck, trophy}),
+       withInventory({duckTwice, trophy}),
+       {"lootRubberDuck"},
+       {"lootRubberDuck"}},
+      {"a new id hides count changes",
+       withInventory({duck}),
+       withInventory({duckTwice, trophy}),
+       {"trophyFirstRide"},
        {"trophyFirstRide"}},
       {"nothing changed", withInventory({duck}), withInventory({duck}), {}, {}},
   };
@@ -78,7 +85,8 @@ TEST_F(NotificationTest, NewItemsAreTypedByClassAndActionsAreNeverStored) {
   NotificationController::detectNotificationsOnPlayerState(after, before);
   EXPECT_EQ(storedTypes(), std::vector<std::string>{"perk_unlocked"});
   EXPECT_TRUE(maya().notificationsData->hasNewNotifications);
-  EXPECT_EQ(NotificationController::getEntryType(PVuxCatalogItemClass::action, "actionMission02Unlock"), "item_unlocked");
+  EXPECT_EQ(NotificationController::getEntryType(PVuxCatalogItemClass::action, "actionMission02Unlock"),
+            "item_unlocked");
 }
 
 TEST_F(NotificationTest, OnlyTheTenNewestEntriesAreStored) {

@@ -35,10 +35,10 @@ TEST_F(ProgressionTest, PointTotalsAcrossLevelBoundaries) {
   };
   useLevels({{0, 0}, {1, 100}, {2, 250}});
   const Case cases[] = {
-      {0, 0, 0.0f, 100, 100, "0 / 100"},       {50, 0, 0.5f, 100, 50, "50 / 100"},
-      {99, 0, 0.99f, 100, 1, "99 / 100"},      {100, 1, 0.0f, 250, 150, "100 / 250"},
-      {175, 1, 0.5f, 250, 75, "175 / 250"},    {249, 1, 149.0f / 150.0f, 250, 1, "249 / 250"},
-      {250, 2, 1.0f, 0, 0, "250 / 0"},          {99999, 2, 1.0f, 0, 0, "99999 / 0"},
+      {0, 0, 0.0f, 100, 100, "0 / 100"},    {50, 0, 0.5f, 100, 50, "50 / 100"},
+      {99, 0, 0.99f, 100, 1, "99 / 100"},   {100, 1, 0.0f, 250, 150, "100 / 250"},
+      {175, 1, 0.5f, 250, 75, "175 / 250"}, {249, 1, 149.0f / 150.0f, 250, 1, "249 / 250"},
+      {250, 2, 1.0f, 0, 0, "250 / 0"},      {99999, 2, 1.0f, 0, 0, "99999 / 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("points " + std::to_string(c.points));
@@ -88,7 +88,8 @@ TEST_F(ProgressionTest, NextLevelRewardsAreEnglishNamesInRewardOrder) {
   EXPECT_EQ(PlayerController::getNextLevelRewards(), (std::vector<std::string>{"Comet Caster", "Overcharge"}));
   auto& level12 = *std::find_if(data().titleData->levels->begin(), data().titleData->levels->end(),
                                 [](const Level& l) { return l.id == 12; });
-  level12.rewards = std::vector<std::string>{"notInCatalog", "perkOvercharge", "actionMission02Unlock", "launcherComet"};
+  level12.rewards = std::vector<std::string>{"notInCatalog", "perkOvercharge", "actionMission02Unlock",
+                                             "launcherComet"};
   EXPECT_EQ(PlayerController::getNextLevelRewards(), (std::vector<std::string>{"Overcharge", "Comet Caster"}))
       << "ids without a catalog item or an unlocked name are skipped";
   data().titleData->locale = "es-ES";
@@ -108,9 +109,10 @@ TEST_F(ProgressionTest, AvatarAddressesComeFromThePlayersCode) {
 }
 
 TEST_F(ProgressionTest, GrantRequestHasOneWinRecordPerId) {
-  EXPECT_EQ(json::writeCompact(PlayerController::grantRequestFor({"actionLootLocation05", "actionLootLocation12"})),
-            R"([{"id":"actionLootLocation05","count":1,"customData":[{"key":"outcome","value":"win","lastUpdated":null,"version":0}]},)"
-            R"({"id":"actionLootLocation12","count":1,"customData":[{"key":"outcome","value":"win","lastUpdated":null,"version":0}]}])");
+  EXPECT_EQ(
+      json::writeCompact(PlayerController::grantRequestFor({"actionLootLocation05", "actionLootLocation12"})),
+      R"([{"id":"actionLootLocation05","count":1,"customData":[{"key":"outcome","value":"win","lastUpdated":null,"version":0}]},)"
+      R"({"id":"actionLootLocation12","count":1,"customData":[{"key":"outcome","value":"win","lastUpdated":null,"version":0}]}])");
 }
 
 TEST_F(ProgressionTest, ActiveMissionComesFromTheGivenCompendiumOrTheShared) {

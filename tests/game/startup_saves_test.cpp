@@ -72,15 +72,16 @@ TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
   ASSERT_TRUE(settle([&] { return handling.done(); }, std::chrono::seconds(30)));
   handling.result();
   // The main scene's refresh runs on after the "INITIAL_LOAD" handling has ended.
-  ASSERT_TRUE(settle([&] {
-    const auto& players = MainController::getPlayers();
-    const CorvaneData& data = facade->getCorvaneData();
-    const bool named = std::all_of(players.begin(), players.end(), [](const PlayerData& p) {
-      return p.state && p.state->displayName;
-    });
-    return players.size() == 6 && named && data.catalog && data.titleData &&
-           facade->vantle()->transfersInFlight() == 0 && facade->talerisApi()->transfersInFlight() == 0;
-  }, std::chrono::seconds(30)));
+  ASSERT_TRUE(settle(
+      [&] {
+        const auto& players = MainController::getPlayers();
+        const CorvaneData& data = facade->getCorvaneData();
+        const bool named = std::all_of(players.begin(), players.end(),
+                                       [](const PlayerData& p) { return p.state && p.state->displayName; });
+        return players.size() == 6 && named && data.catalog && data.titleData &&
+               facade->vantle()->transfersInFlight() == 0 && facade->talerisApi()->transfersInFlight() == 0;
+      },
+      std::chrono::seconds(30)));
   drain();
   frames(10);
   facade->persistence()->settle();
@@ -97,8 +98,10 @@ TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
   EXPECT_EQ(onDisk.players->size(), 6U);
   EXPECT_TRUE(onDisk.catalog);
   EXPECT_TRUE(onDisk.titleData);
-  for (const auto& player : *onDisk.players) EXPECT_TRUE(player.state && player.state->displayName) << "refreshed states";
-  for (const auto& player : *facade->getCorvaneData().players) EXPECT_TRUE(player.state && player.state->displayName) << "DEBUG in memory";
+  for (const auto& player : *onDisk.players)
+    EXPECT_TRUE(player.state && player.state->displayName) << "refreshed states";
+  for (const auto& player : *facade->getCorvaneData().players)
+    EXPECT_TRUE(player.state && player.state->displayName) << "DEBUG in memory";
 }
 
 }  // namespace

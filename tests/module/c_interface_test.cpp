@@ -26,8 +26,9 @@ class CInterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
-    dataDir = std::filesystem::temp_directory_path() / ("corvane-c-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                        "-" + std::to_string(getpid()));
+    dataDir = std::filesystem::temp_directory_path() /
+              ("corvane-c-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               std::to_string(getpid()));
     ASSERT_EQ(corvane_log_set_sink(
                   [](corvane_log_level level, const char* text, void* context) {
                     static_cast<std::vector<LogLine>*>(context)->push_back({level, text});
@@ -71,10 +72,11 @@ class CInterfaceTest : public ::testing::Test {
 TEST_F(CInterfaceTest, TheVersionIsTheLibrarysAndTheHeadersAlike) {
   EXPECT_STREQ(corvane_version(), CORVANE_VERSION_STRING);
   EXPECT_STREQ(corvane_version(), CORVANE_PROJECT_VERSION);
-  const std::string fromMacros = std::to_string(CORVANE_VERSION_MAJOR) + "." + std::to_string(CORVANE_VERSION_MINOR) + "." +
-                                 std::to_string(CORVANE_VERSION_PATCH);
+  const std::string fromMacros = std::to_string(CORVANE_VERSION_MAJOR) + "." + std::to_string(CORVANE_VERSION_MINOR) +
+                                 "." + std::to_string(CORVANE_VERSION_PATCH);
   EXPECT_EQ(fromMacros, CORVANE_VERSION_STRING);
-  EXPECT_EQ(CORVANE_VERSION_NUMBER, CORVANE_VERSION_MAJOR * 10000 + CORVANE_VERSION_MINOR * 100 + CORVANE_VERSION_PATCH);
+  EXPECT_EQ(CORVANE_VERSION_NUMBER,
+            CORVANE_VERSION_MAJOR * 10000 + CORVANE_VERSION_MINOR * 100 + CORVANE_VERSION_PATCH);
 }
 
 TEST_F(CInterfaceTest, SettersRefuseWhatCannotBeASetting) {
@@ -106,7 +108,8 @@ TEST_P(IncompleteSettingsTest, StartRefusesThem) {
   EXPECT_EQ(corvane_stop(), CORVANE_ERROR_NOT_RUNNING);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachRequired, IncompleteSettingsTest, ::testing::Values("handle", "data_dir", "device_id", "language"),
+INSTANTIATE_TEST_SUITE_P(EachRequired, IncompleteSettingsTest,
+                         ::testing::Values("handle", "data_dir", "device_id", "language"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(CInterfaceTest, StartsOnceAndTheSettingsAreTheHostsToFreeAtOnce) {
@@ -132,16 +135,19 @@ TEST_F(CInterfaceTest, EveryCallOfTheRunningModuleSaysWhenItIsNotRunning) {
   EXPECT_EQ(corvane_device_set_acceleration(0, 0, 1), CORVANE_ERROR_NOT_RUNNING);
   EXPECT_EQ(corvane_device_set_gyroscope(0, 0, 0, attitude), CORVANE_ERROR_NOT_RUNNING);
   EXPECT_EQ(corvane_device_set_location(CORVANE_LOCATION_GRANTED, 1), CORVANE_ERROR_NOT_RUNNING);
-  EXPECT_EQ(corvane_device_set_location_fix(CORVANE_LOCATION_GRANTED, 1, 28.4, -81.5, 30, 5, 5), CORVANE_ERROR_NOT_RUNNING);
+  EXPECT_EQ(corvane_device_set_location_fix(CORVANE_LOCATION_GRANTED, 1, 28.4, -81.5, 30, 5, 5),
+            CORVANE_ERROR_NOT_RUNNING);
   EXPECT_EQ(corvane_device_set_camera_frame(buffer.data(), 16, 16), CORVANE_ERROR_NOT_RUNNING);
   EXPECT_STREQ(corvane_screen_run_command(R"({"cmd":"read","path":"HomeView"})"),
                R"({"ok":false,"error":"the module is not running"})");
-  EXPECT_STREQ(corvane_device_run_command(R"({"cmd":"sensor"})"), R"({"ok":false,"error":"the module is not running"})");
+  EXPECT_STREQ(corvane_device_run_command(R"({"cmd":"sensor"})"),
+               R"({"ok":false,"error":"the module is not running"})");
 }
 
 TEST_F(CInterfaceTest, ATextSentBeforeTheStartIsRefusedAndLogged) {
   EXPECT_EQ(corvane_message_send(R"({"type":"OPEN_SCENE","payload":"PVuxMainScene"})"), CORVANE_ERROR_NOT_RUNNING);
-  EXPECT_TRUE(logged(CORVANE_LOG_WARNING, "host text dropped: the module is not running (send it after corvane_start)"));
+  EXPECT_TRUE(
+      logged(CORVANE_LOG_WARNING, "host text dropped: the module is not running (send it after corvane_start)"));
   EXPECT_EQ(corvane_message_send(nullptr), CORVANE_ERROR_BAD_ARGUMENT);
   start();
   EXPECT_EQ(corvane_message_send(R"({"type":"SYNC_WITH_HOST"})"), CORVANE_OK);
@@ -158,7 +164,8 @@ TEST_F(CInterfaceTest, ReadingsOutOfRangeAreRefused) {
   EXPECT_EQ(corvane_device_set_location(3, 1), CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_location(CORVANE_LOCATION_DENIED, 2), CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_location_fix(CORVANE_LOCATION_GRANTED, 1, 91, 0, 0, 5, 5), CORVANE_ERROR_BAD_ARGUMENT);
-  EXPECT_EQ(corvane_device_set_location_fix(CORVANE_LOCATION_GRANTED, 1, 0, -180.5, 0, 5, 5), CORVANE_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(corvane_device_set_location_fix(CORVANE_LOCATION_GRANTED, 1, 0, -180.5, 0, 5, 5),
+            CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_camera_frame(pixels.data(), 0, 4), CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_camera_frame(nullptr, 4, 4), CORVANE_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(corvane_device_set_acceleration(0, 0, 1), CORVANE_OK);
@@ -183,7 +190,8 @@ TEST_F(CInterfaceTest, DrawsAnOpaqueFrameIntoTheHostsRowsAndLeavesThePaddingAlon
   std::vector<unsigned char> buffer(static_cast<std::size_t>(stride) * height, 0x5A);
   ASSERT_EQ(corvane_screen_render(buffer.data(), width, height, stride), CORVANE_OK);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) ASSERT_EQ(buffer[static_cast<std::size_t>(y * stride + x * 4 + 3)], 255) << x << "," << y;
+    for (int x = 0; x < width; ++x)
+      ASSERT_EQ(buffer[static_cast<std::size_t>(y * stride + x * 4 + 3)], 255) << x << "," << y;
     for (int pad = width * 4; pad < stride; ++pad) ASSERT_EQ(buffer[static_cast<std::size_t>(y * stride + pad)], 0x5A);
   }
   std::vector<unsigned char> again(buffer.size(), 0x5A);
@@ -225,7 +233,11 @@ std::vector<EntryPoint> entryPoints() {
   return {
       {"corvane_version", [] { return std::strcmp(corvane_version(), CORVANE_VERSION_STRING) == 0; }},
       {"corvane_settings_new", [] { return corvane_settings_new() == nullptr; }},
-      {"corvane_settings_free", [] { corvane_settings_free(nullptr); return true; }},
+      {"corvane_settings_free",
+       [] {
+         corvane_settings_free(nullptr);
+         return true;
+       }},
       {"corvane_settings_set_data_dir", [] { return internal(corvane_settings_set_data_dir(settings, "/tmp")); }},
       {"corvane_settings_set_device_id", [] { return internal(corvane_settings_set_device_id(settings, "d")); }},
       {"corvane_settings_set_language", [] { return internal(corvane_settings_set_language(settings, "en-US")); }},
@@ -240,15 +252,20 @@ std::vector<EntryPoint> entryPoints() {
       {"corvane_loop_skip_time", [] { return internal(corvane_loop_skip_time(10)); }},
       {"corvane_screen_render", [] { return internal(corvane_screen_render(buffer.data(), 16, 16, 64)); }},
       {"corvane_screen_run_command",
-       [] { return std::strcmp(corvane_screen_run_command(R"({"cmd":"read","path":"HomeView"})"), SCREEN_FAILED) == 0; }},
+       [] {
+         return std::strcmp(corvane_screen_run_command(R"({"cmd":"read","path":"HomeView"})"), SCREEN_FAILED) == 0;
+       }},
       {"corvane_pointer_send", [] { return internal(corvane_pointer_send(CORVANE_POINTER_PRESS, 1, 1, nullptr)); }},
       {"corvane_device_set_acceleration", [] { return internal(corvane_device_set_acceleration(0, 0, 1)); }},
       {"corvane_device_set_gyroscope", [] { return internal(corvane_device_set_gyroscope(0, 0, 0, nullptr)); }},
-      {"corvane_device_set_location", [] { return internal(corvane_device_set_location(CORVANE_LOCATION_GRANTED, 1)); }},
+      {"corvane_device_set_location",
+       [] { return internal(corvane_device_set_location(CORVANE_LOCATION_GRANTED, 1)); }},
       {"corvane_device_set_location_fix",
        [] { return internal(corvane_device_set_location_fix(CORVANE_LOCATION_GRANTED, 1, 1, 1, 1, 1, 1)); }},
-      {"corvane_device_set_camera_frame", [] { return internal(corvane_device_set_camera_frame(buffer.data(), 16, 16)); }},
-      {"corvane_device_run_command", [] { return std::strcmp(corvane_device_run_command(R"({"cmd":"sensor"})"), DEVICE_FAILED) == 0; }},
+      {"corvane_device_set_camera_frame",
+       [] { return internal(corvane_device_set_camera_frame(buffer.data(), 16, 16)); }},
+      {"corvane_device_run_command",
+       [] { return std::strcmp(corvane_device_run_command(R"({"cmd":"sensor"})"), DEVICE_FAILED) == 0; }},
   };
 }
 
@@ -281,7 +298,8 @@ TEST_F(CInterfaceTest, AStartThatFailsHalfWayLeavesNothingRunning) {
 }
 
 // What is thrown need not be a std::exception, and the log line may find no memory.
-class FaultKindTest : public CInterfaceTest, public ::testing::WithParamInterface<std::pair<corvane_test_fault, const char*>> {};
+class FaultKindTest : public CInterfaceTest,
+                      public ::testing::WithParamInterface<std::pair<corvane_test_fault, const char*>> {};
 
 TEST_P(FaultKindTest, IsKeptInside) {
   start();
@@ -295,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(Each, FaultKindTest,
                          ::testing::Values(std::pair{CORVANE_TEST_FAULT_OUT_OF_MEMORY, "out of memory"},
                                            std::pair{CORVANE_TEST_FAULT_FOREIGN, "an unknown exception"}),
                          [](const auto& info) {
-                           return std::string(info.param.first == CORVANE_TEST_FAULT_FOREIGN ? "Foreign" : "OutOfMemory");
+                           return std::string(info.param.first == CORVANE_TEST_FAULT_FOREIGN ? "Foreign"
+                                                                                             : "OutOfMemory");
                          });
 
 }  // namespace
@@ -321,7 +340,8 @@ TEST_P(CompatibleCallTest, DoesTheWorkOfTheCurrentCallAndKeepsAThrowInside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Each, CompatibleCallTest,
-    ::testing::Values(CompatibleCall{"corvane_set_host_sink", "corvane_message_set_sink", [] { corvane_set_host_sink(nullptr, nullptr); }},
+    ::testing::Values(CompatibleCall{"corvane_set_host_sink", "corvane_message_set_sink",
+                                     [] { corvane_set_host_sink(nullptr, nullptr); }},
                       CompatibleCall{"corvane_process_message_from_native", "corvane_message_send",
                                      [] { corvane_process_message_from_native(R"({"type":"SYNC_WITH_HOST"})"); }},
                       CompatibleCall{"corvane_run_frame", "corvane_loop_run_frame", [] { corvane_run_frame(); }}),
@@ -329,5 +349,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CInterfaceTest, AFirstHostsTextBeforeTheStartIsRefusedAndLoggedAsWell) {
   corvane_process_message_from_native(R"({"type":"SYNC_WITH_HOST"})");
-  EXPECT_TRUE(logged(CORVANE_LOG_WARNING, "host text dropped: the module is not running (send it after corvane_start)"));
+  EXPECT_TRUE(
+      logged(CORVANE_LOG_WARNING, "host text dropped: the module is not running (send it after corvane_start)"));
 }

@@ -74,11 +74,13 @@ class EmulatorProcess {
   explicit EmulatorProcess(const std::filesystem::path& content = demoContent(),
                            std::optional<std::filesystem::path> folder = std::nullopt)
       : ownFolder_(folder ? nullptr : new TempDir()),
-        process_(CORVANE_EMULATOR_PATH, {"--port", "0", "--db", ((folder ? *folder : ownFolder_->path()) / "emulator.db").string(),
-                                         "--content", content.string()}) {
+        process_(CORVANE_EMULATOR_PATH,
+                 {"--port", "0", "--db", ((folder ? *folder : ownFolder_->path()) / "emulator.db").string(),
+                  "--content", content.string()}) {
     auto line = process_.readLine(std::chrono::seconds(20));
     const std::string marker = "corvane-emulator listening on http://127.0.0.1:";
-    if (!line || line->rfind(marker, 0) != 0) throw std::runtime_error("the emulator did not start: " + process_.stderrText());
+    if (!line || line->rfind(marker, 0) != 0)
+      throw std::runtime_error("the emulator did not start: " + process_.stderrText());
     port_ = std::stoi(line->substr(marker.size()));
   }
   EmulatorProcess(const EmulatorProcess&) = delete;

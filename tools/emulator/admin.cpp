@@ -16,10 +16,8 @@ namespace corvane::emulator {
 
 void FaultInjector::set(const std::string& path, const Fault& fault) {
   std::lock_guard lock(mutex_);
-  if (fault.remaining <= 0)
-    faults_.erase(path);
-  else
-    faults_[path] = fault;
+  if (fault.remaining <= 0) faults_.erase(path);
+  else faults_[path] = fault;
 }
 
 void FaultInjector::clear() {
@@ -82,9 +80,8 @@ bool dropConnection(const httplib::Request& req) {
     if (req.remote_addr != address) continue;
     sockaddr_in local{};
     length = sizeof local;
-    if (req.local_port > 0 &&
-        (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-         ntohs(local.sin_port) != req.local_port))
+    if (req.local_port > 0 && (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+                               ntohs(local.sin_port) != req.local_port))
       continue;
     dropped = shutdown(static_cast<int>(fd), SHUT_RDWR) == 0;
     break;
@@ -150,13 +147,12 @@ ordered_json faultFrom(const ordered_json& body, FaultInjector& faults) {
 
 }  // namespace
 
-void addAdminRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
-                    FaultInjector& faults, RequestLog& log) {
+void addAdminRoutes(httplib::Server& server, Store& store, PlayerBackend& backend, FaultInjector& faults,
+                    RequestLog& log) {
   const std::string admin = ADMIN_PREFIX;
 
-  server.Get(admin + "health", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("ok", "text/plain");
-  });
+  server.Get(admin + "health",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
 
   server.Post(admin + "fail", [&faults](const httplib::Request& req, httplib::Response& res) {
     answer(res, [&] { return faultFrom(adminBody(req), faults); });
@@ -166,9 +162,8 @@ void addAdminRoutes(httplib::Server& server, Store& store, PlayerBackend& backen
     sendJson(res, 200, ordered_json{{"cleared", true}});
   });
 
-  server.Get(admin + "requests", [&log](const httplib::Request&, httplib::Response& res) {
-    sendJson(res, 200, log.list());
-  });
+  server.Get(admin + "requests",
+             [&log](const httplib::Request&, httplib::Response& res) { sendJson(res, 200, log.list()); });
   server.Delete(admin + "requests", [&log](const httplib::Request&, httplib::Response& res) {
     log.clear();
     sendJson(res, 200, ordered_json{{"cleared", true}});
@@ -192,8 +187,7 @@ void addAdminRoutes(httplib::Server& server, Store& store, PlayerBackend& backen
           deltas.emplace_back(name, delta.get<std::int64_t>());
         }
       }
-      return store.transaction(
-          [&] { return backend.ride(backend.playerByArtifact(artifactId), *points, deltas); });
+      return store.transaction([&] { return backend.ride(backend.playerByArtifact(artifactId), *points, deltas); });
     });
   });
 }

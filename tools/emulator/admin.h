@@ -69,8 +69,8 @@ class RequestLog {
   std::size_t bytes_ = 0;
 };
 
-void addAdminRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
-                    FaultInjector& faults, RequestLog& log);
+void addAdminRoutes(httplib::Server& server, Store& store, PlayerBackend& backend, FaultInjector& faults,
+                    RequestLog& log);
 
 // Closes the connection `req` arrived on without answering; false when it cannot be found.
 bool dropConnection(const httplib::Request& req);

@@ -47,8 +47,7 @@ std::string statusName(int status) {
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -65,8 +64,7 @@ std::string formDecode(std::string_view text) {
     char c = text[i];
     if (c == '+') {
       out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
       i += 2;
     } else {
@@ -83,29 +81,25 @@ ApiError malformed(const std::string& message) {
 }
 
 ApiError invalidField(const std::string& field, const std::string& expected) {
-  return ApiError(400, ErrorCode::InvalidField, "InvalidField",
-                  "\"" + field + "\" must be " + expected);
+  return ApiError(400, ErrorCode::InvalidField, "InvalidField", "\"" + field + "\" must be " + expected);
 }
 
-ordered_json errorBody(int httpStatus, ErrorCode code, const std::string& name,
-                       const std::string& message, const std::string& component) {
+ordered_json errorBody(int httpStatus, ErrorCode code, const std::string& name, const std::string& message,
+                       const std::string& component) {
   ordered_json body;
   body["error"] = {{"message", message},
                    {"cause", {{"component", component}}},
                    {"code", static_cast<std::int64_t>(code)},
                    {"id", randomHex(16)},
                    {"name", name}};
-  body["status"] = {{"code", httpStatus},
-                    {"message", reasonPhrase(httpStatus)},
-                    {"name", statusName(httpStatus)}};
+  body["status"] = {{"code", httpStatus}, {"message", reasonPhrase(httpStatus)}, {"name", statusName(httpStatus)}};
   body["httpCode"] = httpStatus;
   return body;
 }
 
 ordered_json statusOnlyErrorBody(int httpStatus, const std::string& name) {
   ordered_json body;
-  body["status"] = {
-      {"code", httpStatus}, {"message", reasonPhrase(httpStatus)}, {"name", name}};
+  body["status"] = {{"code", httpStatus}, {"message", reasonPhrase(httpStatus)}, {"name", name}};
   body["httpCode"] = httpStatus;
   return body;
 }
@@ -124,10 +118,8 @@ std::size_t jsonDepth(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {

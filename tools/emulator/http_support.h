@@ -3,10 +3,10 @@
 // What both services share on the wire: the error record, JSON answers and header parsing.
 
 #include <cstdint>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <stdexcept>
-#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -47,8 +47,8 @@ ApiError invalidField(const std::string& field, const std::string& expected);
 const char* reasonPhrase(int httpStatus);
 
 // The error record: {"error": {...}, "status": {...}, "httpCode": N}.
-ordered_json errorBody(int httpStatus, ErrorCode code, const std::string& name,
-                       const std::string& message, const std::string& component);
+ordered_json errorBody(int httpStatus, ErrorCode code, const std::string& name, const std::string& message,
+                       const std::string& component);
 // A status-only error record, as a gateway in front of a service answers.
 ordered_json statusOnlyErrorBody(int httpStatus, const std::string& name);
 

@@ -47,8 +47,7 @@ ordered_json IdentityService::wearables(const std::string& guestId, const std::s
   return ordered_json::array({guestItem(guestId, gameId)});
 }
 
-ordered_json IdentityService::assign(const std::string& guestId, const std::string& gameId,
-                                     const ordered_json& body) {
+ordered_json IdentityService::assign(const std::string& guestId, const std::string& gameId, const ordered_json& body) {
   ordered_json wearable;
   wearable["wearable_id"] = requireString(body, "wearable_id");
   wearable["wearable_type"] = optionalString(body, "wearable_type").value_or("phone_device");

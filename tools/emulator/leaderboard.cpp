@@ -56,8 +56,7 @@ ordered_json around(std::vector<BoardRow> board, const BoardRow& self, const std
   }
   rank(board);
   const std::size_t index = static_cast<std::size_t>(
-      std::find_if(board.begin(), board.end(),
-                   [&](const BoardRow& row) { return row.playerId == self.playerId; }) -
+      std::find_if(board.begin(), board.end(), [&](const BoardRow& row) { return row.playerId == self.playerId; }) -
       board.begin());
   const std::size_t half = AROUND_SIZE / 2;
   std::size_t first = index > half ? index - half : 0;

@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
 
   try {
     Store store(options.dbPath);
-    ServerSettings settings{options.vantleToken, options.talerisCredential, options.tokenTtlSeconds,
-                            options.backend};
+    ServerSettings settings{options.vantleToken, options.talerisCredential, options.tokenTtlSeconds, options.backend};
     EmulatorServer server(store, settings);
     // The port first: a port that is taken must not cost a seeding of the database.
     const int port = server.bind(options.port);
@@ -48,8 +47,7 @@ int main(int argc, char** argv) {
       SeedSummary seeded = seedIfEmpty(store, seeder, options.contentDir);
       if (seeded.seeded)
         std::cerr << "corvane-emulator: seeded " << options.dbPath << " with " << seeded.catalogItems
-                  << " catalog items, " << seeded.players << " players, " << seeded.guests << " guests"
-                  << std::endl;
+                  << " catalog items, " << seeded.players << " players, " << seeded.guests << " guests" << std::endl;
     }
     std::printf("corvane-emulator listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);

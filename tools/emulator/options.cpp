@@ -30,7 +30,8 @@ ParseOutcome parseOptions(int argc, char** argv) {
   // unknown rather than reported as the option it was meant to be.
   auto* port = app.add_option("--port", o.port, "TCP port on 127.0.0.1; 0 picks a free one (required)")
                    ->check(CLI::Range(0, 65535));
-  auto* db = app.add_option("--db", o.dbPath, "SQLite database file; created and seeded when new (required)")->check(NON_EMPTY);
+  auto* db = app.add_option("--db", o.dbPath, "SQLite database file; created and seeded when new (required)")
+                 ->check(NON_EMPTY);
   auto* content = app.add_option("--content", o.contentDir, "content folder used to seed a new database (required)")
                       ->check(CLI::ExistingDirectory);
   // The credential defaults are not shown in the help: credentials are never printed.

@@ -28,10 +28,8 @@ void mergeKeyValues(ordered_json& stored, const ordered_json& sent) {
     auto same = std::find_if(stored.begin(), stored.end(), [&](const ordered_json& e) {
       return e.value("key", std::string()) == entry.at("key").get<std::string>();
     });
-    if (same != stored.end())
-      *same = entry;
-    else
-      stored.push_back(entry);
+    if (same != stored.end()) *same = entry;
+    else stored.push_back(entry);
   }
 }
 
@@ -51,8 +49,7 @@ ordered_json normalizeKeyValue(const ordered_json& entry, const char* field) {
   return out;
 }
 
-PlayerBackend::PlayerBackend(Store& store, BackendSettings settings)
-    : store_(store), settings_(std::move(settings)) {}
+PlayerBackend::PlayerBackend(Store& store, BackendSettings settings) : store_(store), settings_(std::move(settings)) {}
 
 std::string PlayerBackend::titleData() { return store_.document("title-data").value_or("{}"); }
 
@@ -174,9 +171,8 @@ ordered_json PlayerBackend::stateOf(const PlayerRow& row) {
 
   s["tags"] = row.extra.value("tags", ordered_json::array());
   s["currencies"] = row.extra.value("currencies", ordered_json::array());
-  s["metadata"] = row.extra.contains("metadata")
-                      ? row.extra["metadata"]
-                      : ordered_json{{"gameId", gameId()}, {"publisherId", row.publisherId}};
+  s["metadata"] = row.extra.contains("metadata") ? row.extra["metadata"]
+                                                 : ordered_json{{"gameId", gameId()}, {"publisherId", row.publisherId}};
   for (const auto& [key, value] : row.extra.items())
     if (!s.contains(key)) s[key] = value;
   return s;
@@ -258,7 +254,7 @@ ordered_json PlayerBackend::grant(const std::string& playerId, const ordered_jso
 }
 
 void PlayerBackend::storeGrant(const std::string& playerId, const std::string& id, std::int64_t count,
-                              const ordered_json& customData, std::int64_t now) {
+                               const ordered_json& customData, std::int64_t now) {
   if (auto owned = store_.inventoryItem(playerId, id)) {
     ordered_json& item = owned->item;
     const ordered_json held = item.value("count", ordered_json());
@@ -294,7 +290,8 @@ const std::vector<ItemRewardRule>& PlayerBackend::itemRewardRules() {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
   };
   const auto config = ordered_json::parse(titleData(), nullptr, false);
-  if (!config.is_object() || !config.contains("rewards.items") || !config["rewards.items"].is_array()) return *itemRewardRules_;
+  if (!config.is_object() || !config.contains("rewards.items") || !config["rewards.items"].is_array())
+    return *itemRewardRules_;
   for (const auto& rule : config["rewards.items"]) {
     if (!rule.is_object() || !rule.contains("required") || !rule["required"].is_object()) continue;
     const auto& required = rule["required"];
@@ -306,7 +303,8 @@ const std::vector<ItemRewardRule>& PlayerBackend::itemRewardRules() {
     if (otherConditions || !required.contains("requiredItems") || !required["requiredItems"].is_array()) continue;
     ItemRewardRule parsed;
     for (const auto& item : required["requiredItems"]) {
-      if (item.is_object() && !text(item, "id").empty()) parsed.requiredItems.emplace_back(text(item, "id"), integer(item, "minAmount", 1));
+      if (item.is_object() && !text(item, "id").empty())
+        parsed.requiredItems.emplace_back(text(item, "id"), integer(item, "minAmount", 1));
     }
     const auto reward = rule.value("reward", ordered_json::object());
     if (reward.is_object() && reward.contains("items") && reward["items"].is_array()) {
@@ -330,7 +328,8 @@ const std::vector<ItemRewardRule>& PlayerBackend::itemRewardRules() {
   return *itemRewardRules_;
 }
 
-void PlayerBackend::applyItemRewardRules(const std::string& playerId, std::vector<std::string> granted, std::int64_t now) {
+void PlayerBackend::applyItemRewardRules(const std::string& playerId, std::vector<std::string> granted,
+                                         std::int64_t now) {
   constexpr std::int64_t MAX_COUNT = std::numeric_limits<std::int32_t>::max();
   auto owned = [&](const std::string& id) -> std::int64_t {
     auto row = store_.inventoryItem(playerId, id);
@@ -442,8 +441,8 @@ void PlayerBackend::recordAnalytic(const std::string& artifactId, const std::str
   store_.addAnalytic(artifactId, store_.playerIdByArtifact(artifactId), body, nowMs());
 }
 
-void PlayerBackend::addToStatistic(const std::string& playerId, const std::string& id,
-                                   std::int64_t delta, std::int64_t now) {
+void PlayerBackend::addToStatistic(const std::string& playerId, const std::string& id, std::int64_t delta,
+                                   std::int64_t now) {
   const std::string period = currentPeriod(id, now);
   auto stat = store_.statistic(playerId, id);
   StatisticRow row = stat.value_or(StatisticRow{id, 0, std::nullopt, period, now});
@@ -504,7 +503,8 @@ void PlayerBackend::applyMissionTargets(const std::string& playerId) {
   if (!rules.is_array()) return;
   std::map<std::string, std::string> data;
   for (const auto& entry : store_.playerData(playerId)) {
-    if (entry.contains("key") && entry["key"].is_string()) data[entry["key"].get<std::string>()] = valueText(entry.value("value", ordered_json()));
+    if (entry.contains("key") && entry["key"].is_string())
+      data[entry["key"].get<std::string>()] = valueText(entry.value("value", ordered_json()));
   }
   // Only rules that ask for the active mission are carried out here; every requirement is read
   // before anything is granted, so the order of the rules does not matter.
@@ -513,9 +513,10 @@ void PlayerBackend::applyMissionTargets(const std::string& playerId) {
     if (!rule.is_object() || !rule.contains("required") || !rule["required"].is_object()) continue;
     const ordered_json& required = rule["required"];
     const ordered_json playerData = required.value("playerData", ordered_json::array());
-    const bool aboutMission = playerData.is_array() && std::any_of(playerData.begin(), playerData.end(), [](const ordered_json& c) {
-      return c.is_object() && c.value("key", std::string()) == "items.active.mission";
-    });
+    const bool aboutMission = playerData.is_array() &&
+                              std::any_of(playerData.begin(), playerData.end(), [](const ordered_json& c) {
+                                return c.is_object() && c.value("key", std::string()) == "items.active.mission";
+                              });
     if (!aboutMission) continue;
     bool met = true;
     for (const auto& condition : playerData) {
@@ -547,7 +548,8 @@ void PlayerBackend::applyMissionTargets(const std::string& playerId) {
       std::int64_t count = item.value("amount", std::int64_t{1});
       ordered_json customData = ordered_json::array();
       for (const auto& update : item.value("customData", ordered_json::array())) {
-        if (update.is_object() && update.contains("key")) customData.push_back({{"key", update["key"]}, {"value", update.value("value", ordered_json())}});
+        if (update.is_object() && update.contains("key"))
+          customData.push_back({{"key", update["key"]}, {"value", update.value("value", ordered_json())}});
       }
       // A mission's count is one for holding it plus its completions: a first completion of a
       // mission not held yet brings both.

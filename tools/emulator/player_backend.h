@@ -96,8 +96,8 @@ class PlayerBackend {
   ordered_json stateOf(const PlayerRow& row);
   std::vector<BoardRow> boardRows(const std::string& statisticId);
   void addToStatistic(const std::string& playerId, const std::string& id, std::int64_t delta, std::int64_t now);
-  void setStatistic(const std::string& playerId, const std::string& id, std::int64_t amount,
-                    std::int64_t now, bool onlyWhenHigher);
+  void setStatistic(const std::string& playerId, const std::string& id, std::int64_t amount, std::int64_t now,
+                    bool onlyWhenHigher);
 
   Store& store_;
   BackendSettings settings_;

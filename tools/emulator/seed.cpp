@@ -35,9 +35,7 @@ class Reader {
   std::filesystem::path dir_;
 };
 
-std::string where(const std::string& file, std::size_t index) {
-  return file + " entry " + std::to_string(index);
-}
+std::string where(const std::string& file, std::size_t index) { return file + " entry " + std::to_string(index); }
 
 std::optional<std::string> stringOrNull(const ordered_json& object, const char* key, const std::string& at) {
   auto it = object.find(key);
@@ -66,8 +64,8 @@ void seedPlayer(Store& store, PlayerBackend& backend, const ordered_json& entry,
     row.publisherId = stringOrNull(state["metadata"], "publisherId", at).value_or("");
   row.createdMs = row.updatedMs = now;
   static const std::set<std::string> MODELLED = {
-      "displayName", "avatarURL", "statistics", "inventoryItems", "gameProviderObjectVersion", "_id",
-      "playerId",    "artifactIds", "syncControl", "playerData"};
+      "displayName", "avatarURL", "statistics",  "inventoryItems", "gameProviderObjectVersion",
+      "_id",         "playerId",  "artifactIds", "syncControl",    "playerData"};
   for (const auto& [key, value] : state.items())
     if (!MODELLED.count(key)) row.extra[key] = value;
   store.insertPlayer(row);
@@ -87,7 +85,8 @@ void seedPlayer(Store& store, PlayerBackend& backend, const ordered_json& entry,
     StatisticRow s;
     s.id = stat["id"].get<std::string>();
     s.amount = stat.value("amount", std::int64_t{0});
-    if (stat.contains("version") && stat["version"].is_number_integer()) s.version = stat["version"].get<std::int64_t>();
+    if (stat.contains("version") && stat["version"].is_number_integer())
+      s.version = stat["version"].get<std::int64_t>();
     s.period = backend.currentPeriod(s.id, now);
     s.updatedMs = now;
     store.putStatistic(row.playerId, s);

@@ -153,19 +153,19 @@ EmulatorServer::EmulatorServer(Store& store, ServerSettings settings)
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return preRoute(req, res);
-  });
+  http_.set_pre_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { return preRoute(req, res); });
   // The error, exception and post-routing handlers run outside the library's guard: whatever
   // they throw would end the process, so they catch everything themselves.
-  http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
-                                                                   httplib::Response& res) {
+  http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty() || res.has_header(DROPPED_MARKER)) return httplib::Server::HandlerResponse::Unhandled;
     try {
       const std::string component = componentOf(req.path);
       if (res.status == 404)
-        sendError(res, ApiError(404, ErrorCode::NoSuchOperation, "NoSuchOperation",
-                                "no operation " + req.method + " " + req.path), component);
+        sendError(
+            res,
+            ApiError(404, ErrorCode::NoSuchOperation, "NoSuchOperation", "no operation " + req.method + " " + req.path),
+            component);
       else
         sendError(res, ApiError(res.status, ErrorCode::MalformedBody, "BadRequest", reasonPhrase(res.status)),
                   component);
@@ -254,10 +254,8 @@ httplib::Server::HandlerResponse EmulatorServer::preRoute(const httplib::Request
     res.set_header(PACE_MARKER, std::to_string(fault->stallMs) + " " + std::to_string(fault->trickleMs));
   if (!fault->status) return httplib::Server::HandlerResponse::Unhandled;
   res.status = *fault->status;
-  if (fault->body)
-    res.set_content(*fault->body, "application/json");
-  else
-    res.set_content(jsonText(statusOnlyErrorBody(*fault->status, "InjectedFailure")), "application/json");
+  if (fault->body) res.set_content(*fault->body, "application/json");
+  else res.set_content(jsonText(statusOnlyErrorBody(*fault->status, "InjectedFailure")), "application/json");
   return httplib::Server::HandlerResponse::Handled;
 }
 

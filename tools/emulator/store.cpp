@@ -111,9 +111,7 @@ bool Store::isSeeded() {
   return s.step();
 }
 
-void Store::markSeeded() {
-  db_.run("INSERT OR REPLACE INTO meta(key, value) VALUES('seeded', ?)", std::to_string(1));
-}
+void Store::markSeeded() { db_.run("INSERT OR REPLACE INTO meta(key, value) VALUES('seeded', ?)", std::to_string(1)); }
 
 void Store::putDocument(const std::string& name, const std::string& body) {
   db_.run("INSERT OR REPLACE INTO documents(name, body) VALUES(?, ?)", name, body);
@@ -131,8 +129,8 @@ void Store::insertPlayer(const PlayerRow& r) {
       "INSERT INTO players(player_id, session_token, doc_id, display_name, avatar_url, "
       "object_version, publisher_id, created_ms, updated_ms, last_login_ms, extra) "
       "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      r.playerId, r.sessionToken, r.docId, r.displayName, r.avatarUrl, r.objectVersion,
-      r.publisherId, r.createdMs, r.updatedMs, r.lastLoginMs, r.extra.dump());
+      r.playerId, r.sessionToken, r.docId, r.displayName, r.avatarUrl, r.objectVersion, r.publisherId, r.createdMs,
+      r.updatedMs, r.lastLoginMs, r.extra.dump());
 }
 
 std::optional<PlayerRow> Store::player(const std::string& playerId) {
@@ -181,9 +179,8 @@ void Store::setLastLogin(const std::string& playerId, std::int64_t whenMs) {
 }
 
 void Store::touch(const std::string& playerId, std::int64_t whenMs) {
-  db_.run(
-      "UPDATE players SET object_version = object_version + 1, updated_ms = ? WHERE player_id = ?",
-      whenMs, playerId);
+  db_.run("UPDATE players SET object_version = object_version + 1, updated_ms = ? WHERE player_id = ?", whenMs,
+          playerId);
 }
 
 void Store::addArtifact(const std::string& playerId, const std::string& artifactId) {
@@ -204,8 +201,7 @@ std::vector<StatisticRow> Store::statistics(const std::string& playerId) {
       "ORDER BY seq");
   s.bindAll(playerId);
   std::vector<StatisticRow> rows;
-  while (s.step())
-    rows.push_back({s.text(0), s.integer(1), s.optionalInteger(2), s.text(3), s.integer(4)});
+  while (s.step()) rows.push_back({s.text(0), s.integer(1), s.optionalInteger(2), s.text(3), s.integer(4)});
   return rows;
 }
 
@@ -234,8 +230,7 @@ std::vector<BoardRow> Store::board(const std::string& id, const std::optional<st
       "WHERE s.stat_id = ?1 AND (?2 IS NULL OR s.period = ?2)");
   s.bindAll(id, period);
   std::vector<BoardRow> rows;
-  while (s.step())
-    rows.push_back({s.text(0), s.optionalText(1), s.optionalText(2), s.integer(3), s.integer(4)});
+  while (s.step()) rows.push_back({s.text(0), s.optionalText(1), s.optionalText(2), s.integer(3), s.integer(4)});
   return rows;
 }
 
@@ -255,16 +250,15 @@ std::vector<InventoryRow> Store::inventory(const std::string& playerId) {
 }
 
 std::optional<InventoryRow> Store::inventoryItem(const std::string& playerId, const std::string& itemId) {
-  auto s = db_.prepare(
-      "SELECT seq, body FROM inventory WHERE player_id = ? AND item_id = ? ORDER BY seq LIMIT 1");
+  auto s = db_.prepare("SELECT seq, body FROM inventory WHERE player_id = ? AND item_id = ? ORDER BY seq LIMIT 1");
   s.bindAll(playerId, itemId);
   if (!s.step()) return std::nullopt;
   return InventoryRow{s.integer(0), ordered_json::parse(s.text(1))};
 }
 
 void Store::insertInventoryItem(const std::string& playerId, const ordered_json& item) {
-  db_.run("INSERT INTO inventory(player_id, item_id, body) VALUES(?, ?, ?)", playerId,
-          item.value("id", std::string()), item.dump());
+  db_.run("INSERT INTO inventory(player_id, item_id, body) VALUES(?, ?, ?)", playerId, item.value("id", std::string()),
+          item.dump());
 }
 
 void Store::updateInventoryItem(std::int64_t seq, const ordered_json& item) {
@@ -303,11 +297,10 @@ void Store::removeFollowee(const std::string& playerId, const std::string& follo
   db_.run("DELETE FROM followees WHERE player_id = ? AND followee_id = ?", playerId, followeeId);
 }
 
-void Store::addAnalytic(const std::optional<std::string>& artifactId,
-                        const std::optional<std::string>& playerId, const std::string& body,
-                        std::int64_t receivedMs) {
-  db_.run("INSERT INTO analytics(artifact_id, player_id, body, received_ms) VALUES(?, ?, ?, ?)",
-          artifactId, playerId, body, receivedMs);
+void Store::addAnalytic(const std::optional<std::string>& artifactId, const std::optional<std::string>& playerId,
+                        const std::string& body, std::int64_t receivedMs) {
+  db_.run("INSERT INTO analytics(artifact_id, player_id, body, received_ms) VALUES(?, ?, ?, ?)", artifactId, playerId,
+          body, receivedMs);
 }
 
 ordered_json Store::analytics() {
@@ -359,8 +352,7 @@ void Store::putWearable(const std::string& guestId, const ordered_json& wearable
   }
   // A wearable belongs to one guest at a time: assigning it elsewhere moves it to the end.
   db_.run("DELETE FROM wearables WHERE wearable_id = ?", id);
-  db_.run("INSERT INTO wearables(guest_id, wearable_id, body) VALUES(?, ?, ?)", guestId, id,
-          wearable.dump());
+  db_.run("INSERT INTO wearables(guest_id, wearable_id, body) VALUES(?, ?, ?)", guestId, id, wearable.dump());
 }
 
 bool Store::removeWearable(const std::string& guestId, const std::string& wearableId) {

@@ -121,9 +121,8 @@ class Store {
   void addFollowee(const std::string& playerId, const std::string& followeeId);
   void removeFollowee(const std::string& playerId, const std::string& followeeId);
 
-  void addAnalytic(const std::optional<std::string>& artifactId,
-                   const std::optional<std::string>& playerId, const std::string& body,
-                   std::int64_t receivedMs);
+  void addAnalytic(const std::optional<std::string>& artifactId, const std::optional<std::string>& playerId,
+                   const std::string& body, std::int64_t receivedMs);
   ordered_json analytics();
 
   // Guests the identity service knows: listed in the content, or given a wearable since.

@@ -39,8 +39,7 @@ void addIdentityRoutes(httplib::Server& server, Store& store, IdentityService& i
       if (!startsWith(headerValue(req, "Content-Type").value_or(""), FORM_TYPE))
         throw malformed(std::string("the token request must be sent as ") + FORM_TYPE);
       auto form = parseForm(req.body);
-      if (form["grant_type"] != "client_credentials")
-        throw invalidField("grant_type", "\"client_credentials\"");
+      if (form["grant_type"] != "client_credentials") throw invalidField("grant_type", "\"client_credentials\"");
       std::string scope = form.count("scope") && !form["scope"].empty() ? form["scope"] : "default";
       // The scope is echoed in the answer, which must stay UTF-8.
       if (!isValidUtf8(scope)) throw invalidField("scope", "UTF-8 text");

@@ -27,17 +27,15 @@ std::tm utcFields(std::int64_t unixMs) {
 std::string isoTime(std::int64_t unixMs) {
   std::tm fields = utcFields(unixMs);
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", fields.tm_year + 1900,
-                fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
-                static_cast<int>(unixMs % 1000));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", fields.tm_year + 1900, fields.tm_mon + 1,
+                fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec, static_cast<int>(unixMs % 1000));
   return text;
 }
 
 std::string utcDay(std::int64_t unixMs) {
   std::tm fields = utcFields(unixMs);
   char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", fields.tm_year + 1900, fields.tm_mon + 1,
-                fields.tm_mday);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
   return text;
 }
 
@@ -56,9 +54,7 @@ std::string randomHex(std::size_t length) {
   return text;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 namespace {
 

@@ -92,7 +92,8 @@ std::vector<Operation> operations() {
          auto limit = optionalInteger(c.body, "resultLimit").value_or(LIST_LIMIT);
          if (limit < 1) throw invalidField("resultLimit", "at least 1");
          bool partial = optionalBool(c.body, "allowPartialMatch").value_or(false);
-         return jsonText(c.backend.listPlayers(name, static_cast<int>(std::min<std::int64_t>(limit, LIST_LIMIT)), partial));
+         return jsonText(
+             c.backend.listPlayers(name, static_cast<int>(std::min<std::int64_t>(limit, LIST_LIMIT)), partial));
        }},
       {"getPlayerFollowees", true, [](const Call& c) { return jsonText(c.backend.followees(c.artifactPlayer())); }},
       {"followPlayer", true,
@@ -144,29 +145,29 @@ bool sessionTokenValid(Store& store, const httplib::Request& req) {
 void addPlayerBackendRoutes(httplib::Server& server, Store& store, PlayerBackend& backend,
                             const std::string& bearerToken) {
   for (Operation op : operations()) {
-    server.Post(std::string(PLAYER_BACKEND_PREFIX) + op.name, [&store, &backend, bearerToken, op](
-                                                                 const httplib::Request& req, httplib::Response& res) {
-      try {
-        if (authorizationCredential(req, "Bearer") != bearerToken)
-          throw ApiError(401, ErrorCode::Unauthorized, "Unauthorized", "a valid bearer token is required");
-        ordered_json body;
-        if (op.takesBody) {
-          body = requireJsonBody(req.body);
-          requireObjectBody(body);
-        }
-        std::string answer = store.transaction([&] {
-          checkSession(store, req, body);
-          return op.run(Call{req, body, backend});
-        });
-        res.status = 200;
-        res.set_content(answer, "application/json");
-      } catch (const ApiError& error) {
-        sendError(res, error, COMPONENT);
-      } catch (const std::exception& error) {
-        std::cerr << "corvane-emulator: " << op.name << " failed: " << error.what() << std::endl;
-        sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), COMPONENT);
-      }
-    });
+    server.Post(std::string(PLAYER_BACKEND_PREFIX) + op.name,
+                [&store, &backend, bearerToken, op](const httplib::Request& req, httplib::Response& res) {
+                  try {
+                    if (authorizationCredential(req, "Bearer") != bearerToken)
+                      throw ApiError(401, ErrorCode::Unauthorized, "Unauthorized", "a valid bearer token is required");
+                    ordered_json body;
+                    if (op.takesBody) {
+                      body = requireJsonBody(req.body);
+                      requireObjectBody(body);
+                    }
+                    std::string answer = store.transaction([&] {
+                      checkSession(store, req, body);
+                      return op.run(Call{req, body, backend});
+                    });
+                    res.status = 200;
+                    res.set_content(answer, "application/json");
+                  } catch (const ApiError& error) {
+                    sendError(res, error, COMPONENT);
+                  } catch (const std::exception& error) {
+                    std::cerr << "corvane-emulator: " << op.name << " failed: " << error.what() << std::endl;
+                    sendError(res, ApiError(500, ErrorCode::Internal, "Internal", "internal error"), COMPONENT);
+                  }
+                });
   }
 }
 

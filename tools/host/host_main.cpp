@@ -150,7 +150,8 @@ void followPipeLanguage(const std::string& line, corvane::host::WebView& web) {
 
 std::string answerCommand(const corvane::host::WebView::Input& input) {
   std::string command = R"({"cmd":"answer","status":)" + corvane::host::encodeTextLine(input.status);
-  if (!input.correlationId.empty()) command += R"(,"correlationId":)" + corvane::host::encodeTextLine(input.correlationId);
+  if (!input.correlationId.empty())
+    command += R"(,"correlationId":)" + corvane::host::encodeTextLine(input.correlationId);
   return command + "}";
 }
 
@@ -188,8 +189,9 @@ int main(int argc, char** argv) {
   app.add_option("--emulator-port", emulatorPortText, "fills the payload's @PORT@ marks with the emulator's port");
   app.add_option("--guest", guest, "replaces the payload's guest (\"talerisId\")");
   std::optional<std::string> webPortText;
-  app.add_option("--web", webPortText,
-                 "serves a page on http://127.0.0.1:PORT/ that shows the screens and plays the host's part (0: a free port)");
+  app.add_option(
+      "--web", webPortText,
+      "serves a page on http://127.0.0.1:PORT/ that shows the screens and plays the host's part (0: a free port)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -234,7 +236,8 @@ int main(int argc, char** argv) {
   if (initialLoadFile) {
     auto payload = readFile(*initialLoadFile);
     if (!payload) {
-      std::fprintf(stderr, "corvane-host: --initial-load: cannot read %s: %s\n", initialLoadFile->c_str(), std::strerror(errno));
+      std::fprintf(stderr, "corvane-host: --initial-load: cannot read %s: %s\n", initialLoadFile->c_str(),
+                   std::strerror(errno));
       return 2;
     }
     payloadFile = *payload;
@@ -255,8 +258,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::string device = deviceId ? *deviceId : deviceIdFor(dataDir);
-  corvane::host::PipeReader pipe([](const std::string& command) { return std::string(corvane_screen_run_command(command.c_str())); },
-                                 *frameMs);
+  corvane::host::PipeReader pipe(
+      [](const std::string& command) { return std::string(corvane_screen_run_command(command.c_str())); }, *frameMs);
   Listeners listeners{&pipe, nullptr};
   std::unique_ptr<corvane::host::WebView> web;
   if (webPort) {
@@ -281,7 +284,8 @@ int main(int argc, char** argv) {
   if (started == CORVANE_OK) started = corvane_settings_set_device_id(settings, device.c_str());
   if (started == CORVANE_OK) started = corvane_settings_set_language(settings, language.c_str());
   // --frame-ms 0 runs the turns back to back and leaves the module its default period.
-  if (started == CORVANE_OK && *frameMs > 0) started = corvane_settings_set_frame_ms(settings, static_cast<int>(*frameMs));
+  if (started == CORVANE_OK && *frameMs > 0)
+    started = corvane_settings_set_frame_ms(settings, static_cast<int>(*frameMs));
   if (started == CORVANE_OK) started = corvane_start(settings);
   corvane_settings_free(settings);
   if (started != CORVANE_OK) {
@@ -311,7 +315,8 @@ int main(int argc, char** argv) {
         rapidjson::Document answered;
         answered.Parse(reply.data(), reply.size());
         outcome.ok = true;
-        if (answered.IsObject() && answered.HasMember("correlationId")) outcome.correlationId = answered["correlationId"].GetString();
+        if (answered.IsObject() && answered.HasMember("correlationId"))
+          outcome.correlationId = answered["correlationId"].GetString();
       } else {
         outcome.error = reply;
       }
@@ -330,7 +335,8 @@ int main(int argc, char** argv) {
         }
       }
     } else if (input.kind == Kind::Language) {
-      const std::string command = R"({"cmd":"setLanguage","language":)" + corvane::host::encodeTextLine(input.text) + "}";
+      const std::string command = R"({"cmd":"setLanguage","language":)" + corvane::host::encodeTextLine(input.text) +
+                                  "}";
       rapidjson::Document answer;
       const std::string answerText = corvane_screen_run_command(command.c_str());
       answer.Parse(answerText.data(), answerText.size());
@@ -338,14 +344,16 @@ int main(int argc, char** argv) {
       if (outcome.ok) {
         web->publishLanguage(input.text);
       } else {
-        outcome.error = answer.IsObject() && answer.HasMember("error") && answer["error"].IsString() ? answer["error"].GetString()
-                                                                                                       : "the module refused the language";
+        outcome.error = answer.IsObject() && answer.HasMember("error") && answer["error"].IsString()
+                            ? answer["error"].GetString()
+                            : "the module refused the language";
       }
     }
     if (input.reply) input.reply->set_value(outcome);
   };
 
-  pipe.setDeviceCommands([](const std::string& command) { return std::string(corvane_device_run_command(command.c_str())); });
+  pipe.setDeviceCommands(
+      [](const std::string& command) { return std::string(corvane_device_run_command(command.c_str())); });
   std::string pending;
   std::deque<std::string> lines;
   bool inputOpen = true;
@@ -373,7 +381,8 @@ int main(int argc, char** argv) {
       const int64_t now = monotonicMs();
       if (!pipe.advancing() && web->wantsFrame(now)) {
         frame.resize(static_cast<std::size_t>(web->frameWidth()) * web->frameHeight() * 4);
-        if (corvane_screen_render(frame.data(), web->frameWidth(), web->frameHeight(), web->frameWidth() * 4) == CORVANE_OK) {
+        if (corvane_screen_render(frame.data(), web->frameWidth(), web->frameHeight(), web->frameWidth() * 4) ==
+            CORVANE_OK) {
           web->publishFrame(frame, now);
         }
       }

@@ -21,11 +21,13 @@ std::string compact(const rapidjson::Value& value) {
 
 std::string initialLoadText(std::string payload, std::optional<int64_t> port, const std::optional<std::string>& guest) {
   const bool marked = payload.find(PORT_MARK) != std::string::npos;
-  if (marked && !port) throw InitialLoadError("the payload has @PORT@ marks: give the emulator's port with --emulator-port");
+  if (marked && !port)
+    throw InitialLoadError("the payload has @PORT@ marks: give the emulator's port with --emulator-port");
   if (port && (*port < 1 || *port > 65535)) throw InitialLoadError("--emulator-port must be a port number, 1 to 65535");
   if (port) {
     const std::string digits = std::to_string(*port);
-    for (std::size_t at; (at = payload.find(PORT_MARK)) != std::string::npos;) payload.replace(at, PORT_MARK.size(), digits);
+    for (std::size_t at; (at = payload.find(PORT_MARK)) != std::string::npos;)
+      payload.replace(at, PORT_MARK.size(), digits);
   }
   rapidjson::Document doc;
   doc.Parse(payload.data(), payload.size());
@@ -48,7 +50,8 @@ std::string initialLoadText(std::string payload, std::optional<int64_t> port, co
   auto& alloc = message.GetAllocator();
   const std::string inner = compact(doc);
   message.AddMember("type", "INITIAL_LOAD", alloc);
-  message.AddMember("payload", rapidjson::Value(inner.data(), static_cast<rapidjson::SizeType>(inner.size()), alloc), alloc);
+  message.AddMember("payload", rapidjson::Value(inner.data(), static_cast<rapidjson::SizeType>(inner.size()), alloc),
+                    alloc);
   return compact(message);
 }
 

@@ -82,11 +82,13 @@ std::optional<std::string> badScreenArguments(const std::string& name, const rap
     }
   } else if (name == "click" || name == "pointer") {
     auto x = doc.FindMember("x"), y = doc.FindMember("y");
-    if (x == doc.MemberEnd() || !x->value.IsNumber() || y == doc.MemberEnd() || !y->value.IsNumber()) return "needs \"x\" and \"y\", numbers";
+    if (x == doc.MemberEnd() || !x->value.IsNumber() || y == doc.MemberEnd() || !y->value.IsNumber())
+      return "needs \"x\" and \"y\", numbers";
     if (name == "pointer") {
       auto phase = doc.FindMember("phase");
       const std::string value = phase != doc.MemberEnd() && phase->value.IsString() ? phase->value.GetString() : "";
-      if (value != "press" && value != "move" && value != "release") return "needs \"phase\": \"press\", \"move\" or \"release\"";
+      if (value != "press" && value != "move" && value != "release")
+        return "needs \"phase\": \"press\", \"move\" or \"release\"";
     }
   } else if (name == "until") {
     auto ms = doc.FindMember("ms");
@@ -97,7 +99,8 @@ std::optional<std::string> badScreenArguments(const std::string& name, const rap
   } else if (name == "switchPlayer") {
     auto index = doc.FindMember("index");
     const bool byIndex = index != doc.MemberEnd() && wholeNumber(index->value).has_value();
-    if (byIndex == hasString(doc, "playerId")) return "needs either \"index\", a whole number >= 0, or \"playerId\", a text";
+    if (byIndex == hasString(doc, "playerId"))
+      return "needs either \"index\", a whole number >= 0, or \"playerId\", a text";
   } else if (name == "setLanguage") {
     if (!hasString(doc, "language")) return "needs \"language\", a non-empty text";
   }
@@ -239,8 +242,9 @@ void PipeReader::deviceCommand(const std::string& name, const std::string& comma
   doc.Parse(answer.data(), answer.size());
   if (!doc.HasParseError() && doc.IsObject() && doc.HasMember("ok") && doc["ok"].IsBool() && !doc["ok"].GetBool()) {
     const auto error = doc.FindMember("error");
-    complain(lineNumber_, "command \"" + name + "\": " +
-                              (error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : "refused"));
+    complain(lineNumber_,
+             "command \"" + name +
+                 "\": " + (error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : "refused"));
   }
   writeLine(answer);
 }
@@ -373,7 +377,8 @@ LineAction PipeReader::handleLine(const std::string& line, int64_t loopMs) {
   ++lineNumber_;
   LineAction action;
   std::string_view trimmed = line;
-  while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);
+  while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t'))
+    trimmed.remove_suffix(1);
   while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
   if (trimmed.empty()) return action;
   // A line meant as a command gets an answer even when it cannot be read: a script waits for one.

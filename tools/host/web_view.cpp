@@ -70,13 +70,15 @@ std::optional<std::string> parseBody(const httplib::Request& req, rapidjson::Doc
 std::string stringMember(const rapidjson::Value& doc, const char* name) {
   if (!doc.IsObject()) return {};
   auto it = doc.FindMember(name);
-  return it != doc.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString(), it->value.GetStringLength()) : "";
+  return it != doc.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString(), it->value.GetStringLength())
+                                                       : "";
 }
 
 // A locale tag as the screens take one: letters, digits and dashes.
 bool isLocaleTag(const std::string& tag) {
   if (tag.empty() || tag.size() > 35) return false;
-  return std::all_of(tag.begin(), tag.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+  return std::all_of(tag.begin(), tag.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
 }
 
 }  // namespace
@@ -103,7 +105,8 @@ std::string encodePng(const std::vector<unsigned char>& rgba, int width, int hei
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     const unsigned char* src = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    for (int x = 0; x < width; ++x) std::memcpy(&row[static_cast<std::size_t>(x) * 3], src + static_cast<std::size_t>(x) * 4, 3);
+    for (int x = 0; x < width; ++x)
+      std::memcpy(&row[static_cast<std::size_t>(x) * 3], src + static_cast<std::size_t>(x) * 4, 3);
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -182,9 +185,10 @@ void WebView::noteText(bool fromModule, std::string_view text) {
 void WebView::publishRequests(const std::vector<Request>& requests) {
   std::lock_guard lock(mutex_);
   const bool same = requests.size() == requests_.size() &&
-                    std::equal(requests.begin(), requests.end(), requests_.begin(), [](const Request& a, const Request& b) {
-                      return a.type == b.type && a.correlationId == b.correlationId;
-                    });
+                    std::equal(requests.begin(), requests.end(), requests_.begin(),
+                               [](const Request& a, const Request& b) {
+                                 return a.type == b.type && a.correlationId == b.correlationId;
+                               });
   if (same) return;
   requests_ = requests;
   changed();
@@ -370,7 +374,8 @@ void WebView::routes() {
       Input input;
       input.x = static_cast<float>(x->value.GetDouble());
       input.y = static_cast<float>(y->value.GetDouble());
-      if (!std::isfinite(input.x) || !std::isfinite(input.y)) return replyJson(res, 400, failure("x and y must be finite"));
+      if (!std::isfinite(input.x) || !std::isfinite(input.y))
+        return replyJson(res, 400, failure("x and y must be finite"));
       const bool inside = input.x >= 0 && input.y >= 0 && input.x < w && input.y < h;
       if (phase == "press") {
         // A press outside the frame touches nothing.
@@ -386,7 +391,8 @@ void WebView::routes() {
     }
     {
       std::lock_guard lock(mutex_);
-      if (inputs_.size() + events.size() > MAX_QUEUED_INPUTS) return replyJson(res, 503, failure("too much input waiting for the module"));
+      if (inputs_.size() + events.size() > MAX_QUEUED_INPUTS)
+        return replyJson(res, 503, failure("too much input waiting for the module"));
       for (auto& e : events) inputs_.push_back(std::move(e));
     }
     replyJson(res, 200, "{\"ok\":true,\"queued\":" + std::to_string(events.size()) + "}");
@@ -422,7 +428,8 @@ void WebView::routes() {
     Input input;
     input.kind = Input::Kind::InitialLoad;
     input.text = stringMember(doc, "guest");
-    if (input.text.empty() || input.text.size() > 200) return replyJson(res, 400, failure("\"guest\": a guest id, 1 to 200 characters"));
+    if (input.text.empty() || input.text.size() > 200)
+      return replyJson(res, 400, failure("\"guest\": a guest id, 1 to 200 characters"));
     answerWith(res, submit(std::move(input)));
   });
 

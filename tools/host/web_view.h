@@ -43,9 +43,9 @@ class WebView {
     Kind kind = Kind::Pointer;
     int phase = 0;  // CORVANE_POINTER_*
     float x = 0, y = 0;
-    std::string status;         // Answer: "SUCCESS", "ERROR" or "NFC_TIMEOUT"
-    std::string correlationId;  // Answer: the request, or empty for the oldest
-    std::string text;           // InitialLoad: the guest; Language: the locale tag
+    std::string status;                            // Answer: "SUCCESS", "ERROR" or "NFC_TIMEOUT"
+    std::string correlationId;                     // Answer: the request, or empty for the oldest
+    std::string text;                              // InitialLoad: the guest; Language: the locale tag
     std::shared_ptr<std::promise<Outcome>> reply;  // empty for pointer events
   };
 

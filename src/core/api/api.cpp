@@ -117,7 +117,8 @@ engine::Task<ExchangeOutcome> API::sendRequest(HTTPVerb verb, std::string url,
     }
   } else if (bodyParams) {
     if (verb == HTTPVerb::POST) request->body = toJsonObject(*bodyParams);
-    if (const HttpValue* playerId = bodyParams->find("playerId"); playerId && playerId->string() && sessionTokenLookup_) {
+    if (const HttpValue* playerId = bodyParams->find("playerId");
+        playerId && playerId->string() && sessionTokenLookup_) {
       // Set on this request only; a player unknown here sends no session header at all.
       std::optional<std::string> token;
       try {

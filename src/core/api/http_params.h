@@ -28,11 +28,11 @@ class HttpValue {
   HttpValue(std::string_view text) : kind_(Kind::String), text_(text) {}
   // Without this a string literal would pick the boolean constructor.
   HttpValue(const char* text) : kind_(Kind::String), text_(text) {}
-  HttpValue(const std::optional<std::string>& text) : kind_(text ? Kind::String : Kind::Null), text_(text.value_or("")) {}
+  HttpValue(const std::optional<std::string>& text)
+      : kind_(text ? Kind::String : Kind::Null), text_(text.value_or("")) {}
   HttpValue(bool value) : kind_(Kind::Boolean), text_(value ? "true" : "false") {}
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  HttpValue(I value) : kind_(Kind::Integer), text_(std::to_string(value)) {}
+  requires(!std::same_as<I, bool>) HttpValue(I value) : kind_(Kind::Integer), text_(std::to_string(value)) {}
 
   template <class T>
   static HttpValue fromJson(const T& value) {

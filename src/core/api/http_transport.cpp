@@ -234,8 +234,8 @@ std::size_t HttpTransport::poll() {
     } else if (transfer->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
       outcome.tooLarge = true;
       outcome.httpCode = status;
-      outcome.failure =
-          "the answer is larger than " + std::to_string(transfer->request->limits.maxResponseBytes) + " bytes";
+      outcome.failure = "the answer is larger than " + std::to_string(transfer->request->limits.maxResponseBytes) +
+                        " bytes";
     } else {
       outcome.failure = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
       long osError = 0;

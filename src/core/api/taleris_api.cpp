@@ -73,8 +73,8 @@ void TalerisAPI::storeToken(const ApiResult<TalerisToken>& result) {
     // the whole margin keeps at least the margin's length of its life (all of it when it lives no
     // longer), rather than being fetched again for every call.
     const int64_t lifetimeMs = int64_t{std::max<int32_t>(token_->expires_in.value_or(0), 0)} * 1000;
-    const int64_t usableMs =
-        std::max(lifetimeMs - TOKEN_RENEWAL_MARGIN_MS, std::min(lifetimeMs, TOKEN_RENEWAL_MARGIN_MS));
+    const int64_t usableMs = std::max(lifetimeMs - TOKEN_RENEWAL_MARGIN_MS,
+                                      std::min(lifetimeMs, TOKEN_RENEWAL_MARGIN_MS));
     // A token without a lifetime is used for the call that fetched it only.
     tokenExpiresAtMs_ = usableMs > 0 ? monotonicNowMs() + usableMs : std::numeric_limits<int64_t>::min();
     tokenError_.reset();
@@ -82,8 +82,9 @@ void TalerisAPI::storeToken(const ApiResult<TalerisToken>& result) {
   }
   token_.reset();
   tokenExpiresAtMs_ = std::numeric_limits<int64_t>::min();
-  tokenError_ = result.error ? *result.error
-                             : ErrorResponse::local(0, "NoAccessToken", "the identity service answered without a token");
+  tokenError_ = result.error
+                    ? *result.error
+                    : ErrorResponse::local(0, "NoAccessToken", "the identity service answered without a token");
 }
 
 engine::Task<void> TalerisAPI::updateTokenFlow(std::shared_ptr<TalerisAPI> self) {
@@ -124,7 +125,8 @@ engine::Task<ApiResult<std::vector<TalerisWearablesResponseItem>>> TalerisAPI::g
 
 engine::Task<ApiResult<std::vector<TalerisWearablesResponseItem>>> TalerisAPI::getPlayerIds(
     const std::string& talerisGuestId) {
-  return withOwner<ApiResult<std::vector<TalerisWearablesResponseItem>>>([&talerisGuestId](std::shared_ptr<TalerisAPI> owner) {
+  return withOwner<ApiResult<std::vector<TalerisWearablesResponseItem>>>(
+      [&talerisGuestId](std::shared_ptr<TalerisAPI> owner) {
         return getPlayerIdsFlow(std::move(owner), talerisGuestId);
       });
 }

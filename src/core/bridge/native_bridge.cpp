@@ -80,8 +80,9 @@ engine::Task<void> NativeBridge::receiveMessage(NativeMessage message) {
     // Refused before anything is built: a bare facade made current here would take the running
     // game's facade, and its saves, away.
     if (!initialLoad.corvaneConfig || !initialLoad.corvaneConfig->vantle) {
-      throw engine::TaskError("INITIAL_LOAD refused: its configuration has no player backend section (\"vantle\"); "
-                              "the running facade stays in use");
+      throw engine::TaskError(
+          "INITIAL_LOAD refused: its configuration has no player backend section (\"vantle\"); "
+          "the running facade stays in use");
     }
     if (!initialLoad.sceneName) throw engine::TaskError("INITIAL_LOAD refused: it names no scene (\"sceneName\")");
     auto facade = Corvane::initialize(*initialLoad.corvaneConfig);
@@ -147,7 +148,9 @@ engine::Task<void> NativeBridge::expireLater(NativeBridge* bridge, std::string c
 
 void NativeBridge::sendMessage(std::string_view message) { HostTransport::sendMessage(message); }
 
-void NativeBridge::sendMessage(const GameletMessage& message) { HostTransport::sendMessage(json::writeCompact(message)); }
+void NativeBridge::sendMessage(const GameletMessage& message) {
+  HostTransport::sendMessage(json::writeCompact(message));
+}
 
 engine::Task<NativeResponse> NativeBridge::sendMessageAsync(GameletMessage message) {
   engine::CompletionSource<NativeResponse> completion;

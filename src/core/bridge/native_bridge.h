@@ -63,7 +63,6 @@ class NativeBridge {
   // Forgets the manager and every pending request (a runtime restarting in the same process).
   void reset();
 
-
  private:
   NativeBridge() = default;
   // Takes the pending request out of the table and stops its time-out.

@@ -4,7 +4,8 @@
 
 namespace corvane {
 
-DeviceCameraEntity::DeviceCameraEntity(engine::ui::RawImage* background, engine::ui::AspectRatioFitter* fit, CamType type)
+DeviceCameraEntity::DeviceCameraEntity(engine::ui::RawImage* background, engine::ui::AspectRatioFitter* fit,
+                                       CamType type)
     : background(background), fit(fit) {
   auto& devices = engine::Runtime::current().devices();
   for (const auto& camera : devices.cameras->devices()) {
@@ -39,9 +40,11 @@ void DeviceCameraEntity::switchToPrevCamera() {
 
 void DeviceCameraEntity::updateWithFeed() {
   if (!selectedCamera) return;
-  if (fit) fit->aspectRatio = static_cast<float>(selectedCamera->width()) / static_cast<float>(selectedCamera->height());
+  if (fit)
+    fit->aspectRatio = static_cast<float>(selectedCamera->width()) / static_cast<float>(selectedCamera->height());
   if (background) {
-    background->scale = selectedCamera->videoVerticallyMirrored() ? engine::Vector3{1.f, -1.f, 1.f} : engine::Vector3{1.f, 1.f, 1.f};
+    background->scale = selectedCamera->videoVerticallyMirrored() ? engine::Vector3{1.f, -1.f, 1.f}
+                                                                  : engine::Vector3{1.f, 1.f, 1.f};
     background->rotation = {0.f, 0.f, -selectedCamera->videoRotationAngle()};
   }
 }

@@ -21,12 +21,9 @@ Vector3 AccelerometerEntity::getDirection() const {
   const auto& motion = device().motion;
   const auto [ax, ay, az] = motion.acceleration();
   switch (motion.orientation()) {
-    case engine::DeviceOrientation::FaceDown:
-      return {ax, az, -ay};
-    case engine::DeviceOrientation::FaceUp:
-      return {ax, az, ay};
-    default:
-      return {ax, ay, -az};
+    case engine::DeviceOrientation::FaceDown: return {ax, az, -ay};
+    case engine::DeviceOrientation::FaceUp: return {ax, az, ay};
+    default: return {ax, ay, -az};
   }
 }
 

@@ -35,7 +35,15 @@ class GyroscopeEntity {
   Vector3 getRotationRate() const;
 };
 
-enum class GPSStatus { notStarted = 0, notSupported = 1, notEnabled = 2, awaitingPermissions = 3, running = 4, stopped = 5, timedout = 6 };
+enum class GPSStatus {
+  notStarted = 0,
+  notSupported = 1,
+  notEnabled = 2,
+  awaitingPermissions = 3,
+  running = 4,
+  stopped = 5,
+  timedout = 6
+};
 
 const char* gpsStatusName(GPSStatus status);
 

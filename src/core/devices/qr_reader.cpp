@@ -34,7 +34,8 @@ std::vector<std::string> QRReader::decodeAll(const engine::Texture2D& frame) {
   zbar::Image image(static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height), "Y800", gray.data(),
                     static_cast<unsigned long>(gray.size()));
   if (reader->scan(image) > 0) {
-    for (auto symbol = image.symbol_begin(); symbol != image.symbol_end(); ++symbol) codes.push_back(symbol->get_data());
+    for (auto symbol = image.symbol_begin(); symbol != image.symbol_end(); ++symbol)
+      codes.push_back(symbol->get_data());
   }
   // The image points into gray, which goes away here.
   image.set_data(nullptr, 0);

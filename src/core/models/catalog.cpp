@@ -40,12 +40,14 @@ std::optional<std::string_view> actionStem(std::string_view actionItemId, std::s
 }
 
 bool isStemOf(std::string_view stem, std::string_view id) {
-  return stem.size() == id.size() && (id.empty() || (stem.front() == upperFirst(id.front()) && stem.substr(1) == id.substr(1)));
+  return stem.size() == id.size() &&
+         (id.empty() || (stem.front() == upperFirst(id.front()) && stem.substr(1) == id.substr(1)));
 }
 
 // Two ids that name the same unlock and attempt items.
 bool sameStem(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || (upperFirst(a.front()) == upperFirst(b.front()) && a.substr(1) == b.substr(1)));
+  return a.size() == b.size() &&
+         (a.empty() || (upperFirst(a.front()) == upperFirst(b.front()) && a.substr(1) == b.substr(1)));
 }
 
 }  // namespace
@@ -161,13 +163,17 @@ std::optional<std::string> CompleteItem::getLocalizedName(const ProgressView& vi
   return text && text->name ? text->name : catalog().displayName;
 }
 
-std::optional<std::string> CompleteItem::getLocalizedSummary() const { return getLocalizedSummary(ProgressView::current()); }
+std::optional<std::string> CompleteItem::getLocalizedSummary() const {
+  return getLocalizedSummary(ProgressView::current());
+}
 std::optional<std::string> CompleteItem::getLocalizedSummary(const ProgressView& view) const {
   const TextDetail* text = currentText(*this, view);
   return text ? text->summary : std::nullopt;
 }
 
-std::optional<std::string> CompleteItem::getLocalizedDetail() const { return getLocalizedDetail(ProgressView::current()); }
+std::optional<std::string> CompleteItem::getLocalizedDetail() const {
+  return getLocalizedDetail(ProgressView::current());
+}
 std::optional<std::string> CompleteItem::getLocalizedDetail(const ProgressView& view) const {
   const TextDetail* text = currentText(*this, view);
   return text ? text->detail : std::nullopt;

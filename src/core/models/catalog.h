@@ -32,38 +32,39 @@ std::optional<Category> categoryFromName(std::string_view name);
 template <>
 struct corvane::json::EnumNames<corvane::Category> {
   static constexpr std::array<std::pair<std::string_view, Category>, 9> names{{{"fire", Category::fire},
-                                                                              {"force", Category::force},
-                                                                              {"freeze", Category::freeze},
-                                                                              {"inside", Category::inside},
-                                                                              {"lightning", Category::lightning},
-                                                                              {"outside", Category::outside},
-                                                                              {"pinball", Category::pinball},
-                                                                              {"fart", Category::fart},
-                                                                              {"general", Category::general}}};
+                                                                               {"force", Category::force},
+                                                                               {"freeze", Category::freeze},
+                                                                               {"inside", Category::inside},
+                                                                               {"lightning", Category::lightning},
+                                                                               {"outside", Category::outside},
+                                                                               {"pinball", Category::pinball},
+                                                                               {"fart", Category::fart},
+                                                                               {"general", Category::general}}};
 };
 template <>
 struct corvane::json::EnumNames<corvane::StateType> {
   static constexpr std::array<std::pair<std::string_view, StateType>, 6> names{{{"available", StateType::available},
-                                                                               {"complete", StateType::complete},
-                                                                               {"earned", StateType::earned},
-                                                                               {"locked", StateType::locked},
-                                                                               {"unearned", StateType::unearned},
-                                                                               {"unlocked", StateType::unlocked}}};
+                                                                                {"complete", StateType::complete},
+                                                                                {"earned", StateType::earned},
+                                                                                {"locked", StateType::locked},
+                                                                                {"unearned", StateType::unearned},
+                                                                                {"unlocked", StateType::unlocked}}};
 };
 template <>
 struct corvane::json::EnumNames<corvane::Rarity> {
   static constexpr std::array<std::pair<std::string_view, Rarity>, 5> names{{{"epic", Rarity::epic},
-                                                                            {"legendary", Rarity::legendary},
-                                                                            {"common", Rarity::common},
-                                                                            {"uncommon", Rarity::uncommon},
-                                                                            {"rare", Rarity::rare}}};
+                                                                             {"legendary", Rarity::legendary},
+                                                                             {"common", Rarity::common},
+                                                                             {"uncommon", Rarity::uncommon},
+                                                                             {"rare", Rarity::rare}}};
 };
 template <>
 struct corvane::json::EnumNames<corvane::ElementalType> {
-  static constexpr std::array<std::pair<std::string_view, ElementalType>, 4> names{{{"Force", ElementalType::Force},
-                                                                                   {"Fire", ElementalType::Fire},
-                                                                                   {"Freeze", ElementalType::Freeze},
-                                                                                   {"Lightning", ElementalType::Lightning}}};
+  static constexpr std::array<std::pair<std::string_view, ElementalType>, 4> names{
+      {{"Force", ElementalType::Force},
+       {"Fire", ElementalType::Fire},
+       {"Freeze", ElementalType::Freeze},
+       {"Lightning", ElementalType::Lightning}}};
 };
 
 namespace corvane {
@@ -82,7 +83,9 @@ struct Consumable {
 struct MobileApp {
   // Display order in sorted lists.
   std::optional<int64_t> order;
-  static constexpr auto jsonFields() { return std::make_tuple(json::field("order", &MobileApp::order, json::Lenient | json::NotOptional)); }
+  static constexpr auto jsonFields() {
+    return std::make_tuple(json::field("order", &MobileApp::order, json::Lenient | json::NotOptional));
+  }
 };
 
 struct AmountUpdate {
@@ -127,7 +130,8 @@ struct TextDetail {
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("locale", &TextDetail::locale), json::field("name", &TextDetail::name),
                            json::field("summary", &TextDetail::summary), json::field("detail", &TextDetail::detail),
-                           json::field("rewardInfo", &TextDetail::rewardInfo), json::field("rarity", &TextDetail::rarity));
+                           json::field("rewardInfo", &TextDetail::rewardInfo),
+                           json::field("rarity", &TextDetail::rarity));
   }
 };
 
@@ -138,7 +142,8 @@ struct State {
   std::optional<StateType> type;
   std::optional<std::vector<TextDetail>> texts;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("images", &State::images), json::field("id", &State::id, json::Lenient | json::NotOptional),
+    return std::make_tuple(json::field("images", &State::images),
+                           json::field("id", &State::id, json::Lenient | json::NotOptional),
                            json::field("type", &State::type), json::field("texts", &State::texts));
   }
 
@@ -182,13 +187,16 @@ struct CatalogItem : Item {
     return std::make_tuple(
         json::field("class", &CatalogItem::itemClass), json::field("id", &CatalogItem::id),
         json::field("bundle", &CatalogItem::bundle), json::field("container", &CatalogItem::container),
-        json::field("consumable", &CatalogItem::consumable), json::field("catalogVersion", &CatalogItem::catalogVersion),
+        json::field("consumable", &CatalogItem::consumable),
+        json::field("catalogVersion", &CatalogItem::catalogVersion),
         json::field("displayName", &CatalogItem::displayName), json::field("description", &CatalogItem::description),
         json::field("customData", &CatalogItem::customData),
         json::field("canBecomeCharacter", &CatalogItem::canBecomeCharacter, json::NotOptional),
-        json::field("isStackable", &CatalogItem::isStackable, json::NotOptional), json::field("isTradable", &CatalogItem::isTradable, json::NotOptional),
+        json::field("isStackable", &CatalogItem::isStackable, json::NotOptional),
+        json::field("isTradable", &CatalogItem::isTradable, json::NotOptional),
         json::field("isLimitedEdition", &CatalogItem::isLimitedEdition, json::NotOptional),
-        json::field("initialLimitedEditionCount", &CatalogItem::initialLimitedEditionCount, json::Lenient | json::NotOptional));
+        json::field("initialLimitedEditionCount", &CatalogItem::initialLimitedEditionCount,
+                    json::Lenient | json::NotOptional));
   }
 
   // Loot found outdoors: "categories" holds outside.
@@ -338,7 +346,8 @@ class InventoryItemCompendium {
   // In catalog order, not in the order of itemIds.
   CompleteItemList getListByIdsAndClass(const std::vector<std::string>& itemIds, std::string_view itemClass) const;
   // The items of itemList whose id is in itemIds, in the order of itemList.
-  static CompleteItemList getFilteredListByIds(const CompleteItemList& itemList, const std::vector<std::string>& itemIds);
+  static CompleteItemList getFilteredListByIds(const CompleteItemList& itemList,
+                                               const std::vector<std::string>& itemIds);
   static void sortByOrder(CompleteItemList& items);
 
  private:

@@ -28,7 +28,17 @@ struct ItemClass {
 };
 
 // The same classes as the game side enumerates them; a member's name is its class text.
-enum class PVuxCatalogItemClass : int32_t { achievement, action, elemental, launcher, loot, mission, perk, skin, ultimate };
+enum class PVuxCatalogItemClass : int32_t {
+  achievement,
+  action,
+  elemental,
+  launcher,
+  loot,
+  mission,
+  perk,
+  skin,
+  ultimate
+};
 inline constexpr std::size_t ITEM_CLASS_COUNT = 9;
 
 std::string_view toString(PVuxCatalogItemClass itemClass);
@@ -61,11 +71,11 @@ struct InventoryItem : Item {
   static constexpr std::string_view CURRENT_STATE_ID = "state";
 
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("class", &InventoryItem::itemClass), json::field("id", &InventoryItem::id),
-                           json::field("count", &InventoryItem::count, json::Lenient),
-                           json::field("created", &InventoryItem::created),
-                           json::field("instanceId", &InventoryItem::instanceId), json::field("name", &InventoryItem::name),
-                           json::field("customData", &InventoryItem::customData));
+    return std::make_tuple(
+        json::field("class", &InventoryItem::itemClass), json::field("id", &InventoryItem::id),
+        json::field("count", &InventoryItem::count, json::Lenient), json::field("created", &InventoryItem::created),
+        json::field("instanceId", &InventoryItem::instanceId), json::field("name", &InventoryItem::name),
+        json::field("customData", &InventoryItem::customData));
   }
 
   const KeyValueData* getCustomDataByKey(std::string_view key) const;

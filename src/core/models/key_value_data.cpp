@@ -30,7 +30,8 @@ std::optional<std::string> KeyValueData::getValueAsString() const {
   const std::string& text = value->text;
   if (text.front() != '"') return text;
   // Raw values we read are compact JSON; a string without escapes is its own text between quotes.
-  if (text.size() >= 2 && text.back() == '"' && text.find('\\') == std::string::npos) return text.substr(1, text.size() - 2);
+  if (text.size() >= 2 && text.back() == '"' && text.find('\\') == std::string::npos)
+    return text.substr(1, text.size() - 2);
   try {
     rapidjson::Document doc;
     json::parse(text, doc);

@@ -70,10 +70,10 @@ struct LeaderboardTexts {
   std::optional<std::string> category;
   std::optional<std::string> timeRange;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("locale", &LeaderboardTexts::locale), json::field("name", &LeaderboardTexts::name),
-                           json::field("aggregationMethod", &LeaderboardTexts::aggregationMethod),
-                           json::field("category", &LeaderboardTexts::category),
-                           json::field("timeRange", &LeaderboardTexts::timeRange));
+    return std::make_tuple(
+        json::field("locale", &LeaderboardTexts::locale), json::field("name", &LeaderboardTexts::name),
+        json::field("aggregationMethod", &LeaderboardTexts::aggregationMethod),
+        json::field("category", &LeaderboardTexts::category), json::field("timeRange", &LeaderboardTexts::timeRange));
   }
 };
 

@@ -11,7 +11,8 @@ const TitleData* configurationInForce() {
   return provider ? provider() : nullptr;
 }
 
-std::optional<std::string> avatarId(const std::optional<std::string>& code, const TitleData* titleData, bool foreground) {
+std::optional<std::string> avatarId(const std::optional<std::string>& code, const TitleData* titleData,
+                                    bool foreground) {
   if (code && code->size() == avatar::EXPECTED_LENGTH) return code->substr(foreground ? 0 : 2, 2);
   if (!titleData) return std::nullopt;
   const AvatarData* first = titleData->getFirstAvatar(foreground ? AvatarType::foreground : AvatarType::background);
@@ -40,8 +41,8 @@ PlayerState::PlayerState(std::string playerId, std::optional<std::string> artifa
   if (artifactID) artifactIds = std::vector<std::string>{std::move(*artifactID)};
 }
 
-PlayerState::PlayerState(std::string playerId, std::optional<std::string> displayName, std::optional<std::string> avatarURL,
-                         std::optional<std::string> artifactID)
+PlayerState::PlayerState(std::string playerId, std::optional<std::string> displayName,
+                         std::optional<std::string> avatarURL, std::optional<std::string> artifactID)
     : PlayerState(std::move(playerId), std::move(artifactID)) {
   this->displayName = std::move(displayName);
   this->avatarURL = std::move(avatarURL);
@@ -80,8 +81,12 @@ const KeyValueData* PlayerState::getPlayerDataByKey(std::string_view key) const 
   return nullptr;
 }
 
-std::optional<std::string> PlayerState::getAvatarForegroundID() const { return getAvatarForegroundID(configurationInForce()); }
-std::optional<std::string> PlayerState::getAvatarBackgroundID() const { return getAvatarBackgroundID(configurationInForce()); }
+std::optional<std::string> PlayerState::getAvatarForegroundID() const {
+  return getAvatarForegroundID(configurationInForce());
+}
+std::optional<std::string> PlayerState::getAvatarBackgroundID() const {
+  return getAvatarBackgroundID(configurationInForce());
+}
 std::optional<std::string> PlayerState::getAvatarForegroundID(const TitleData* titleData) const {
   return avatar::foregroundId(avatarURL, titleData);
 }

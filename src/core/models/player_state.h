@@ -81,8 +81,10 @@ struct PlayerState {
   static constexpr auto jsonFields() {
     return std::make_tuple(
         json::field("displayName", &PlayerState::displayName), json::field("avatarURL", &PlayerState::avatarURL),
-        json::field("statistics", &PlayerState::statistics), json::field("inventoryItems", &PlayerState::inventoryItems),
-        json::field("gameProviderObjectVersion", &PlayerState::gameProviderObjectVersion, json::Lenient | json::NotOptional),
+        json::field("statistics", &PlayerState::statistics),
+        json::field("inventoryItems", &PlayerState::inventoryItems),
+        json::field("gameProviderObjectVersion", &PlayerState::gameProviderObjectVersion,
+                    json::Lenient | json::NotOptional),
         json::field("_id", &PlayerState::ID), json::field("playerId", &PlayerState::playerId),
         json::field("artifactIds", &PlayerState::artifactIds), json::field("syncControl", &PlayerState::syncControl),
         json::field("playerData", &PlayerState::playerData), json::field("tags", &PlayerState::tags),
@@ -137,7 +139,8 @@ struct FolloweeData {
 
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("displayName", &FolloweeData::displayName),
-                           json::field("playerId", &FolloweeData::playerId), json::field("profile", &FolloweeData::profile));
+                           json::field("playerId", &FolloweeData::playerId),
+                           json::field("profile", &FolloweeData::profile));
   }
 
   std::string getAvatarForeground() const;

@@ -7,7 +7,6 @@
 namespace corvane {
 namespace {
 
-
 bool equals(const std::optional<std::string>& a, std::string_view b) { return a && *a == b; }
 
 std::vector<AvatarData> avatarsOfType(const std::optional<std::vector<AvatarData>>& avatars, AvatarType type) {
@@ -81,7 +80,8 @@ const PerksPerLevel* Limit::getMinimumLevelForPerkLimit(int64_t limit) const {
 }
 
 std::optional<std::string> TextsMobileApp::getLocalizedName(std::string_view locale) const {
-  const TextsMobileAppText* text = findFirst(texts, [&](const TextsMobileAppText& t) { return equals(t.locale, locale); });
+  const TextsMobileAppText* text = findFirst(texts,
+                                             [&](const TextsMobileAppText& t) { return equals(t.locale, locale); });
   return text ? text->localization : std::nullopt;
 }
 
@@ -106,7 +106,8 @@ std::optional<std::string> TitleData::getAppLocalizedText(std::string_view id) c
   return entry ? entry->getLocalizedName(currentLocale()) : std::nullopt;
 }
 
-std::optional<std::string> TitleData::getAppLocalizedText(std::string_view id, const TextReplacements& replacements) const {
+std::optional<std::string> TitleData::getAppLocalizedText(std::string_view id,
+                                                          const TextReplacements& replacements) const {
   auto text = getAppLocalizedText(id);
   if (!text) return text;
   return fillPlaceholders(*text, replacements);
@@ -139,16 +140,20 @@ bool TitleData::isRewardedUpToLevel(std::string_view itemId, int64_t playerLevel
   return false;
 }
 
-std::vector<AvatarData> TitleData::getAvatarForegrounds() const { return avatarsOfType(avatars, AvatarType::foreground); }
-std::vector<AvatarData> TitleData::getAvatarBackgrounds() const { return avatarsOfType(avatars, AvatarType::background); }
+std::vector<AvatarData> TitleData::getAvatarForegrounds() const {
+  return avatarsOfType(avatars, AvatarType::foreground);
+}
+std::vector<AvatarData> TitleData::getAvatarBackgrounds() const {
+  return avatarsOfType(avatars, AvatarType::background);
+}
 
 const AvatarData* TitleData::getFirstAvatar(AvatarType type) const {
   return findFirst(avatars, [&](const AvatarData& a) { return a.type == type; });
 }
 
 const std::vector<std::string>* TitleData::getLocalizedPlayerNamePrefixes(std::string_view wanted) const {
-  const DefaultPlayerNamePrefix* entry =
-      findFirst(defaultPlayerNamePrefixes, [&](const DefaultPlayerNamePrefix& p) { return equals(p.locale, wanted); });
+  const DefaultPlayerNamePrefix* entry = findFirst(
+      defaultPlayerNamePrefixes, [&](const DefaultPlayerNamePrefix& p) { return equals(p.locale, wanted); });
   return entry && entry->prefixes ? &*entry->prefixes : nullptr;
 }
 

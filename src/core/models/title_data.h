@@ -72,7 +72,8 @@ struct Date {
   std::optional<int64_t> month;
   std::optional<int64_t> day;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("type", &Date::type), json::field("month", &Date::month, json::Lenient | json::NotOptional),
+    return std::make_tuple(json::field("type", &Date::type),
+                           json::field("month", &Date::month, json::Lenient | json::NotOptional),
                            json::field("day", &Date::day, json::Lenient | json::NotOptional));
   }
 };
@@ -84,7 +85,8 @@ struct WelcomeMessage {
   std::optional<std::string> image;
   static constexpr auto jsonFields() {
     return std::make_tuple(json::field("title", &WelcomeMessage::title), json::field("body", &WelcomeMessage::body),
-                           json::field("signature", &WelcomeMessage::signature), json::field("image", &WelcomeMessage::image));
+                           json::field("signature", &WelcomeMessage::signature),
+                           json::field("image", &WelcomeMessage::image));
   }
 };
 
@@ -93,7 +95,8 @@ struct ActiveSeasonText {
   std::optional<std::string> name;
   std::optional<WelcomeMessage> welcomeMessage;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("locale", &ActiveSeasonText::locale), json::field("name", &ActiveSeasonText::name),
+    return std::make_tuple(json::field("locale", &ActiveSeasonText::locale),
+                           json::field("name", &ActiveSeasonText::name),
                            json::field("welcomeMessage", &ActiveSeasonText::welcomeMessage));
   }
 };
@@ -143,7 +146,8 @@ struct Level {
   // Catalog item ids granted with the level.
   std::optional<std::vector<std::string>> rewards;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &Level::id, json::Lenient | json::NotOptional), json::field("texts", &Level::texts),
+    return std::make_tuple(json::field("id", &Level::id, json::Lenient | json::NotOptional),
+                           json::field("texts", &Level::texts),
                            json::field("minAmount", &Level::minAmount, json::Lenient | json::NotOptional),
                            json::field("rewards", &Level::rewards));
   }
@@ -166,9 +170,10 @@ struct Limit {
   // Seconds that must pass between two blaster syncs.
   std::optional<int64_t> artifactSyncTTL;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("playersPerMobileDevice", &Limit::playersPerMobileDevice, json::Lenient | json::NotOptional),
-                           json::field("perksPerPlayerLevel", &Limit::perksPerPlayerLevel),
-                           json::field("artifactSyncTTL", &Limit::artifactSyncTTL, json::Lenient | json::NotOptional));
+    return std::make_tuple(
+        json::field("playersPerMobileDevice", &Limit::playersPerMobileDevice, json::Lenient | json::NotOptional),
+        json::field("perksPerPlayerLevel", &Limit::perksPerPlayerLevel),
+        json::field("artifactSyncTTL", &Limit::artifactSyncTTL, json::Lenient | json::NotOptional));
   }
 
   // The last entry, in list order, whose minLevel is at most level.
@@ -240,7 +245,8 @@ struct LandData {
   std::optional<bool> isDefault;
   std::optional<std::vector<LocalizedText>> texts;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &LandData::id), json::field("isDefault", &LandData::isDefault, json::NotOptional),
+    return std::make_tuple(json::field("id", &LandData::id),
+                           json::field("isDefault", &LandData::isDefault, json::NotOptional),
                            json::field("texts", &LandData::texts));
   }
 };
@@ -249,7 +255,8 @@ struct Locale {
   std::optional<std::string> locale;
   std::optional<bool> isDefault;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("locale", &Locale::locale), json::field("isDefault", &Locale::isDefault, json::NotOptional));
+    return std::make_tuple(json::field("locale", &Locale::locale),
+                           json::field("isDefault", &Locale::isDefault, json::NotOptional));
   }
 };
 
@@ -281,11 +288,12 @@ struct Nomenclature {
   std::optional<std::string> skill;
   std::optional<std::string> skills;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("locale", &Nomenclature::locale), json::field("artifact", &Nomenclature::artifact),
-                           json::field("artifacts", &Nomenclature::artifacts), json::field("point", &Nomenclature::point),
-                           json::field("points", &Nomenclature::points), json::field("quest", &Nomenclature::quest),
-                           json::field("quests", &Nomenclature::quests), json::field("skill", &Nomenclature::skill),
-                           json::field("skills", &Nomenclature::skills));
+    return std::make_tuple(json::field("locale", &Nomenclature::locale),
+                           json::field("artifact", &Nomenclature::artifact),
+                           json::field("artifacts", &Nomenclature::artifacts),
+                           json::field("point", &Nomenclature::point), json::field("points", &Nomenclature::points),
+                           json::field("quest", &Nomenclature::quest), json::field("quests", &Nomenclature::quests),
+                           json::field("skill", &Nomenclature::skill), json::field("skills", &Nomenclature::skills));
   }
 };
 
@@ -321,11 +329,10 @@ struct RewardStatistics {
   std::optional<std::vector<ItemCustomData>> customData;
   std::optional<RepeatType> repeat;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &RewardStatistics::id),
-                           json::field("repeatCriteria", &RewardStatistics::repeatCriteria),
-                           json::field("amount", &RewardStatistics::amount, json::Lenient),
-                           json::field("customData", &RewardStatistics::customData),
-                           json::field("repeat", &RewardStatistics::repeat));
+    return std::make_tuple(
+        json::field("id", &RewardStatistics::id), json::field("repeatCriteria", &RewardStatistics::repeatCriteria),
+        json::field("amount", &RewardStatistics::amount, json::Lenient),
+        json::field("customData", &RewardStatistics::customData), json::field("repeat", &RewardStatistics::repeat));
   }
 };
 
@@ -334,7 +341,8 @@ struct RewardDetail {
   std::optional<std::vector<RewardStatistics>> items;
   std::optional<std::vector<RewardStatistics>> statistics;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("playerData", &RewardDetail::playerData), json::field("items", &RewardDetail::items),
+    return std::make_tuple(json::field("playerData", &RewardDetail::playerData),
+                           json::field("items", &RewardDetail::items),
                            json::field("statistics", &RewardDetail::statistics));
   }
 };
@@ -354,7 +362,8 @@ struct RequiredItemClass {
   std::optional<ItemDateTime> dateTime;
   std::optional<std::vector<ItemCustomData>> customData;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("id", &RequiredItemClass::id), json::field("dateTime", &RequiredItemClass::dateTime),
+    return std::make_tuple(json::field("id", &RequiredItemClass::id),
+                           json::field("dateTime", &RequiredItemClass::dateTime),
                            json::field("customData", &RequiredItemClass::customData));
   }
 };
@@ -381,10 +390,10 @@ struct Required {
   std::optional<std::vector<RequiredItem>> requiredItems;
   std::optional<std::vector<ItemDateTime>> playerData;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("type", &Required::type), json::field("statistics", &Required::statistics),
-                           json::field("itemClasses", &Required::itemClasses), json::field("seasons", &Required::seasons),
-                           json::field("requiredItems", &Required::requiredItems),
-                           json::field("playerData", &Required::playerData));
+    return std::make_tuple(
+        json::field("type", &Required::type), json::field("statistics", &Required::statistics),
+        json::field("itemClasses", &Required::itemClasses), json::field("seasons", &Required::seasons),
+        json::field("requiredItems", &Required::requiredItems), json::field("playerData", &Required::playerData));
   }
 };
 

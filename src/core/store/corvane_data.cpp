@@ -13,7 +13,8 @@ namespace {
 int64_t nowUnixMs() {
   if (engine::Runtime::exists()) return engine::Runtime::current().clock().unixMs();
   // Records made outside a running engine (tools, early start-up) still get a real time.
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 constexpr uint32_t TEMPORARY_ID_BOUND = 99999999;

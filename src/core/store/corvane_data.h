@@ -164,14 +164,14 @@ struct CorvaneData {
   std::optional<std::vector<PendingWearable>> pendingUnassignments;
 
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("players", &CorvaneData::players),
-                           json::field("activePlayerId", &CorvaneData::activePlayerId),
-                           json::field("titleData", &CorvaneData::titleData), json::field("catalog", &CorvaneData::catalog),
-                           json::field("firstLaunchMark", &CorvaneData::firstLaunchMark),
-                           json::field("leaderboards", &CorvaneData::leaderboards),
-                           json::field("lastHardwareSyncTime", &CorvaneData::lastHardwareSyncTime),
-                           json::field("pendingAssignments", &CorvaneData::pendingAssignments),
-                           json::field("pendingUnassignments", &CorvaneData::pendingUnassignments));
+    return std::make_tuple(
+        json::field("players", &CorvaneData::players), json::field("activePlayerId", &CorvaneData::activePlayerId),
+        json::field("titleData", &CorvaneData::titleData), json::field("catalog", &CorvaneData::catalog),
+        json::field("firstLaunchMark", &CorvaneData::firstLaunchMark),
+        json::field("leaderboards", &CorvaneData::leaderboards),
+        json::field("lastHardwareSyncTime", &CorvaneData::lastHardwareSyncTime),
+        json::field("pendingAssignments", &CorvaneData::pendingAssignments),
+        json::field("pendingUnassignments", &CorvaneData::pendingUnassignments));
   }
 };
 

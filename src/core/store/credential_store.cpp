@@ -26,7 +26,9 @@ void wipe(CredentialStore::Tokens& tokens) {
   for (auto& [id, token] : tokens) wipe(token);
 }
 
-void warnDropped(std::string_view why) { engine::log::warning("session token store: " + std::string(why) + "; stored tokens are dropped"); }
+void warnDropped(std::string_view why) {
+  engine::log::warning("session token store: " + std::string(why) + "; stored tokens are dropped");
+}
 
 enum class ReadResult { Ok, Missing, Failed };
 
@@ -48,7 +50,10 @@ void restrictMode(const std::filesystem::path& path, mode_t mode) {
 }  // namespace
 
 CredentialStore::CredentialStore(std::filesystem::path folder, std::string name, FileSystem& files)
-    : folder_(std::move(folder)), tokenFile_(folder_ / (name + ".tokens")), keyFile_(folder_ / (name + ".key")), files_(files) {}
+    : folder_(std::move(folder)),
+      tokenFile_(folder_ / (name + ".tokens")),
+      keyFile_(folder_ / (name + ".key")),
+      files_(files) {}
 
 CredentialStore::~CredentialStore() {
   sodium_memzero(key_.data(), key_.size());
@@ -89,7 +94,8 @@ void CredentialStore::open() {
     warnDropped("the key file is missing or damaged");
     return;
   }
-  if (sealed.size() < HEADER_SIZE + crypto_secretbox_MACBYTES || std::string_view(sealed).substr(0, MAGIC.size()) != MAGIC) {
+  if (sealed.size() < HEADER_SIZE + crypto_secretbox_MACBYTES ||
+      std::string_view(sealed).substr(0, MAGIC.size()) != MAGIC) {
     warnDropped("the token file is damaged");
     return;
   }
@@ -97,7 +103,8 @@ void CredentialStore::open() {
   const auto* cipher = reinterpret_cast<const unsigned char*>(sealed.data() + HEADER_SIZE);
   const std::size_t cipherSize = sealed.size() - HEADER_SIZE;
   std::string plain(cipherSize - crypto_secretbox_MACBYTES, '\0');
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher, cipherSize, nonce, key_.data()) != 0) {
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher, cipherSize, nonce,
+                                 key_.data()) != 0) {
     warnDropped("the token file is damaged or was sealed with another key");
     return;
   }

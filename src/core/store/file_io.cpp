@@ -17,7 +17,9 @@
 
 namespace corvane {
 
-long FileSystem::write(int fd, const char* data, std::size_t size) { return static_cast<long>(::write(fd, data, size)); }
+long FileSystem::write(int fd, const char* data, std::size_t size) {
+  return static_cast<long>(::write(fd, data, size));
+}
 
 int FileSystem::sync(int fd) { return ::fsync(fd); }
 
@@ -35,7 +37,9 @@ namespace {
 // What json::readInPlace adds past a text's end, with some to spare.
 constexpr std::size_t READER_PADDING = 64;
 
-[[noreturn]] void failWith(int error, const std::string& what) { throw std::system_error(error, std::generic_category(), what); }
+[[noreturn]] void failWith(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
   auto folder = path.parent_path();
@@ -88,7 +92,8 @@ void AtomicFileWriter::append(std::string_view bytes) {
 #if defined(__linux__)
   // Only a head start for the flush in commit(), which is what makes the bytes durable; a file
   // system that cannot do this loses nothing.
-  if (::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE) == 0) handedToDisk_ = written_;
+  if (::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE) == 0)
+    handedToDisk_ = written_;
 #endif
 }
 
@@ -154,7 +159,8 @@ struct BackgroundWriter::State {
       try {
         AtomicFileWriter file(job.path, *job.files);
         const std::string_view text = job.text;
-        for (std::size_t at = 0; at < text.size(); at += WRITE_CHUNK_SIZE) file.append(text.substr(at, WRITE_CHUNK_SIZE));
+        for (std::size_t at = 0; at < text.size(); at += WRITE_CHUNK_SIZE)
+          file.append(text.substr(at, WRITE_CHUNK_SIZE));
         file.commit();
       } catch (const std::exception& e) {
         error = e.what();
@@ -225,7 +231,8 @@ bool BackgroundWriter::waitFor(const std::filesystem::path& path, std::chrono::m
   return state_->changed.wait_for(lock, bound, [&] { return !state_->busyWith(path); });
 }
 
-std::vector<BackgroundWriter::Outcome> BackgroundWriter::take(Mailbox& mailbox, const std::filesystem::path& path, bool& idle) {
+std::vector<BackgroundWriter::Outcome> BackgroundWriter::take(Mailbox& mailbox, const std::filesystem::path& path,
+                                                              bool& idle) {
   std::lock_guard lock(state_->mutex);
   idle = !state_->busyWith(path);
   return std::exchange(mailbox.outcomes, {});

@@ -50,7 +50,8 @@ class AtomicFileWriter {
 };
 
 // Replaces the content of `path` with `bytes` in one go, as AtomicFileWriter does.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileSystem& files = FileSystem::system());
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         FileSystem& files = FileSystem::system());
 
 // The one thread that replaces files in the background, so that the main thread only makes the text.
 // Each text handed over is written as writeFileAtomically does; a text for a file whose previous text

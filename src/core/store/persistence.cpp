@@ -24,9 +24,11 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 }
 
 std::filesystem::path resolvePath(const PersistenceConfig& config) {
-  if (!config.dataFile || config.dataFile->empty()) throw std::invalid_argument("persistence needs a LOCAL_DATA_FILE name");
+  if (!config.dataFile || config.dataFile->empty())
+    throw std::invalid_argument("persistence needs a LOCAL_DATA_FILE name");
   std::filesystem::path path = engine::Runtime::current().platform().persistentDataPath / *config.dataFile;
-  if (!path.has_filename()) throw std::invalid_argument("LOCAL_DATA_FILE names a folder, not a file: " + *config.dataFile);
+  if (!path.has_filename())
+    throw std::invalid_argument("LOCAL_DATA_FILE names a folder, not a file: " + *config.dataFile);
   return path;
 }
 
@@ -76,7 +78,8 @@ std::string utcStamp(int64_t unixMs) {
 
 int64_t nowUnixMs() {
   if (engine::Runtime::exists()) return engine::Runtime::current().clock().unixMs();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -175,8 +178,8 @@ void Persistence::watchFromLoop() {
 
 void Persistence::settle() {
   if (!BackgroundWriter::instance().waitFor(path_, WRITE_WAIT)) {
-    engine::log::warning("saving data to " + path_.string() + " did not finish within " + std::to_string(WRITE_WAIT.count()) +
-                         " ms; the file is left to the writer");
+    engine::log::warning("saving data to " + path_.string() + " did not finish within " +
+                         std::to_string(WRITE_WAIT.count()) + " ms; the file is left to the writer");
   }
   reportFinishedWrites();
 }

@@ -25,7 +25,8 @@ struct AssetSystem::Manifest {
   std::optional<std::string> placeholder;
   std::optional<json::OrderedMap<std::vector<std::string>>> labels;
   static constexpr auto jsonFields() {
-    return std::make_tuple(json::field("placeholder", &Manifest::placeholder), json::field("labels", &Manifest::labels));
+    return std::make_tuple(json::field("placeholder", &Manifest::placeholder),
+                           json::field("labels", &Manifest::labels));
   }
 };
 
@@ -236,12 +237,9 @@ void AssetSystem::warnOnce(const std::string& address, const std::string& text) 
 
 std::size_t AssetSystem::bytesPerTurn(LoadingPriority priority) {
   switch (priority) {
-    case LoadingPriority::Low:
-      return 16 * 1024;
-    case LoadingPriority::Normal:
-      return 128 * 1024;
-    case LoadingPriority::High:
-      return 2 * 1024 * 1024;
+    case LoadingPriority::Low: return 16 * 1024;
+    case LoadingPriority::Normal: return 128 * 1024;
+    case LoadingPriority::High: return 2 * 1024 * 1024;
   }
   return 128 * 1024;
 }

@@ -18,8 +18,7 @@ uint32_t littleEndian32(std::string_view b, std::size_t at) {
          (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
 }
 uint16_t littleEndian16(std::string_view b, std::size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
-                               (static_cast<unsigned char>(b[at + 1]) << 8));
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 
 }  // namespace
@@ -29,7 +28,8 @@ std::variant<PngInfo, std::string> readPng(std::string_view bytes) {
   // Signature, then the IHDR chunk: length (13), type, width, height, and five one-byte fields.
   if (bytes.size() < 8 + 8 + 13) return std::string("too short for a PNG file");
   if (bytes.substr(0, 8) != SIGNATURE) return std::string("no PNG signature");
-  if (bigEndian32(bytes, 8) != 13 || bytes.substr(12, 4) != "IHDR") return std::string("PNG without an IHDR chunk first");
+  if (bigEndian32(bytes, 8) != 13 || bytes.substr(12, 4) != "IHDR")
+    return std::string("PNG without an IHDR chunk first");
   PngInfo info{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
   if (info.width == 0 || info.height == 0) return std::string("PNG with a zero width or height");
   return info;

@@ -74,12 +74,9 @@ void CameraFeed::stop() {
 
 std::shared_ptr<const Texture2D> CameraFeed::currentFrame() const {
   switch (state_) {
-    case State::Playing:
-      return source_->frame();
-    case State::Paused:
-      return held_;
-    case State::Stopped:
-      break;
+    case State::Playing: return source_->frame();
+    case State::Paused: return held_;
+    case State::Stopped: break;
   }
   return nullptr;
 }

@@ -104,7 +104,8 @@ bool readInto(TextCursor& c, T& out, unsigned flags);
 // closing bracket.
 template <class Each>
 bool forEachMember(TextCursor& c, Each&& each) {
-  return forEachMember(c, [](TextCursor&) { return 0; }, each);
+  return forEachMember(
+      c, [](TextCursor&) { return 0; }, each);
 }
 
 // The same, trying known(c) at each key first: it takes a key and its value (1, or -1 when that
@@ -188,7 +189,8 @@ struct RecordReading {
       }
     }
     return out;
-  }(std::make_index_sequence<COUNT>{});
+  }
+  (std::make_index_sequence<COUNT>{});
 
   template <std::size_t I>
   static bool readField(TextCursor& c, R& record) {
@@ -274,7 +276,8 @@ struct RecordReading {
   static std::string_view keyAt(std::size_t i) {
     static constexpr auto keys = []<std::size_t... I>(std::index_sequence<I...>) {
       return std::array<std::string_view, COUNT>{std::get<I>(fields).key...};
-    }(std::make_index_sequence<COUNT>{});
+    }
+    (std::make_index_sequence<COUNT>{});
     return keys[i];
   }
 };

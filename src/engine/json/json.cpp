@@ -68,7 +68,8 @@ void warnSkipped(const Path& entry, const Value& element, const UnknownEnumValue
   std::string text = "Skipped the entry at " + entry.str();
   if (element.IsObject()) {
     auto id = element.FindMember("id");
-    if (id != element.MemberEnd() && (id->value.IsString() || id->value.IsNumber())) text += " (id " + rawText(id->value) + ")";
+    if (id != element.MemberEnd() && (id->value.IsString() || id->value.IsNumber()))
+      text += " (id " + rawText(id->value) + ")";
   }
   text += ": ";
   text += why.what();
@@ -88,7 +89,8 @@ const Value* findMember(const Value& object, std::string_view key, rapidjson::Si
   auto begin = object.MemberBegin();
   auto matches = [&](rapidjson::SizeType i) {
     const auto& name = begin[i].name;
-    return name.GetStringLength() == key.size() && std::char_traits<char>::compare(name.GetString(), key.data(), key.size()) == 0;
+    return name.GetStringLength() == key.size() &&
+           std::char_traits<char>::compare(name.GetString(), key.data(), key.size()) == 0;
   };
   // Files we write list members in field order, so the next member is usually the one wanted.
   if (cursor < count && matches(cursor)) return &begin[cursor++].value;
@@ -139,7 +141,8 @@ std::size_t utf8SequenceLength(const unsigned char* s, std::size_t available) {
     if ((s[k] & 0xC0) != 0x80) return 0;
     point = (point << 6) | (s[k] & 0x3Fu);
   }
-  const bool overlong = (length == 2 && point < 0x80) || (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+  const bool overlong = (length == 2 && point < 0x80) || (length == 3 && point < 0x800) ||
+                        (length == 4 && point < 0x10000);
   if (overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
   return length;
 }
@@ -156,7 +159,8 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
     const __m128i zero = _mm_setzero_si128();
     while (i + 64 <= n) {
       const auto* at = reinterpret_cast<const __m128i*>(s + i);
-      const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1), c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
+      const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1), c = _mm_loadu_si128(at + 2),
+                    d = _mm_loadu_si128(at + 3);
       const __m128i highBits = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
       const __m128i lowest = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
       if (_mm_movemask_epi8(_mm_or_si128(highBits, _mm_cmpeq_epi8(lowest, zero)))) break;
@@ -177,7 +181,8 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
       uint64_t word;
       std::memcpy(&word, s + i, 8);
       // No high bit and no zero byte in the word.
-      if ((word & 0x8080808080808080ULL) != 0 || ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0) break;
+      if ((word & 0x8080808080808080ULL) != 0 || ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0)
+        break;
       i += 8;
     }
 #endif
@@ -269,7 +274,9 @@ class Bounded {
       default: return handler_.Double(number.d);
     }
   }
-  bool String(const char* s, rapidjson::SizeType n, bool copy) { return wellFormed(s, n) && handler_.String(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) {
+    return wellFormed(s, n) && handler_.String(s, n, copy);
+  }
   bool Key(const char* s, rapidjson::SizeType n, bool copy) { return wellFormed(s, n) && handler_.Key(s, n, copy); }
   bool StartObject() { return enter() && handler_.StartObject(); }
   bool EndObject(rapidjson::SizeType n) {
@@ -534,8 +541,9 @@ void TextCursor::skipMoreSpace() {
 #if defined(__SSE2__)
   for (;; at_ += 16) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_));
-    const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(s, _mm_set1_epi8('\n'))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(s, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(s, _mm_set1_epi8('\t'))));
+    const __m128i space = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(s, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(s, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(s, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(s, _mm_set1_epi8('\t'))));
     const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFFu;
     if (other) {
       at_ += __builtin_ctz(other);
@@ -550,8 +558,14 @@ void TextCursor::skipMoreSpace() {
 bool TextCursor::scalar(Scalar& out) {
   switch (*at_) {
     case '"': out.kind = Scalar::Str; return string(out.text);
-    case 't': out.kind = Scalar::Bool; out.boolean = true; return word("true", 4);
-    case 'f': out.kind = Scalar::Bool; out.boolean = false; return word("false", 5);
+    case 't':
+      out.kind = Scalar::Bool;
+      out.boolean = true;
+      return word("true", 4);
+    case 'f':
+      out.kind = Scalar::Bool;
+      out.boolean = false;
+      return word("false", 5);
     case 'n': out.kind = Scalar::Null; return null();
     default: out.kind = Scalar::Num; return number(out.number);
   }
@@ -561,8 +575,8 @@ bool TextCursor::scalar(Scalar& out) {
 bool TextCursor::plainRun(const char*& p) const {
   p = plainRunEnd(p);
   while (static_cast<unsigned char>(*p) >= 0x80) {
-    const std::size_t length =
-        utf8SequenceLength(reinterpret_cast<const unsigned char*>(p), static_cast<std::size_t>(end_ - p));
+    const std::size_t length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                  static_cast<std::size_t>(end_ - p));
     if (length == 0) return false;
     p = plainRunEnd(p + length);
   }
@@ -651,8 +665,8 @@ bool TextCursor::numberByReader(Number& out) {
   if (!numberReader_) numberReader_.emplace();
   rapidjson::StringStream stream(at_);
   NumberCatcher catcher;
-  const auto result =
-      numberReader_->Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag>(stream, catcher);
+  const auto result = numberReader_->Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag>(
+      stream, catcher);
   if (result.IsError() || !catcher.caught) return false;
   out = catcher.number;
   at_ += stream.Tell();

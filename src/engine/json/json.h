@@ -109,8 +109,11 @@ inline Scalar scalarOf(const Value& v) {
     case rapidjson::kTrueType: return Scalar{Scalar::Bool, v.GetBool()};
     case rapidjson::kNumberType:
       return Scalar{Scalar::Num, false,
-                    v.IsDouble() ? Number::of(v.GetDouble()) : v.IsInt64() ? Number::of(v.GetInt64()) : Number::of(v.GetUint64())};
-    case rapidjson::kStringType: return Scalar{Scalar::Str, false, {}, std::string_view(v.GetString(), v.GetStringLength())};
+                    v.IsDouble()  ? Number::of(v.GetDouble())
+                    : v.IsInt64() ? Number::of(v.GetInt64())
+                                  : Number::of(v.GetUint64())};
+    case rapidjson::kStringType:
+      return Scalar{Scalar::Str, false, {}, std::string_view(v.GetString(), v.GetStringLength())};
     default: return Scalar{Scalar::Other};
   }
 }

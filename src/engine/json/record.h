@@ -49,14 +49,18 @@ constexpr Field<R, M> field(std::string_view key, M R::*member, unsigned flags =
 }
 
 template <class T>
-concept Record = requires { T::jsonFields(); };
+concept Record = requires {
+  T::jsonFields();
+};
 
 // Specialise for an enumeration: static constexpr std::array<std::pair<std::string_view, E>, N> names.
 template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+  EnumNames<E>::names;
+};
 
 // Any JSON value kept as its compact text: carried through unread, written back as it came.
 struct Raw {

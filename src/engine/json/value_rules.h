@@ -83,7 +83,8 @@ bool numberFits(const Number& n, T& out) {
     return true;
   } else if (n.kind == Number::Signed) {
     if constexpr (std::is_signed_v<T>) {
-      if (n.i >= static_cast<int64_t>(std::numeric_limits<T>::min()) && n.i <= static_cast<int64_t>(std::numeric_limits<T>::max())) {
+      if (n.i >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+          n.i <= static_cast<int64_t>(std::numeric_limits<T>::max())) {
         out = static_cast<T>(n.i);
         return true;
       }

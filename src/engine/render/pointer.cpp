@@ -10,7 +10,8 @@ namespace corvane::engine::render {
 
 namespace {
 
-GameObject* topmost(ui::Vec2 p, const std::vector<PaintItem>& items, const std::function<bool(const GameObject&)>& wanted) {
+GameObject* topmost(ui::Vec2 p, const std::vector<PaintItem>& items,
+                    const std::function<bool(const GameObject&)>& wanted) {
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     const GameObject& object = *it->object;
     if (it->reachable && it->clip.contains(p.x, p.y) && ui::rectOf(object).contains(p.x, p.y) && wanted(object)) {

@@ -69,7 +69,8 @@ void walk(GameObject& object, ui::Rect clip, bool reachable, std::vector<PaintIt
     if (view->isHidden()) return;
     if (!view->isVisible()) reachable = false;
   }
-  if (auto* mask = object.getComponent<ui::RectMask>(); mask && mask->enabled) clip = clip.intersect(ui::rectOf(object));
+  if (auto* mask = object.getComponent<ui::RectMask>(); mask && mask->enabled)
+    clip = clip.intersect(ui::rectOf(object));
   out.push_back(PaintItem{&object, clip, reachable});
   std::vector<Sorted> children;
   for (auto& child : object.children()) {
@@ -77,8 +78,9 @@ void walk(GameObject& object, ui::Rect clip, bool reachable, std::vector<PaintIt
     auto* view = child->getComponent<ui::View>();
     children.push_back(Sorted{rt ? rt->drawOrder : 0, view ? view->shownOrder() : 0, children.size(), child.get()});
   }
-  std::stable_sort(children.begin(), children.end(),
-                   [](const Sorted& a, const Sorted& b) { return a.order != b.order ? a.order < b.order : a.shown < b.shown; });
+  std::stable_sort(children.begin(), children.end(), [](const Sorted& a, const Sorted& b) {
+    return a.order != b.order ? a.order < b.order : a.shown < b.shown;
+  });
   for (auto& child : children) walk(*child.object, clip, reachable, out);
 }
 
@@ -323,7 +325,8 @@ struct Renderer::Impl {
       const double alpha = enabledFactor(object);
       if (auto* panel = object.getComponent<ui::Panel>()) {
         uint32_t color = panel->color;
-        if (auto* toggle = object.getComponent<ui::Toggle>(); toggle && toggle->isOn() && (panel->onColor & 0xFFu)) color = panel->onColor;
+        if (auto* toggle = object.getComponent<ui::Toggle>(); toggle && toggle->isOn() && (panel->onColor & 0xFFu))
+          color = panel->onColor;
         // An image without a sprite on a panel tints the panel (a tile that glows when tapped).
         if (auto* image = object.getComponent<Image>(); image && !image->sprite) color = multiply(color, image->tint);
         roundedRect(cr, r, panel->cornerRadius);
@@ -331,7 +334,8 @@ struct Renderer::Impl {
         cairo_fill(cr);
         if (panel->borderWidth > 0 && (panel->borderColor & 0xFFu)) {
           const float inset = panel->borderWidth / 2.0f;
-          roundedRect(cr, ui::Rect{r.x + inset, r.y + inset, r.width - 2 * inset, r.height - 2 * inset}, panel->cornerRadius - inset);
+          roundedRect(cr, ui::Rect{r.x + inset, r.y + inset, r.width - 2 * inset, r.height - 2 * inset},
+                      panel->cornerRadius - inset);
           setColor(cr, panel->borderColor, alpha);
           cairo_set_line_width(cr, panel->borderWidth);
           cairo_stroke(cr);
@@ -385,7 +389,8 @@ std::string Renderer::writePng(const std::vector<GameObject*>& roots, const std:
   cairo_destroy(cr);
   const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) return std::string("cannot write ") + file + ": " + cairo_status_to_string(status);
+  if (status != CAIRO_STATUS_SUCCESS)
+    return std::string("cannot write ") + file + ": " + cairo_status_to_string(status);
   return {};
 }
 

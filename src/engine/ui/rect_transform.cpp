@@ -122,17 +122,21 @@ int gridColumns(const LayoutGroup& group, float innerWidth, std::size_t count) {
   return cols;
 }
 
-void placeGrid(const LayoutGroup& group, const Rect& inner, const std::vector<GameObject*>& children, std::vector<Rect>& out) {
+void placeGrid(const LayoutGroup& group, const Rect& inner, const std::vector<GameObject*>& children,
+               std::vector<Rect>& out) {
   const int cols = gridColumns(group, inner.width, children.size());
-  const int rows = static_cast<int>((children.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+  const int rows = static_cast<int>((children.size() + static_cast<std::size_t>(cols) - 1) /
+                                    static_cast<std::size_t>(cols));
   const float blockW = static_cast<float>(cols) * group.cellSize.x + static_cast<float>(cols - 1) * group.spacing;
-  const float blockH = static_cast<float>(rows) * group.cellSize.y + static_cast<float>(std::max(0, rows - 1)) * group.rowSpacing;
+  const float blockH = static_cast<float>(rows) * group.cellSize.y +
+                       static_cast<float>(std::max(0, rows - 1)) * group.rowSpacing;
   const float left = alignedStart(inner.x, inner.width, blockW, horizontalOf(group.childAlignment));
   const float top = alignedStart(inner.y, inner.height, blockH, verticalOf(group.childAlignment));
   for (std::size_t i = 0; i < children.size(); ++i) {
     const int col = static_cast<int>(i) % cols, row = static_cast<int>(i) / cols;
     out.push_back(Rect{left + static_cast<float>(col) * (group.cellSize.x + group.spacing),
-                       top + static_cast<float>(row) * (group.cellSize.y + group.rowSpacing), group.cellSize.x, group.cellSize.y});
+                       top + static_cast<float>(row) * (group.cellSize.y + group.rowSpacing), group.cellSize.x,
+                       group.cellSize.y});
   }
 }
 
@@ -215,15 +219,21 @@ Vec2 preferredSize(const GameObject& object) {
     auto* rt = object.getComponent<RectTransform>();
     if (!rt) return Vec2{};
     // Only a size that does not depend on the parent's is the object's own.
-    return Vec2{rt->anchorMin.x == rt->anchorMax.x ? rt->sizeDelta.x : 0.0f, rt->anchorMin.y == rt->anchorMax.y ? rt->sizeDelta.y : 0.0f};
+    return Vec2{rt->anchorMin.x == rt->anchorMax.x ? rt->sizeDelta.x : 0.0f,
+                rt->anchorMin.y == rt->anchorMax.y ? rt->sizeDelta.y : 0.0f};
   }
   const auto children = groupChildren(object);
   const float padW = group->padding.left + group->padding.right, padH = group->padding.top + group->padding.bottom;
   if (group->kind == LayoutGroup::Kind::Grid) {
-    const int cols = std::max(1, group->columns > 0 ? std::min<int>(group->columns, static_cast<int>(std::max<std::size_t>(1, children.size()))) : 1);
-    const int rows = static_cast<int>((children.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+    const int cols = std::max(
+        1, group->columns > 0
+               ? std::min<int>(group->columns, static_cast<int>(std::max<std::size_t>(1, children.size())))
+               : 1);
+    const int rows = static_cast<int>((children.size() + static_cast<std::size_t>(cols) - 1) /
+                                      static_cast<std::size_t>(cols));
     return Vec2{padW + static_cast<float>(cols) * group->cellSize.x + static_cast<float>(cols - 1) * group->spacing,
-                padH + static_cast<float>(rows) * group->cellSize.y + static_cast<float>(std::max(0, rows - 1)) * group->rowSpacing};
+                padH + static_cast<float>(rows) * group->cellSize.y +
+                    static_cast<float>(std::max(0, rows - 1)) * group->rowSpacing};
   }
   const int axis = group->kind == LayoutGroup::Kind::Horizontal ? 0 : 1;
   float along = 0.0f, across = 0.0f;

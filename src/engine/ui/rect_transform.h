@@ -40,7 +40,8 @@ struct Rect {
     return Rect{left, top, std::max(0.0f, r - left), std::max(0.0f, b - top)};
   }
   bool inside(const Rect& outer, float slack = 0.5f) const {
-    return x >= outer.x - slack && y >= outer.y - slack && right() <= outer.right() + slack && bottom() <= outer.bottom() + slack;
+    return x >= outer.x - slack && y >= outer.y - slack && right() <= outer.right() + slack &&
+           bottom() <= outer.bottom() + slack;
   }
   bool operator==(const Rect&) const = default;
 };
@@ -52,7 +53,17 @@ struct Padding {
   float bottom = 0.0f;
 };
 
-enum class Alignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class Alignment {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 class RectTransform : public Component {
  public:

@@ -2,9 +2,9 @@
 // The widgets a screen or a list cell names as its fields, so that tools can address them as
 // "Class.field" the way the screen's code knows them. A field is one object, or a list of objects
 // (an array field).
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/scene.h"

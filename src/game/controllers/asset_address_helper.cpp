@@ -48,11 +48,13 @@ int64_t& AssetAddressHelper::PreloadTaskHashCode() {
 }
 
 std::string AssetAddressHelper::spriteAddress(std::string_view addressableKey) {
-  return std::string(SPRITES_PATH) + "/" + std::string(addressableKey) + std::string(engine::AssetSystem::SPRITE_EXTENSION);
+  return std::string(SPRITES_PATH) + "/" + std::string(addressableKey) +
+         std::string(engine::AssetSystem::SPRITE_EXTENSION);
 }
 
 std::string AssetAddressHelper::audioClipAddress(std::string_view addressableKey) {
-  return std::string(AUDIO_CLIPS_PATH) + "/" + std::string(addressableKey) + std::string(engine::AssetSystem::AUDIO_EXTENSION);
+  return std::string(AUDIO_CLIPS_PATH) + "/" + std::string(addressableKey) +
+         std::string(engine::AssetSystem::AUDIO_EXTENSION);
 }
 
 namespace {
@@ -78,7 +80,8 @@ bool takeIfLatest(const engine::Image* image, uint64_t assignment) {
 }
 }  // namespace
 
-engine::SpriteLoad AssetAddressHelper::AssignSpriteFromAddressable(std::string_view addressableKey, engine::Image& image) {
+engine::SpriteLoad AssetAddressHelper::AssignSpriteFromAddressable(std::string_view addressableKey,
+                                                                   engine::Image& image) {
   auto& cache = preloadedSprites();
   if (auto hit = cache.find(std::string(lastSegment(addressableKey))); hit != cache.end()) {
     latestAssignments().erase(&image);
@@ -130,18 +133,17 @@ std::map<int64_t, std::size_t>& listedSprites() {
 }  // namespace
 
 engine::SpriteLabelLoad AssetAddressHelper::PreloadSpritesWithLabel(std::string assetLabelReference,
-                                                                     bool addToPreloadTasks) {
+                                                                    bool addToPreloadTasks) {
   preloadedSprites().clear();
   auto& assets = engine::AssetSystem::instance();
   std::size_t listed = 0;
   for (const auto& address : assets.addressesWithLabel(assetLabelReference)) {
     if (address.ends_with(engine::AssetSystem::SPRITE_EXTENSION)) ++listed;
   }
-  auto load = assets.loadSpritesWithLabel(
-      std::move(assetLabelReference), [](const engine::SpritePtr& sprite) {
-        // The first sprite of a name wins.
-        preloadedSprites().emplace(sprite ? sprite->name : std::string(), sprite);
-      });
+  auto load = assets.loadSpritesWithLabel(std::move(assetLabelReference), [](const engine::SpritePtr& sprite) {
+    // The first sprite of a name wins.
+    preloadedSprites().emplace(sprite ? sprite->name : std::string(), sprite);
+  });
   if (addToPreloadTasks) {
     preLoadingTasks().push_back(load);
     listedSprites()[load.id()] = listed;
@@ -180,7 +182,8 @@ void AssetAddressHelper::AssignPlaceholderSprite(engine::SpritePtr placeholderSp
   PlaceholderSprite() = std::move(placeholderSprite);
 }
 
-std::optional<std::string> PVuxCompleteItemExtension::getImageString(std::string_view itemClass, std::string_view image) {
+std::optional<std::string> PVuxCompleteItemExtension::getImageString(std::string_view itemClass,
+                                                                     std::string_view image) {
   // A catalog name is one key segment: anything that could climb out of the art folder is no name.
   if (image.empty() || image == "." || image == ".." || image.find_first_of("/\\") != std::string_view::npos) {
     return std::nullopt;

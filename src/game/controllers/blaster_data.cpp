@@ -47,7 +47,8 @@ const TitleData& requireTitleData() {
 // and anything else is no code it knows. Both are written as "0", the code of nothing.
 std::string codeFor(const StringComponents& codes, std::string_view value) {
   std::string code = codes.getIDByValue(value);
-  const bool digits = !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits = !code.empty() &&
+                      std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
   return digits ? code : std::string("0");
 }
 
@@ -192,8 +193,8 @@ engine::Task<ResultPair> PlayerController::syncBlaster(PlayerData player, std::s
   if (MainController::getTitleData()) {
     const std::string name = player.state ? player.state->displayName.value_or("") : std::string();
     request.alertMessage = unlessEmpty(MainController::getLocalizedText("blaster.sync.pop.readyToScan"));
-    request.successMessage =
-        unlessEmpty(replaceAll(MainController::getLocalizedText("blaster.sync.pop.synced"), "${playerId}", name));
+    request.successMessage = unlessEmpty(
+        replaceAll(MainController::getLocalizedText("blaster.sync.pop.synced"), "${playerId}", name));
   }
   MainController::sendBlasterAnalytic(blasterData, player.getArtifactId());
 
@@ -214,8 +215,8 @@ engine::Task<ResultPair> PlayerController::scanLoot() {
   NfcRequest request;
   if (MainController::getTitleData()) {
     request.alertMessage = unlessEmpty(MainController::getLocalizedText("loot.outside.pop.scanning"));
-    request.successMessage =
-        unlessEmpty(replaceAll(MainController::getLocalizedText("loot.outside.pop.scanSuccess"), "${loot}", ""));
+    request.successMessage = unlessEmpty(
+        replaceAll(MainController::getLocalizedText("loot.outside.pop.scanSuccess"), "${loot}", ""));
   }
   MainController::sendScanAnalytic();
 

@@ -196,7 +196,8 @@ engine::Task<void> Initializer::refreshPlayersTheRosterBroughtLate(std::set<std:
     if (!artifactsInRefresh.contains(*artifactId)) late.push_back(player);
   }
   if (late.empty()) co_return;
-  engine::log::info("Start-up: refreshing " + std::to_string(late.size()) + " players the roster brought after the refresh");
+  engine::log::info("Start-up: refreshing " + std::to_string(late.size()) +
+                    " players the roster brought after the refresh");
   std::optional<Corvane::SaveHold> saves;
   if (auto facade = Corvane::getInstance()) saves.emplace(facade->holdSaves());
   try {

@@ -36,7 +36,8 @@ CompleteItemList selectedOfClass(PVuxCatalogItemClass itemClass) {
 
 template <class Keep>
 CompleteItemList keepIf(CompleteItemList items, Keep keep) {
-  std::erase_if(items, [&](const CompleteItemPtr& item) { return !item || !item->catalogItem || !keep(*item->catalogItem); });
+  std::erase_if(items,
+                [&](const CompleteItemPtr& item) { return !item || !item->catalogItem || !keep(*item->catalogItem); });
   return items;
 }
 
@@ -70,17 +71,18 @@ void InventoryItemController::reloadInventory() {
 
 CompleteItemList InventoryItemController::getInventoryItemCompendiumList() { return getInventoryItemCompendium().list; }
 
-CompleteItemList InventoryItemController::getInventoryItemCompendiumByClass(PVuxCatalogItemClass itemClass, bool sorted) {
+CompleteItemList InventoryItemController::getInventoryItemCompendiumByClass(PVuxCatalogItemClass itemClass,
+                                                                            bool sorted) {
   return getInventoryItemCompendium().getListFilteredByClass(itemClass, sorted);
 }
 
-CompleteItemList InventoryItemController::getInventoryItemCompendiumByIdAndClass(const std::vector<std::string>& itemIds,
-                                                                                PVuxCatalogItemClass itemClass) {
+CompleteItemList InventoryItemController::getInventoryItemCompendiumByIdAndClass(
+    const std::vector<std::string>& itemIds, PVuxCatalogItemClass itemClass) {
   return getInventoryItemCompendium().getListByIdsAndClass(itemIds, toString(itemClass));
 }
 
-CompleteItemList InventoryItemController::getInventoryItemCompendiumByIds(const CompleteItemList& items,
-                                                                         const std::vector<std::string>& selectedItemIDs) {
+CompleteItemList InventoryItemController::getInventoryItemCompendiumByIds(
+    const CompleteItemList& items, const std::vector<std::string>& selectedItemIDs) {
   return InventoryItemCompendium::getFilteredListByIds(items, selectedItemIDs);
 }
 
@@ -116,11 +118,13 @@ CompleteItemList InventoryItemController::getSkins() {
   return getInventoryItemCompendiumByClass(PVuxCatalogItemClass::skin, true);
 }
 CompleteItemList InventoryItemController::getSkins(ElementalType elementalType) {
-  return keepIf(getSkins(), [elementalType](const CatalogItem& item) { return item.getElementalType() == elementalType; });
+  return keepIf(getSkins(),
+                [elementalType](const CatalogItem& item) { return item.getElementalType() == elementalType; });
 }
 CompleteItemList InventoryItemController::getSkinsByCategory(Category category) {
-  return keepIf(getSkins(),
-                [category](const CatalogItem& item) { return item.customData && item.customData->hasCategory(category); });
+  return keepIf(getSkins(), [category](const CatalogItem& item) {
+    return item.customData && item.customData->hasCategory(category);
+  });
 }
 
 CompleteItemList InventoryItemController::getSkinsForLauncher(const CompleteItem& launcher) {
@@ -129,15 +133,22 @@ CompleteItemList InventoryItemController::getSkinsForLauncher(const CompleteItem
   for (auto at = name.find(LAUNCHER); at != std::string::npos; at = name.find(LAUNCHER, at)) {
     name.erase(at, LAUNCHER.size());
   }
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   auto category = categoryFromName(name);
   return category ? getSkinsByCategory(*category) : CompleteItemList{};
 }
 
-CompleteItemList InventoryItemController::getSelectedStandardLaunchers() { return selectedOfClass(PVuxCatalogItemClass::launcher); }
-CompleteItemList InventoryItemController::getSelectedUltimateBlasters() { return selectedOfClass(PVuxCatalogItemClass::ultimate); }
+CompleteItemList InventoryItemController::getSelectedStandardLaunchers() {
+  return selectedOfClass(PVuxCatalogItemClass::launcher);
+}
+CompleteItemList InventoryItemController::getSelectedUltimateBlasters() {
+  return selectedOfClass(PVuxCatalogItemClass::ultimate);
+}
 CompleteItemList InventoryItemController::getSelectedPerks() { return selectedOfClass(PVuxCatalogItemClass::perk); }
-CompleteItemList InventoryItemController::getSelectedElementals() { return selectedOfClass(PVuxCatalogItemClass::elemental); }
+CompleteItemList InventoryItemController::getSelectedElementals() {
+  return selectedOfClass(PVuxCatalogItemClass::elemental);
+}
 CompleteItemList InventoryItemController::getSelectedSkins() { return selectedOfClass(PVuxCatalogItemClass::skin); }
 
 CompleteItemList InventoryItemController::getSelectedSkins(ElementalType elementalType) {
@@ -204,7 +215,9 @@ void InventoryItemController::markItemAsUnselected(const CompleteItemPtr& item) 
   Observer::callWatchers(item->getId(), state().updateSelectedItemWatchers);
 }
 
-void InventoryItemController::markItemAsUnselected(std::string_view itemId) { markItemAsUnselected(getItemById(itemId)); }
+void InventoryItemController::markItemAsUnselected(std::string_view itemId) {
+  markItemAsUnselected(getItemById(itemId));
+}
 
 // ---- Watchers -----------------------------------------------------------------------------
 

@@ -24,7 +24,8 @@ std::string Language::getApplicationLocaleIdentifier() {
 std::string Language::getApplicationLanguageCode() {
   std::string tag = getApplicationLocaleIdentifier();
   std::string code = tag.substr(0, tag.find('-'));
-  std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(code.begin(), code.end(), code.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return code.empty() ? std::string(DEFAULT_LANGUAGE_CODE) : code;
 }
 

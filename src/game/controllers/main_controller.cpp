@@ -183,8 +183,10 @@ void MainController::setPlayerNotifications(PlayerData& player, std::vector<Noti
   save();
 }
 
-void MainController::setActivePlayerNotifications(std::vector<NotificationEntry> notifications, bool hasNewNotifications) {
-  if (PlayerData* active = getActivePlayer()) setPlayerNotifications(*active, std::move(notifications), hasNewNotifications);
+void MainController::setActivePlayerNotifications(std::vector<NotificationEntry> notifications,
+                                                  bool hasNewNotifications) {
+  if (PlayerData* active = getActivePlayer())
+    setPlayerNotifications(*active, std::move(notifications), hasNewNotifications);
 }
 
 void MainController::setNotificationsAsSeen() {

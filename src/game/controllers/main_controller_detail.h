@@ -24,7 +24,9 @@ struct State {
   // are the first watchers of the lists from the start and again after every clearWatchers, so
   // screens that redraw on a switch already read the new player's items.
   void followActivePlayer() {
-    WatcherCallback<std::string> rebuildCompendium = [](const std::string&) { InventoryItemController::rebuildIfInUse(); };
+    WatcherCallback<std::string> rebuildCompendium = [](const std::string&) {
+      InventoryItemController::rebuildIfInUse();
+    };
     switchActivePlayerWatchers.add(rebuildCompendium);
     playerStateSyncWatchers.add(rebuildCompendium);
     switchActivePlayerWatchers.add([](const std::string&) { NotificationController::reloadIfInUse(); });

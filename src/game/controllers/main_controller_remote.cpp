@@ -113,7 +113,9 @@ engine::Task<void> MainController::getSeasonLeaderboards(std::string /*artifactI
                              &Corvane::syncSeasonalPlayerAroundLeaderboard);
 }
 
-engine::Task<void> MainController::getActiveAllTimeLeaderboards() { return refreshIfActiveState(getAllTimeLeaderboards); }
+engine::Task<void> MainController::getActiveAllTimeLeaderboards() {
+  return refreshIfActiveState(getAllTimeLeaderboards);
+}
 engine::Task<void> MainController::getActiveDailyLeaderboards() { return refreshIfActiveState(getDailyLeaderboards); }
 engine::Task<void> MainController::getActiveSeasonLeaderboards() { return refreshIfActiveState(getSeasonLeaderboards); }
 

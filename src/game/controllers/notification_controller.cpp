@@ -90,26 +90,20 @@ std::vector<InventoryItem> NotificationController::getNewInventoryItems(const st
   return result;
 }
 
-std::optional<std::string> NotificationController::getEntryType(PVuxCatalogItemClass itemClass, std::string_view itemId) {
+std::optional<std::string> NotificationController::getEntryType(PVuxCatalogItemClass itemClass,
+                                                                std::string_view itemId) {
   switch (itemClass) {
-    case PVuxCatalogItemClass::achievement:
-      return std::string(NotificationEntryType::TROPHY_EARNED);
-    case PVuxCatalogItemClass::launcher:
-      return std::string(NotificationEntryType::STANDARD_EARNED);
-    case PVuxCatalogItemClass::ultimate:
-      return std::string(NotificationEntryType::ULTIMATE_EARNED);
-    case PVuxCatalogItemClass::perk:
-      return std::string(NotificationEntryType::PERK_EARNED);
-    case PVuxCatalogItemClass::mission:
-      return std::string(NotificationEntryType::MISSION_UNLOCKED);
-    case PVuxCatalogItemClass::loot:
-      return std::string(NotificationEntryType::LOOT_COLLECTED);
+    case PVuxCatalogItemClass::achievement: return std::string(NotificationEntryType::TROPHY_EARNED);
+    case PVuxCatalogItemClass::launcher: return std::string(NotificationEntryType::STANDARD_EARNED);
+    case PVuxCatalogItemClass::ultimate: return std::string(NotificationEntryType::ULTIMATE_EARNED);
+    case PVuxCatalogItemClass::perk: return std::string(NotificationEntryType::PERK_EARNED);
+    case PVuxCatalogItemClass::mission: return std::string(NotificationEntryType::MISSION_UNLOCKED);
+    case PVuxCatalogItemClass::loot: return std::string(NotificationEntryType::LOOT_COLLECTED);
     case PVuxCatalogItemClass::action:
       if (itemId.ends_with(Item::ITEM_UNLOCK_SUFFIX)) return std::string(NotificationEntryType::ITEM_UNLOCKED);
       return std::nullopt;
     case PVuxCatalogItemClass::elemental:
-    case PVuxCatalogItemClass::skin:
-      return std::nullopt;
+    case PVuxCatalogItemClass::skin: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -123,12 +117,14 @@ void NotificationController::detectNotificationsOnPlayerState(const PlayerState&
   s.newNotifications = player->notificationsData && player->notificationsData->hasNewNotifications;
   // Without a list of this player (before any screen asked for one, or for another player) the
   // detection adds to what the player has stored.
-  const bool ownList = s.instance && s.ownerId == playerState.playerId && s.ownerFacade.lock() == Corvane::getInstance();
+  const bool ownList = s.instance && s.ownerId == playerState.playerId &&
+                       s.ownerFacade.lock() == Corvane::getInstance();
   std::optional<std::vector<NotificationEntry>> kept;
   if (!ownList) {
     kept = std::move(s.instance);
-    s.instance = player->notificationsData ? player->notificationsData->notifications.value_or(std::vector<NotificationEntry>{})
-                                           : std::vector<NotificationEntry>{};
+    s.instance = player->notificationsData
+                     ? player->notificationsData->notifications.value_or(std::vector<NotificationEntry>{})
+                     : std::vector<NotificationEntry>{};
   }
 
   const PlayerState* before = oldState ? &*oldState : (player->state ? &*player->state : nullptr);

@@ -21,14 +21,16 @@ class NotificationController {
   // (reloadIfInUse).
   static std::vector<NotificationEntry>& getNotificationEntries();
   static void getActivePlayerNotifications();
-  static void detectNotificationsOnPlayerState(const PlayerState& playerState, const std::optional<PlayerState>& oldState);
+  static void detectNotificationsOnPlayerState(const PlayerState& playerState,
+                                               const std::optional<PlayerState>& oldState);
   // previousSeason: the active season of the configuration in force before the refresh.
   static void detectNotificationsOnTitleData(const std::optional<TitleData>& newTitleData,
                                              const std::optional<ActiveSeason>& previousSeason);
   // A player's first inventory never counts as news here; grants pass firstInventoryIsNews = true
   // to hear about every item they added.
   static std::vector<InventoryItem> getNewInventoryItems(const std::optional<PlayerState>& oldState,
-                                                         const PlayerState& newState, bool firstInventoryIsNews = false);
+                                                         const PlayerState& newState,
+                                                         bool firstInventoryIsNews = false);
   static std::optional<std::string> getEntryType(PVuxCatalogItemClass itemClass, std::string_view itemId);
   static void detectMissionCompletion(const PlayerState& oldState, const PlayerState& newState);
   static void markNotificationsAsSeen();

@@ -49,7 +49,8 @@ void NubraAnalyticSender::sendAfterSyncInteractionAnalytic(int64_t timeSinceSync
                                                            std::string_view result) {
   auto values = baseValues(NubraAnalyticType::AFTER_SYNC_INTERACTION);
   values.set(std::string(NubraAnalyticParameter::TIME_SINCE_SYNC_SECONDS), std::to_string(timeSinceSync));
-  values.set(std::string(NubraAnalyticParameter::TIME_LIMIT_SECONDS), std::to_string(SYNC_INTERACTION_TIME_LIMIT_SECONDS));
+  values.set(std::string(NubraAnalyticParameter::TIME_LIMIT_SECONDS),
+             std::to_string(SYNC_INTERACTION_TIME_LIMIT_SECONDS));
   values.set(std::string(NubraAnalyticParameter::SYNC_RESULT), std::string(result));
   sendNubraAnalytic(artifactId, std::move(values));
 }

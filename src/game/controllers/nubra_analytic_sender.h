@@ -72,7 +72,8 @@ class NubraAnalyticSender {
   bool isFirstInteraction() const { return firstInteraction; }
   void markInitialInteraction() { firstInteraction = false; }
   // At most one initial interaction per sender, so per process run.
-  void considerSendInitialInteractionAnalytic(std::string_view interaction, const std::optional<std::string>& artifactId);
+  void considerSendInitialInteractionAnalytic(std::string_view interaction,
+                                              const std::optional<std::string>& artifactId);
   // Reports a result 1 to 360 seconds after the last blaster sync or loot scan began, once.
   void considerSendAfterSyncInteractionAnalytic(const std::optional<std::string>& artifactId, std::string_view result);
 

@@ -201,7 +201,8 @@ std::vector<KeyValueData> PlayerController::selectedItemsEntries(const PlayerDat
   const std::vector<std::string> selected = player.selectedItemIds.value_or(std::vector<std::string>{});
   auto idsOf = [&](PVuxCatalogItemClass itemClass) {
     std::vector<std::string> ids;
-    for (const auto& item : compendium.getListByIdsAndClass(selected, toString(itemClass))) ids.push_back(item->getId());
+    for (const auto& item : compendium.getListByIdsAndClass(selected, toString(itemClass)))
+      ids.push_back(item->getId());
     return ids;
   };
   auto orDefault = [](std::vector<std::string> ids, std::vector<std::string> defaults) {
@@ -211,12 +212,15 @@ std::vector<KeyValueData> PlayerController::selectedItemsEntries(const PlayerDat
   if (player.activeMissionId) mission.push_back(*player.activeMissionId);
   return {
       activeEntry(ACTIVE_MISSION_KEY, mission),
-      activeEntry(ACTIVE_ELEMENTAL_KEY, orDefault(idsOf(PVuxCatalogItemClass::elemental), {std::string(DEFAULT_ELEMENTAL)})),
-      activeEntry(ACTIVE_LAUNCHER_KEY, orDefault(idsOf(PVuxCatalogItemClass::launcher), {std::string(DEFAULT_LAUNCHER)})),
+      activeEntry(ACTIVE_ELEMENTAL_KEY,
+                  orDefault(idsOf(PVuxCatalogItemClass::elemental), {std::string(DEFAULT_ELEMENTAL)})),
+      activeEntry(ACTIVE_LAUNCHER_KEY,
+                  orDefault(idsOf(PVuxCatalogItemClass::launcher), {std::string(DEFAULT_LAUNCHER)})),
       activeEntry(ACTIVE_SKIN_KEY, orDefault(idsOf(PVuxCatalogItemClass::skin),
                                              {std::string(DEFAULT_SKINS[0]), std::string(DEFAULT_SKINS[1]),
                                               std::string(DEFAULT_SKINS[2])})),
-      activeEntry(ACTIVE_ULTIMATE_KEY, orDefault(idsOf(PVuxCatalogItemClass::ultimate), {std::string(DEFAULT_ULTIMATE)})),
+      activeEntry(ACTIVE_ULTIMATE_KEY,
+                  orDefault(idsOf(PVuxCatalogItemClass::ultimate), {std::string(DEFAULT_ULTIMATE)})),
       activeEntry(ACTIVE_PERK_KEY, idsOf(PVuxCatalogItemClass::perk)),
   };
 }

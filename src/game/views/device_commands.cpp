@@ -183,9 +183,10 @@ std::string navigate(const rapidjson::Document& doc) {
   const std::string node = it->value.GetString();
   auto* controller = ViewsController::instance;
   if (!controller) return failure("no screens to navigate (the main scene is not open)");
-  const bool known = std::any_of(controller->viewsGroups.begin(), controller->viewsGroups.end(), [&](const ViewsGroup& g) {
-    return std::find(g.nodesContained.begin(), g.nodesContained.end(), node) != g.nodesContained.end();
-  });
+  const bool known = std::any_of(
+      controller->viewsGroups.begin(), controller->viewsGroups.end(), [&](const ViewsGroup& g) {
+        return std::find(g.nodesContained.begin(), g.nodesContained.end(), node) != g.nodesContained.end();
+      });
   if (!known) return failure("no flow node " + node);
   controller->NavigateToView(node);
   return OK;
@@ -205,7 +206,8 @@ std::string nfc(const rapidjson::Document& doc) {
   const std::string name = op != doc.MemberEnd() && op->value.IsString() ? op->value.GetString() : "";
   if (name != "read" && name != "write") return failure("nfc needs \"op\", \"read\" or \"write\"");
   auto payload = doc.FindMember("payload");
-  if (payload != doc.MemberEnd() && !payload->value.IsString()) return failure("nfc needs \"payload\", when given, to be a text");
+  if (payload != doc.MemberEnd() && !payload->value.IsString())
+    return failure("nfc needs \"payload\", when given, to be a text");
   const std::string text = payload != doc.MemberEnd() ? payload->value.GetString() : "{}";
   auto facade = Corvane::getInstance();
   if (!facade || !facade->isFull()) return failure("no configured facade yet (the host has not sent \"INITIAL_LOAD\")");

@@ -44,7 +44,8 @@ engine::ui::RectTransform& transform(engine::GameObject& object) {
   return object.addComponent<engine::ui::RectTransform>();
 }
 
-engine::GameObject* anchored(engine::GameObject* object, engine::ui::Vec2 anchor, float x, float y, float width, float height) {
+engine::GameObject* anchored(engine::GameObject* object, engine::ui::Vec2 anchor, float x, float y, float width,
+                             float height) {
   if (!object) return nullptr;
   auto& rt = transform(*object);
   rt.anchorMin = rt.anchorMax = rt.pivot = anchor;
@@ -86,7 +87,8 @@ engine::GameObject* inset(engine::GameObject* object, float left, float top, flo
   return object;
 }
 
-engine::GameObject* panel(engine::GameObject* object, uint32_t colourValue, float radius, uint32_t border, float borderWidth) {
+engine::GameObject* panel(engine::GameObject* object, uint32_t colourValue, float radius, uint32_t border,
+                          float borderWidth) {
   if (!object) return nullptr;
   auto* p = object->getComponent<engine::ui::Panel>();
   if (!p) p = &object->addComponent<engine::ui::Panel>();
@@ -97,7 +99,8 @@ engine::GameObject* panel(engine::GameObject* object, uint32_t colourValue, floa
   return object;
 }
 
-engine::GameObject* font(engine::GameObject* object, float size, uint32_t colourValue, bool bold, engine::ui::TextAlign align, int maxLines) {
+engine::GameObject* font(engine::GameObject* object, float size, uint32_t colourValue, bool bold,
+                         engine::ui::TextAlign align, int maxLines) {
   if (!object) return nullptr;
   auto* text = object->getComponent<engine::ui::Text>();
   if (!text) {
@@ -141,7 +144,7 @@ void scrollList(engine::GameObject* viewport, engine::GameObject* content, float
   rt.pivot = {0.5f, 0};
   rt.sizeDelta = {0, 0};
   auto& group = content->getComponent<engine::ui::LayoutGroup>() ? *content->getComponent<engine::ui::LayoutGroup>()
-                                                                  : content->addComponent<engine::ui::LayoutGroup>();
+                                                                 : content->addComponent<engine::ui::LayoutGroup>();
   group.spacing = spacing;
   group.padding = {MARGIN, MARGIN, 20, 20};
   group.styleChild = [rowHeight, styleRow = std::move(styleRow)](engine::GameObject& row) {

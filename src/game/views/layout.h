@@ -9,9 +9,9 @@
 #include "engine/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/style.h"
-#include "game/views/framework/views_controller.h"
 #include "engine/ui/view.h"
 #include "engine/ui/widgets.h"
+#include "game/views/framework/views_controller.h"
 
 namespace corvane::game::layout {
 
@@ -66,7 +66,8 @@ engine::GameObject* span(engine::GameObject* object, float left, float top, floa
 // The parent's rectangle with insets.
 engine::GameObject* inset(engine::GameObject* object, float left, float top, float right, float bottom);
 
-engine::GameObject* panel(engine::GameObject* object, uint32_t colour, float radius = 0.0f, uint32_t border = 0, float borderWidth = 0);
+engine::GameObject* panel(engine::GameObject* object, uint32_t colour, float radius = 0.0f, uint32_t border = 0,
+                          float borderWidth = 0);
 // Text style of the object's text (or of its "Text" child, for a labelled button).
 engine::GameObject* font(engine::GameObject* object, float size, uint32_t colour = colour::TEXT, bool bold = false,
                          engine::ui::TextAlign align = engine::ui::TextAlign::Center, int maxLines = 0);

@@ -20,7 +20,8 @@ void headerBand(GameObject* band, GameObject* avatarBackground, GameObject* avat
   if (subtitle) font(span(title, textLeft, 70, 290, 90), 56, colour::TEXT, true, TextAlign::Left, 1);
   else font(span(title, textLeft, 80, 290, 180), 52, colour::TEXT, true, TextAlign::Left, 2);
   font(span(subtitle, textLeft, 178, MARGIN, 120), 34, colour::MUTED, false, TextAlign::Left, 3);
-  if (auto* text = subtitle ? subtitle->getComponent<engine::ui::Text>() : nullptr) text->verticalAlign = engine::ui::TextVerticalAlign::Top;
+  if (auto* text = subtitle ? subtitle->getComponent<engine::ui::Text>() : nullptr)
+    text->verticalAlign = engine::ui::TextVerticalAlign::Top;
 }
 
 void bar(GameObject* object, uint32_t tint) {

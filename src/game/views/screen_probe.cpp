@@ -22,12 +22,12 @@
 #include "engine/ui/widgets.h"
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/main_controller.h"
+#include "game/views/frame.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/game_view_script.h"
 #include "game/views/framework/loading_view.h"
 #include "game/views/framework/notification_badge.h"
 #include "game/views/framework/scroll_detector.h"
-#include "game/views/frame.h"
 #include "game/views/framework/views_controller.h"
 
 namespace corvane::game {
@@ -58,10 +58,12 @@ struct Target {
   const engine::ui::WidgetFields* screen = nullptr;
 };
 
-void collectFields(const GameObject& object, std::vector<std::pair<const Component*, const engine::ui::WidgetFields*>>& out) {
+void collectFields(const GameObject& object,
+                   std::vector<std::pair<const Component*, const engine::ui::WidgetFields*>>& out) {
   if (object.destroyed()) return;
   for (auto& component : object.components()) {
-    if (auto* fields = dynamic_cast<const engine::ui::WidgetFields*>(component.get())) out.emplace_back(component.get(), fields);
+    if (auto* fields = dynamic_cast<const engine::ui::WidgetFields*>(component.get()))
+      out.emplace_back(component.get(), fields);
   }
   for (auto& child : object.children()) collectFields(*child, out);
 }
@@ -135,8 +137,10 @@ std::variant<Target, Failure> resolve(const std::string& path) {
         return Failure{"bad index in " + path};
       }
       pos = close + 1;
-      std::vector<GameObject*> elements = at.list ? *at.list : (at.object ? elementsOf(*at.object) : std::vector<GameObject*>{});
-      if (index >= elements.size() || !elements[index]) return Failure{"no element " + std::to_string(index) + " in " + path.substr(0, close + 1)};
+      std::vector<GameObject*> elements = at.list ? *at.list
+                                                  : (at.object ? elementsOf(*at.object) : std::vector<GameObject*>{});
+      if (index >= elements.size() || !elements[index])
+        return Failure{"no element " + std::to_string(index) + " in " + path.substr(0, close + 1)};
       at = Target{elements[index], nullptr, nullptr};
       continue;
     }
@@ -384,7 +388,8 @@ std::optional<std::string> unreachable(const GameObject& object) {
   if (!object.activeInHierarchy()) return "inactive";
   auto* view = engine::ui::viewOf(object);
   if (view && !view->isVisible()) return "view not visible";
-  if (auto* loading = LoadingView::Instance; loading && loading->isShown()) return "under an overlay (the loading screen)";
+  if (auto* loading = LoadingView::Instance; loading && loading->isShown())
+    return "under an overlay (the loading screen)";
   if (auto* flow = engine::ui::FlowGraph::active(); flow && view) {
     for (auto* other : flow->views()) {
       if (other != view && other->overlay && !other->isHidden() && other->shownOrder() > view->shownOrder()) {
@@ -444,7 +449,8 @@ std::string swipe(const Target& target, const rapidjson::Document& command) {
   if (auto reason = unreachable(carousel->gameObject())) return failure(*reason);
   if (command.HasMember("page") && command["page"].IsUint64()) {
     carousel->goTo(static_cast<std::size_t>(command["page"].GetUint64()));
-  } else if (command.HasMember("dir") && command["dir"].IsString() && std::string(command["dir"].GetString()) == "prev") {
+  } else if (command.HasMember("dir") && command["dir"].IsString() &&
+             std::string(command["dir"].GetString()) == "prev") {
     carousel->previous();
   } else {
     carousel->next();
@@ -475,7 +481,8 @@ std::string pointerCommand(const std::string& cmd, const rapidjson::Document& co
     auto hit = frame::pointer(PointerPhase::Release, fx, fy);
     return answer([&](Writer& w) { writeHit(w, hit); });
   }
-  const std::string phase = command.HasMember("phase") && command["phase"].IsString() ? command["phase"].GetString() : "";
+  const std::string phase = command.HasMember("phase") && command["phase"].IsString() ? command["phase"].GetString()
+                                                                                      : "";
   PointerPhase which;
   if (phase == "press") which = PointerPhase::Press;
   else if (phase == "move") which = PointerPhase::Move;

@@ -116,8 +116,8 @@ TEST_F(RequestLayerTest, RetriesAreFurtherImmediateAttemptsAndTheLastErrorIsRetu
 }
 
 TEST_F(RequestLayerTest, DefaultHeadersWinOverTheCallsOwn) {
-  client = std::make_shared<TestClient>(HTTPParams{
-      {"Content-Type", "application/json"}, {"Authorization", "Bearer default"}, {"X-Default", "d"}});
+  client = std::make_shared<TestClient>(
+      HTTPParams{{"Content-Type", "application/json"}, {"Authorization", "Bearer default"}, {"X-Default", "d"}});
   HTTPParams own{{"Authorization", "Bearer mine"}, {"content-type", "text/plain"}, {"X-Own", "o"}, {"X-Number", 42}};
   finish(client->post<json::Raw>(server.url("/merge"), HTTPParams{{"a", 1}}, own, 0, 0));
   auto r = only();
@@ -199,7 +199,8 @@ TEST_F(RequestLayerTest, FailureBodiesBecomeErrorRecordsWithTheRealStatus) {
       {"not json", "<html>bad gateway</html>", false, false},
       {"an array", "[1,2]", false, false},
       {"wrong kinds", R"({"error":{"message":12}})", false, false},
-      {"full record", R"({"error":{"message":"m","cause":{"component":"c"},"code":1200,"id":"i","name":"n"},"status":{"code":404,"message":"sm","name":"sn"},"httpCode":999})",
+      {"full record",
+       R"({"error":{"message":"m","cause":{"component":"c"},"code":1200,"id":"i","name":"n"},"status":{"code":404,"message":"sm","name":"sn"},"httpCode":999})",
        true, true},
       {"status only", R"({"status":{"code":"not a number","name":"Gateway"}})", false, true},
   };
@@ -233,7 +234,10 @@ TEST_F(RequestLayerTest, SuccessBodiesThatCannotBeReadFailWithTheRealStatus) {
     std::string body;
   };
   const Case cases[] = {
-      {"empty", 200, ""}, {"null", 200, "null"}, {"not json", 200, "OK"}, {"wrong shape", 201, R"(["name"])"},
+      {"empty", 200, ""},
+      {"null", 200, "null"},
+      {"not json", 200, "OK"},
+      {"wrong shape", 201, R"(["name"])"},
       {"wrong kind", 200, R"({"name":5})"},
   };
   int i = 0;
@@ -273,8 +277,8 @@ TEST_F(RequestLayerTest, NoAnswerEndsAsConnectionFailureAndCountsForTheRetries) 
     SCOPED_TRACE(c.name);
     client->setTransferLimits(TransferLimits{std::chrono::seconds(15), c.idle});
     std::size_t before = server.count();
-    auto [value, error] = finish(client->post<Greeting>(server.url("/silent"), std::nullopt, jsonType(),
-                                                        c.timeoutSeconds, c.retries));
+    auto [value, error] = finish(
+        client->post<Greeting>(server.url("/silent"), std::nullopt, jsonType(), c.timeoutSeconds, c.retries));
     EXPECT_FALSE(value);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->httpCode, 0);
@@ -350,7 +354,8 @@ TEST_F(RequestLayerTest, RequestsThatCannotBeBuiltAreRefusedWithoutSending) {
   };
   const Case cases[] = {
       {"no url", "", jsonType()},
-      {"line break in a value", server.url("/x"), HTTPParams{{"Content-Type", "application/json"}, {"X-Evil", "a\r\nHost: b"}}},
+      {"line break in a value", server.url("/x"),
+       HTTPParams{{"Content-Type", "application/json"}, {"X-Evil", "a\r\nHost: b"}}},
       {"colon in a name", server.url("/x"), HTTPParams{{"Content-Type", "application/json"}, {"X:Y", "v"}}},
   };
   for (const auto& c : cases) {
@@ -394,7 +399,8 @@ TEST_F(RequestLayerTest, SessionTokenHeaderOnlyForKnownPlayersAndOnlyOnThatReque
     EXPECT_EQ(all.back().header("sessionToken"), c.expected);
   }
 
-  client->setSessionTokenLookup([](const std::string&) -> std::optional<std::string> { throw std::runtime_error("gone"); });
+  client->setSessionTokenLookup(
+      [](const std::string&) -> std::optional<std::string> { throw std::runtime_error("gone"); });
   finish(client->post<json::Raw>(server.url("/session-throws"), HTTPParams{{"playerId", "p1"}}, jsonType(), 0, 0));
   EXPECT_FALSE(server.received().back().header("sessionToken"));
 }

@@ -217,8 +217,9 @@ TEST_F(TalerisTest, ATokenAnswerWithoutAccessTokenCountsAsNoToken) {
 
 TEST_F(TalerisTest, IdsArePercentEncodedInThePath) {
   apitest::TestServer server;
-  server.answer("/oidc/connect/token",
-                apitest::Answer{.status = 200, .body = R"({"access_token":"t0k","expires_in":60,"token_type":"Bearer"})"});
+  server.answer(
+      "/oidc/connect/token",
+      apitest::Answer{.status = 200, .body = R"({"access_token":"t0k","expires_in":60,"token_type":"Bearer"})"});
   auto c = config(server.url("/{0}"));
   c.gameID = "game 7";
   taleris = std::make_shared<TalerisAPI>(c);

@@ -181,9 +181,8 @@ TEST_F(TransferLimitsTest, ARefusedConnectionIsLoggedWithItsCauseAndWithoutTheAd
   }
   const std::string shown = "http://127.0.0.1:" + std::to_string(port) + "/vantle/getGameCatalog";
 
-  auto [value, error] = post("http://player:s3cret@127.0.0.1:" + std::to_string(port) +
-                                 "/vantle/getGameCatalog?token=t0ken#frag",
-                             100);
+  auto [value, error] = post(
+      "http://player:s3cret@127.0.0.1:" + std::to_string(port) + "/vantle/getGameCatalog?token=t0ken#frag", 100);
 
   ASSERT_TRUE(error);
   EXPECT_EQ(error->httpCode, 0);

@@ -181,9 +181,11 @@ TEST_F(VantleTest, EveryOperationSendsItsPathAndBodyAndReadsItsResult) {
       {"setPlayerName", "{" + a + R"(,"displayName":"Opsy"})"},
       {"setPlayerAvatar", "{" + a + R"(,"URL":"0304"})"},
       {"setPlayerData",
-       "{" + a + R"(,"data":[{"key":"items.active.launcher","value":["launcherGeneral"],"lastUpdated":1767225600000,"version":null}]})"},
+       "{" + a +
+           R"(,"data":[{"key":"items.active.launcher","value":["launcherGeneral"],"lastUpdated":1767225600000,"version":null}]})"},
       {"grantPlayerItems",
-       "{" + a + R"(,"items":[{"id":"lootGem","count":1,"customData":[{"key":"state","value":1,"lastUpdated":null,"version":null}]}]})"},
+       "{" + a +
+           R"(,"items":[{"id":"lootGem","count":1,"customData":[{"key":"state","value":1,"lastUpdated":null,"version":null}]}]})"},
       {"listPlayers", R"({"displayName":"Ops","resultLimit":5,"allowPartialMatch":true})"},
       {"followPlayer", "{" + a + R"(,"followeePlayerId":"P-BRAVO"})"},
       {"getPlayerFollowees", "{" + a + "}"},

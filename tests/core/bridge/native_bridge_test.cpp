@@ -77,9 +77,12 @@ TEST_F(BridgeTest, AnswersCompleteOrFailByStatusAndType) {
     const char* status;
     bool value;
   };
-  const Case cases[] = {{"NFC_READ_RESULT", "ERROR", true},  {"NFC_TIMEOUT", "ERROR", true},
-                        {"NFC_TIMEOUT", "", true},           {"NFC_WRITE_RESULT", "ERROR", true},
-                        {"OTHER", "SUCCESS", true},          {"OTHER", "ERROR", false},
+  const Case cases[] = {{"NFC_READ_RESULT", "ERROR", true},
+                        {"NFC_TIMEOUT", "ERROR", true},
+                        {"NFC_TIMEOUT", "", true},
+                        {"NFC_WRITE_RESULT", "ERROR", true},
+                        {"OTHER", "SUCCESS", true},
+                        {"OTHER", "ERROR", false},
                         {"OTHER", "", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + "/" + c.status);
@@ -135,9 +138,9 @@ TEST_F(BridgeTest, UnknownCorrelationIdIsHandledAsAMessage) {
 TEST_F(BridgeTest, MessagesGoToTheManagerByExactType) {
   bridge.setManager(manager);
   LogCapture log;
-  for (const auto& text : {hostText("RECEIVE_TALERIS_ID", "G-1"), hostText("OPEN_SCENE", "Main"),
-                           hostText("open_scene", "Lower"), hostText("SYNC_WITH_HOST", ""),
-                           hostText("NFC_TIMEOUT", "", "not-pending")}) {
+  for (const auto& text :
+       {hostText("RECEIVE_TALERIS_ID", "G-1"), hostText("OPEN_SCENE", "Main"), hostText("open_scene", "Lower"),
+        hostText("SYNC_WITH_HOST", ""), hostText("NFC_TIMEOUT", "", "not-pending")}) {
     bridge.processMessageFromNative(text);
   }
   EXPECT_EQ(manager->calls, (std::vector<std::string>{"guest:G-1", "scene:Main"}));

@@ -16,7 +16,8 @@ namespace {
 using engine::Texture2D;
 
 // A white frame with the given pictures pasted at their places.
-std::shared_ptr<Texture2D> frameWith(int width, int height, std::initializer_list<std::pair<const Texture2D*, int>> atX) {
+std::shared_ptr<Texture2D> frameWith(int width, int height,
+                                     std::initializer_list<std::pair<const Texture2D*, int>> atX) {
   auto frame = std::make_shared<Texture2D>();
   frame->width = width;
   frame->height = height;

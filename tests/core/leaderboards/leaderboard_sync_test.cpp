@@ -26,7 +26,8 @@ class LeaderboardSyncTest : public testing::LiveFacadeTest {
   }
   // Maya active with empty caches, Zoe without any.
   void twoPlayers() {
-    data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE}), storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
+    data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {MAYA_WEARABLE}),
+                                             storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
     data().activePlayerId = MAYA_ID;
     facade->initializeLeaderboardsIfNeeded();
   }

@@ -40,7 +40,8 @@ TEST(CatalogJson, RoundTripKeepsEveryDeclaredField) {
   EXPECT_EQ(item.customData->categories, (std::vector<Category>{Category::fire, Category::outside}));
   EXPECT_EQ(item.customData->states->at(0).texts->at(0).rarity, Rarity::legendary);
   const std::string compact = json::writeCompact(catalog);
-  EXPECT_EQ(compact.rfind(R"([{"class":"launcher","id":"launcherFire","bundle":{},"container":null,)", 0), 0u) << compact;
+  EXPECT_EQ(compact.rfind(R"([{"class":"launcher","id":"launcherFire","bundle":{},"container":null,)", 0), 0u)
+      << compact;
   EXPECT_EQ(json::writeCompact(json::read<Catalog>(compact)), compact);
   EXPECT_EQ(json::writeCompact(json::read<Catalog>(json::writeIndented(catalog))), compact);
 }
@@ -51,11 +52,11 @@ TEST(CatalogJson, BadInputs) {
     bool fails;
   };
   const std::vector<Case> cases{
-      {R"({"id": "x"})", true},                                      // not an array
-      {R"([{"id": 5}])", true},                                      // id must be text
-      {R"([{"customData": {"categories": ["lava"]}}])", false},      // unknown category: the item is skipped
-      {R"([{"customData": {"states": {}}}])", true},                 // states must be a list
-      {R"([{"isStackable": "yes"}])", true},                         // not a boolean
+      {R"({"id": "x"})", true},                                       // not an array
+      {R"([{"id": 5}])", true},                                       // id must be text
+      {R"([{"customData": {"categories": ["lava"]}}])", false},       // unknown category: the item is skipped
+      {R"([{"customData": {"states": {}}}])", true},                  // states must be a list
+      {R"([{"isStackable": "yes"}])", true},                          // not a boolean
       {R"([{"customData": {"mobileApp": {"order": "3"}}}])", false},  // number as text reads as absent
       {R"([{"customData": {"states": [{"id": 1.5}]}}])", false},
       {R"([null, {"id": "a", "surprise": [1, 2]}])", false},
@@ -84,21 +85,30 @@ TEST(CatalogJson, AnUnknownEnumerationValueSkipsTheEntryHoldingItWithAWarning) {
   const std::string ok = R"({"id": "keptBefore", "customData": {"categories": ["fire"]}})";
   const std::string after = R"({"id": "keptAfter", "customData": {"categories": ["general"]}})";
   const Case cases[] = {
-      {"a new category", R"({"id": "skinNeon", "customData": {"categories": ["general", "neon"]}})",
-       {"keptBefore", "keptAfter"}, "\"skinNeon\""},
+      {"a new category",
+       R"({"id": "skinNeon", "customData": {"categories": ["general", "neon"]}})",
+       {"keptBefore", "keptAfter"},
+       "\"skinNeon\""},
       {"a category number past the last",
-       R"({"id": "skinNeon", "customData": {"categories": [42]}})", {"keptBefore", "keptAfter"}, "42"},
+       R"({"id": "skinNeon", "customData": {"categories": [42]}})",
+       {"keptBefore", "keptAfter"},
+       "42"},
       {"a new state type: only that state goes",
        R"({"id": "perkOdd", "customData": {"states": [{"id": 1, "type": "archived"}, {"id": 2, "type": "unlocked"}]}})",
-       {"keptBefore", "perkOdd", "keptAfter"}, "\"archived\""},
+       {"keptBefore", "perkOdd", "keptAfter"},
+       "\"archived\""},
       {"a new rarity: only that text goes",
        R"({"id": "perkOdd", "customData": {"states": [{"id": 1, "texts": [{"locale": "en-US", "rarity": "mythic"}]}]}})",
-       {"keptBefore", "perkOdd", "keptAfter"}, "\"mythic\""},
+       {"keptBefore", "perkOdd", "keptAfter"},
+       "\"mythic\""},
       {"a rarity number past the last",
        R"({"id": "perkOdd", "customData": {"states": [{"id": 1, "texts": [{"rarity": -1}]}]}})",
-       {"keptBefore", "perkOdd", "keptAfter"}, "-1"},
-      {"known values", R"({"id": "perkFine", "customData": {"categories": [8], "states": [{"type": 5}]}})",
-       {"keptBefore", "perkFine", "keptAfter"}, ""},
+       {"keptBefore", "perkOdd", "keptAfter"},
+       "-1"},
+      {"known values",
+       R"({"id": "perkFine", "customData": {"categories": [8], "states": [{"type": 5}]}})",
+       {"keptBefore", "perkFine", "keptAfter"},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -581,15 +591,16 @@ struct RandomPlayerAndCatalog {
         default: return base;
       }
     };
-    const std::vector<std::optional<std::string>> classes{"mission", "action", "action", "perk", "Action", "",
-                                                          std::nullopt};
+    const std::vector<std::optional<std::string>> classes{"mission", "action", "action",    "perk",
+                                                          "Action",  "",       std::nullopt};
     for (std::size_t i = 0; i < catalogSize; ++i) {
       CatalogItem item;
       item.id = anyId();
       item.itemClass = classes[pick(classes.size())];
       item.customData = CustomData{};
       item.customData->mobileApp = MobileApp{static_cast<int64_t>(pick(5))};
-      if (pick(8) == 0) item.customData->events = std::vector<ItemEvent>{ItemEvent{std::string(ItemEvent::PLAYER_CREATED)}};
+      if (pick(8) == 0)
+        item.customData->events = std::vector<ItemEvent>{ItemEvent{std::string(ItemEvent::PLAYER_CREATED)}};
       if (pick(16) == 0) item.customData->events = std::vector<ItemEvent>{ItemEvent{std::string("other")}};
       catalog.push_back(std::move(item));
     }
@@ -604,8 +615,12 @@ struct RandomPlayerAndCatalog {
       // as text, and none.
       switch (pick(6)) {
         case 0: break;
-        case 1: entry.customData = std::vector<KeyValueData>{KeyValueData("state", KeyValueData::numberValue(1LL << 40))}; break;
-        case 2: entry.customData = std::vector<KeyValueData>{KeyValueData("state", KeyValueData::stringValue("3"))}; break;
+        case 1:
+          entry.customData = std::vector<KeyValueData>{KeyValueData("state", KeyValueData::numberValue(1LL << 40))};
+          break;
+        case 2:
+          entry.customData = std::vector<KeyValueData>{KeyValueData("state", KeyValueData::stringValue("3"))};
+          break;
         default:
           entry.customData = std::vector<KeyValueData>{
               KeyValueData("other", KeyValueData::numberValue(9)),
@@ -698,8 +713,8 @@ TEST(CompendiumJoin, MatchesAPlainScanOfTheSameRecords) {
 TEST(CompendiumJoin, ClassListsMatchAScanOfTheItems) {
   const RandomPlayerAndCatalog data(7, 3000, 1000, 300);
   Catalog catalog = data.catalog;
-  const std::vector<std::optional<std::string>> classes{"perk", "mission", "achievement", "loot", "launcher",
-                                                        "skin", "ultimate", "elemental", "Perk", std::nullopt};
+  const std::vector<std::optional<std::string>> classes{"perk", "mission",  "achievement", "loot", "launcher",
+                                                        "skin", "ultimate", "elemental",   "Perk", std::nullopt};
   std::mt19937 random(11);
   for (auto& item : catalog) {
     item.itemClass = classes[random() % classes.size()];

@@ -140,8 +140,8 @@ TEST_F(DemoContent, EveryPlayersCompendiumAnswers) {
     for (const auto& item : compendium.list) {
       if (item->inventoryItem && !item->hasClass(ItemClass::ACTION)) {
         auto images = item->getImages(view);
-        EXPECT_TRUE(images && !images->empty()) << state.playerId.value_or("?") << " " << item->getId() << " state "
-                                                << item->getCurrentStateId(view);
+        EXPECT_TRUE(images && !images->empty())
+            << state.playerId.value_or("?") << " " << item->getId() << " state " << item->getCurrentStateId(view);
       }
     }
     for (auto cls : {PVuxCatalogItemClass::launcher, PVuxCatalogItemClass::perk, PVuxCatalogItemClass::mission}) {

@@ -183,9 +183,12 @@ TEST_F(Avatars, CodeOrConfiguredFirstAvatar) {
     std::optional<std::string> background;
   };
   const std::vector<Case> cases{
-      {"0102", &title, "01", "02"},           {"0102", nullptr, "01", "02"},
-      {"012", &title, "03", "10"},            {std::nullopt, &title, "03", "10"},
-      {"01023", &title, "03", "10"},          {"012", nullptr, std::nullopt, std::nullopt},
+      {"0102", &title, "01", "02"},
+      {"0102", nullptr, "01", "02"},
+      {"012", &title, "03", "10"},
+      {std::nullopt, &title, "03", "10"},
+      {"01023", &title, "03", "10"},
+      {"012", nullptr, std::nullopt, std::nullopt},
       {"", &noAvatars, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {

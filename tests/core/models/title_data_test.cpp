@@ -36,8 +36,9 @@ TEST(TitleDataJson, DottedAndUpperCaseKeysSurviveARoundTrip) {
   EXPECT_EQ(title.rewards->at(0).required->itemClasses->at(0).id, ClassItem::mission);
 
   const std::string compact = json::writeCompact(title);
-  for (const char* key : {"\"images.avatars\":", "\"levels.total_points\":", "\"rewards.items\":", "\"texts.mobileApp\":",
-                          "\"texts.playerAssistanceTool\":", "\"stringComponents.artifactSettings\":"}) {
+  for (const char* key :
+       {"\"images.avatars\":", "\"levels.total_points\":", "\"rewards.items\":", "\"texts.mobileApp\":",
+        "\"texts.playerAssistanceTool\":", "\"stringComponents.artifactSettings\":"}) {
     EXPECT_NE(compact.find(key), std::string::npos) << key;
   }
   // Enumerations go out as numbers and come back the same.
@@ -92,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"NestedStringAsNumber", R"({"activeSeason": {"id": 3}})", "$.activeSeason.id"},
                     BadInput{"NumberAsText", R"({"levels.total_points": [{"id": "1", "minAmount": "100"}]})", nullptr},
                     BadInput{"NumberOutOfRange", R"({"limits": [{"playersPerMobileDevice": 1e30}]})", nullptr},
-                    BadInput{"NullsAndUnknownKeys", R"({"locale": null, "levels.total_points": null, "extra": {"x": 1}})",
-                             nullptr}),
+                    BadInput{"NullsAndUnknownKeys",
+                             R"({"locale": null, "levels.total_points": null, "extra": {"x": 1}})", nullptr}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // A value the server has added since this build costs the one list entry that holds it.
@@ -111,7 +112,8 @@ TEST(TitleDataJson, AnUnknownEnumerationValueSkipsTheEntryHoldingItWithAWarning)
     SCOPED_TRACE(c.name);
     engine::LogCapture log;
     const TitleData title = readTitle(std::string(R"({"locale": "en-US", "images.avatars": [
-        {"id": "01", "type": "foreground"}, {"id": "02", "type": )") + c.avatarType + R"(},
+        {"id": "01", "type": "foreground"}, {"id": "02", "type": )") +
+                                      c.avatarType + R"(},
         {"id": "03", "type": "background"}],
         "activeSeason": {"id": "s1", "dates": [{"type": "begin", "month": 1}, {"type": "end", "month": 2}]}})");
     EXPECT_EQ(title.locale, "en-US") << "the rest of the configuration is kept";
@@ -238,9 +240,13 @@ TEST(TitleDataQueries, LevelRewardsUpToTheLevel) {
     int64_t level;
     bool rewarded;
   };
-  for (const Case& c : std::vector<Case>{{"a", 0, false}, {"a", 1, true}, {"c", 2, false}, {"c", 3, true},
+  for (const Case& c : std::vector<Case>{{"a", 0, false},
+                                         {"a", 1, true},
+                                         {"c", 2, false},
+                                         {"c", 3, true},
                                          {"b", 2, false},  // behind level 3 in the list
-                                         {"b", 3, true},   {"z", 9, false}}) {
+                                         {"b", 3, true},
+                                         {"z", 9, false}}) {
     EXPECT_EQ(title.isRewardedUpToLevel(c.item, c.level), c.rewarded) << c.item << "@" << c.level;
   }
   EXPECT_FALSE(TitleData{}.isRewardedUpToLevel("a", 5));
@@ -258,7 +264,8 @@ TEST(TitleDataQueries, PerksPerLevelAndLimits) {
     int64_t perks;
     int64_t minLevel;
   };
-  for (const Case& c : std::vector<Case>{{0, 0, 1}, {1, 1, 1}, {2, 1, 5}, {4, 1, 0}, {5, 2, 0}, {7, 2, 0}, {10, 3, 0}, {99, 3, 0}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, 0, 1}, {1, 1, 1}, {2, 1, 5}, {4, 1, 0}, {5, 2, 0}, {7, 2, 0}, {10, 3, 0}, {99, 3, 0}}) {
     EXPECT_EQ(title.getMaxAllowedPerksPerLevel(c.in), c.perks) << "level " << c.in;
     EXPECT_EQ(title.getMinimumLevelForMaxAllowedPerks(c.in), c.minLevel) << "limit " << c.in;
   }

@@ -224,7 +224,8 @@ TEST_F(RosterChangesTest, NameSearchIsExactAndCapped) {
 }
 
 TEST_F(RosterChangesTest, GuestWithOneWearableKeepsAReturningPlayer) {
-  data().players = std::vector<PlayerData>{storedPlayer(MAYA_ID, {"c56e8e53-b383-4bda-ac5c-8d8004c64cc3", MAYA_WEARABLE})};
+  data().players = std::vector<PlayerData>{
+      storedPlayer(MAYA_ID, {"c56e8e53-b383-4bda-ac5c-8d8004c64cc3", MAYA_WEARABLE})};
   finish(facade->initializePlayers(GUEST_WITH_ONE));
   ASSERT_EQ(players().size(), 1u);
   EXPECT_EQ(players()[0].state->playerId, MAYA_ID);

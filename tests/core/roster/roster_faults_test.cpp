@@ -297,7 +297,8 @@ TEST_F(RosterFaultsTest, RosterChangesAskedForDuringARebuildWaitForIt) {
     facade->reset();
     facade->corvaneData().reset();
     finish(facade->talerisApi()->addPlayer(GUEST_WITH_THREE, LEO_WEARABLE));
-    data().players = std::vector<PlayerData>{storedPlayer(LEO_ID, {LEO_WEARABLE}), storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
+    data().players = std::vector<PlayerData>{storedPlayer(LEO_ID, {LEO_WEARABLE}),
+                                             storedPlayer(ZOE_ID, {ZOE_WEARABLE})};
     data().activePlayerId = ZOE_ID;
     facade->talerisGuestId() = GUEST_WITH_THREE;
     facade->save();
@@ -329,9 +330,9 @@ TEST_F(RosterFaultsTest, RosterChangesAskedForDuringARebuildWaitForIt) {
     EXPECT_EQ(roster, expected);
     // Nothing of the change reached a service before the rebuild was over, leaderboards included.
     auto names = seen();
-    auto lastOfRebuild =
-        std::find_if(names.rbegin(), names.rend(), [](auto& n) { return n.find("Leaderboard") != std::string::npos; })
-            .base();
+    auto lastOfRebuild = std::find_if(names.rbegin(), names.rend(), [](auto& n) {
+                           return n.find("Leaderboard") != std::string::npos;
+                         }).base();
     const char* own = c.remove ? "/unassign-wearable" : "login";
     EXPECT_TRUE(std::none_of(names.begin(), lastOfRebuild, [&](auto& n) { return n.ends_with(own); }))
         << json::writeCompact(names);

@@ -51,7 +51,8 @@ class RosterLookupTest : public testing::RuntimeFixture {
 
 TEST_F(RosterLookupTest, IndexesFindTheFirstMatchAndSkipPlayersWithoutState) {
   PlayerData stateless;
-  data().players = std::vector<PlayerData>{stateless, player("p1", {"a", "b"}), player("p2", {"b"}), player("p1", {"c"})};
+  data().players = std::vector<PlayerData>{stateless, player("p1", {"a", "b"}), player("p2", {"b"}),
+                                           player("p1", {"c"})};
   struct Case {
     const char* query;
     bool byArtifact;
@@ -61,7 +62,8 @@ TEST_F(RosterLookupTest, IndexesFindTheFirstMatchAndSkipPlayersWithoutState) {
                         {"c", true, 3},   {"B", true, -1},  {"", true, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
-    const int index = c.byArtifact ? facade->getPlayerIndexByArtifactId(c.query) : facade->getPlayerIndexByPlayerId(c.query);
+    const int index = c.byArtifact ? facade->getPlayerIndexByArtifactId(c.query)
+                                   : facade->getPlayerIndexByPlayerId(c.query);
     EXPECT_EQ(index, c.expected);
     PlayerData* found = c.byArtifact ? facade->getPlayerByArtifactId(c.query) : facade->getPlayerByPlayerId(c.query);
     EXPECT_EQ(found, c.expected < 0 ? nullptr : &(*data().players)[static_cast<std::size_t>(c.expected)]);

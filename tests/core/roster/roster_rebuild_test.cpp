@@ -42,12 +42,24 @@ TEST_F(RosterRebuildTest, StoredPlayersAreKeptUnknownWearablesBecomeArtifactOnly
   auto both = storedPlayer("bbbbbbbbbbbbbbbbbbbbbbbb", {LEO_WEARABLE, ZOE_WEARABLE});
   const Case cases[] = {
       {"empty device", {}, std::nullopt, {LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}, 0, {}},
-      {"dropped player was active", {gone, leo}, "aaaaaaaaaaaaaaaaaaaaaaaa",
-       {LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}, 0, {0}},
-      {"stored active player stays active", {gone, storedPlayer("cccccccccccccccccccccccc", {ZOE_WEARABLE}), leo},
-       "cccccccccccccccccccccccc", {LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}, 1, {0, 1}},
-      {"one player owning two wearables is listed twice", {both}, "bbbbbbbbbbbbbbbbbbbbbbbb",
-       {ZOE_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE}, 0, {0, 1}},
+      {"dropped player was active",
+       {gone, leo},
+       "aaaaaaaaaaaaaaaaaaaaaaaa",
+       {LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE},
+       0,
+       {0}},
+      {"stored active player stays active",
+       {gone, storedPlayer("cccccccccccccccccccccccc", {ZOE_WEARABLE}), leo},
+       "cccccccccccccccccccccccc",
+       {LEO_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE},
+       1,
+       {0, 1}},
+      {"one player owning two wearables is listed twice",
+       {both},
+       "bbbbbbbbbbbbbbbbbbbbbbbb",
+       {ZOE_WEARABLE, ZOE_WEARABLE, UNCLAIMED_WEARABLE},
+       0,
+       {0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,11 +162,22 @@ TEST_F(RosterRebuildTest, FailuresEndTheRebuildWithTheirErrorAndSaveNothing) {
   const Case cases[] = {
       {"identity service", wearables, GUEST_WITH_THREE, listFailed + "HTTP 500", {"RB-ELSEWHERE"}},
       {"identity service unavailable", wearables, GUEST_WITH_THREE, listFailed + "HTTP 503", {"RB-ELSEWHERE"}, 503},
-      {"identity service unreachable", wearables, GUEST_WITH_THREE, listFailed + "no HTTP answer", {"RB-ELSEWHERE"},
-       0, std::nullopt, true},
+      {"identity service unreachable",
+       wearables,
+       GUEST_WITH_THREE,
+       listFailed + "no HTTP answer",
+       {"RB-ELSEWHERE"},
+       0,
+       std::nullopt,
+       true},
       // A success that holds no list at all: the service has nothing to say about the guest.
-      {"identity service answers nothing", wearables, GUEST_WITH_THREE,
-       std::string("No artifactIds defined for Taleris ID ") + GUEST_WITH_THREE, {"RB-ELSEWHERE"}, 200, "null"},
+      {"identity service answers nothing",
+       wearables,
+       GUEST_WITH_THREE,
+       std::string("No artifactIds defined for Taleris ID ") + GUEST_WITH_THREE,
+       {"RB-ELSEWHERE"},
+       200,
+       "null"},
       // The guest really has no wearables: the old player is gone, and no new one could be made.
       {"first player login", "/vantle/login", GUEST_WITH_NONE, "Could not create a first player", {}},
   };
@@ -199,7 +222,6 @@ TEST_F(RosterRebuildTest, ReceivingTheGuestIdRefreshesLeaderboardsAndSaves) {
   EXPECT_EQ(saved.activePlayerId, saved.players->at(0).state->playerId);
 }
 
-
 // After a switch of guests the players new on the device are read from the backend. The reads do
 // not wait for each other: with every answer held back, all of them reach the backend.
 TEST_F(RosterRebuildTest, PlayersNewOnTheDeviceAfterASwitchOfGuestsAreReadTogether) {
@@ -215,7 +237,8 @@ TEST_F(RosterRebuildTest, PlayersNewOnTheDeviceAfterASwitchOfGuestsAreReadTogeth
       if (r.name() == "/vantle/getPlayerState") asked.push_back(r.body.value_or(""));
     }
     return std::all_of(wearables.begin(), wearables.end(), [&](const std::string& w) {
-      return std::any_of(asked.begin(), asked.end(), [&](const std::string& b) { return b.find(w) != std::string::npos; });
+      return std::any_of(asked.begin(), asked.end(),
+                         [&](const std::string& b) { return b.find(w) != std::string::npos; });
     });
   };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);

@@ -33,7 +33,8 @@ constexpr auto BOUND = std::chrono::seconds(10);
 CorvaneData recordNamed(const std::string& active, int players = 1) {
   CorvaneData data;
   data.players = std::vector<PlayerData>{};
-  for (int i = 0; i < players; ++i) data.players->push_back(PlayerData("p-" + std::to_string(i), std::nullopt, "ART-" + std::to_string(i)));
+  for (int i = 0; i < players; ++i)
+    data.players->push_back(PlayerData("p-" + std::to_string(i), std::nullopt, "ART-" + std::to_string(i)));
   data.activePlayerId = active;
   return data;
 }

@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         recordCase<CorvaneData>("CorvaneData", {"firstLaunchMark"}),
         recordCase<PlayerData>("PlayerData", {"isDirty", "lastLocalUpdateTime"}),
         recordCase<NotificationsData>("NotificationsData", {"hasNewNotifications"}),
-        recordCase<NotificationEntry>("NotificationEntry", {"timestamp"}),
-        recordCase<ItemData>("ItemData", {"count"}),
+        recordCase<NotificationEntry>("NotificationEntry", {"timestamp"}), recordCase<ItemData>("ItemData", {"count"}),
         // Game configuration.
         recordCase<Date>("Date", {"month", "day"}), recordCase<Level>("Level", {"id", "minAmount"}),
         recordCase<PerksPerLevel>("PerksPerLevel", {"limit", "minLevel"}),
@@ -99,18 +98,18 @@ TEST_P(StillOptionalTest, IsLeftOutWhenAbsent) {
   for (const auto& key : c.keys) EXPECT_FALSE(doc.HasMember(key.c_str())) << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SavedRecords, StillOptionalTest,
-    ::testing::Values(recordCase<HardwareSyncUpdates>("HardwareSyncUpdates", {"syncTime"}),
-                      recordCase<StatisticKeyValue>("StatisticKeyValue", {"version"}),
-                      recordCase<KeyValueData>("KeyValueData", {"lastUpdated", "version"}),
-                      recordCase<InventoryItem>("InventoryItem", {"count"}),
-                      recordCase<SeasonData>("SeasonData", {"priority"}),
-                      recordCase<RewardStatistics>("RewardStatistics", {"amount", "repeat"}),
-                      recordCase<RewardItemStatistic>("RewardItemStatistic", {"minAmount"}),
-                      recordCase<RequiredItem>("RequiredItem", {"minAmount"}), recordCase<Date>("Date", {"type"}),
-                      recordCase<TextDetail>("TextDetail", {"rarity"})),
-    [](const auto& info) { return std::string(info.param.record); });
+INSTANTIATE_TEST_SUITE_P(SavedRecords, StillOptionalTest,
+                         ::testing::Values(recordCase<HardwareSyncUpdates>("HardwareSyncUpdates", {"syncTime"}),
+                                           recordCase<StatisticKeyValue>("StatisticKeyValue", {"version"}),
+                                           recordCase<KeyValueData>("KeyValueData", {"lastUpdated", "version"}),
+                                           recordCase<InventoryItem>("InventoryItem", {"count"}),
+                                           recordCase<SeasonData>("SeasonData", {"priority"}),
+                                           recordCase<RewardStatistics>("RewardStatistics", {"amount", "repeat"}),
+                                           recordCase<RewardItemStatistic>("RewardItemStatistic", {"minAmount"}),
+                                           recordCase<RequiredItem>("RequiredItem", {"minAmount"}),
+                                           recordCase<Date>("Date", {"type"}),
+                                           recordCase<TextDetail>("TextDetail", {"rarity"})),
+                         [](const auto& info) { return std::string(info.param.record); });
 
 // Written in the compact form (absent values as null) the same numbers are 0, so a record and the
 // same record read back from the file compare equal.

@@ -60,7 +60,8 @@ TEST_P(PrivateFolderTest, EveryFolderTheSaveCreatesIsMode0700) {
   store.save(data);
 
   ASSERT_TRUE(std::filesystem::exists(store.path()));
-  for (const auto& folder : {dataFolder, dataFolder / "saves", dataFolder / "saves/current", store.credentials().tokenFile().parent_path()}) {
+  for (const auto& folder : {dataFolder, dataFolder / "saves", dataFolder / "saves/current",
+                             store.credentials().tokenFile().parent_path()}) {
     EXPECT_EQ(modeOf(folder), 0700u) << folder;
   }
 }

@@ -98,8 +98,9 @@ TEST_F(SessionTokenTest, NoKeyIsMadeUntilThereIsATokenToKeep) {
 }
 
 TEST_F(SessionTokenTest, PlainTokenOfAnOlderFileMovesToTheStoreAtTheNextSave) {
-  corvane::testing::writeBytes(dataPath(), std::string(R"({"players":[{"id":"p-a","state":{"playerId":"p-a"},"sessionToken":")") +
-                                               TOKEN_A + R"("}],"firstLaunchMark":true})");
+  corvane::testing::writeBytes(
+      dataPath(), std::string(R"({"players":[{"id":"p-a","state":{"playerId":"p-a"},"sessionToken":")") + TOKEN_A +
+                      R"("}],"firstLaunchMark":true})");
   auto loaded = store.load();
   EXPECT_EQ(tokenOf(loaded, "p-a"), TOKEN_A);
 
@@ -195,7 +196,8 @@ TEST_F(SessionTokenTest, DamagedCredentialFilesStartAnEmptyStore) {
       {"key cut short", [](const auto& c) { writeBytes(c.keyFile(), "short"); }},
       {"key replaced", [](const auto& c) { writeBytes(c.keyFile(), std::string(32, 'k')); }},
       {"key missing", [](const auto& c) { std::filesystem::remove(c.keyFile()); }},
-      {"token file cut short", [](const auto& c) { writeBytes(c.tokenFile(), readBytes(c.tokenFile()).substr(0, 20)); }},
+      {"token file cut short",
+       [](const auto& c) { writeBytes(c.tokenFile(), readBytes(c.tokenFile()).substr(0, 20)); }},
       {"token file bit flipped",
        [](const auto& c) {
          std::string bytes = readBytes(c.tokenFile());

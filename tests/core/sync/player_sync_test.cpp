@@ -317,7 +317,8 @@ TEST_F(PlayerSyncTest, GrantByStateUpdatesTheLocalPlayerWithoutSaving) {
   const auto& granted = finish(facade->grantItemToPlayerByArtifactId(players()[0], duck));
   ASSERT_TRUE(granted.value);
   const auto& inventory = *players()[0].state->inventoryItems;
-  EXPECT_TRUE(std::any_of(inventory.begin(), inventory.end(), [](const InventoryItem& i) { return i.id == "lootRubberDuck"; }));
+  EXPECT_TRUE(
+      std::any_of(inventory.begin(), inventory.end(), [](const InventoryItem& i) { return i.id == "lootRubberDuck"; }));
   EXPECT_TRUE(notified.empty());
   EXPECT_FALSE(fileWritten());
 

@@ -46,9 +46,7 @@ TEST_F(StateAnswerFaultsTest, AnAnswerWithoutAPlayerIdFailsAndLeavesThePlayerAsI
       {"player data", "/vantle/setPlayerData",
        [this, note] { return finish(facade->setPlayerDataByArtifactId(players()[0], {note})).error; }},
       {"grant", "/vantle/grantPlayerItems",
-       [this, duck] {
-         return finish(facade->grantItemsToPlayerByArtifactId(*players()[0].state, {duck})).error;
-       }},
+       [this, duck] { return finish(facade->grantItemsToPlayerByArtifactId(*players()[0].state, {duck})).error; }},
       {"state refresh", "/vantle/getPlayerState",
        [this] { return finish(facade->syncPlayerStateByIndex(0, true)).error; }},
       {"state by player id", "/vantle/getPlayerState",

@@ -57,7 +57,9 @@ TEST(MediaHeaders, WavHeaderIsCheckedAndRead) {
   };
   std::string withExtraChunk = wavBytes(1, 22050, 10);
   // A LIST chunk of odd size (padded) between "fmt " and "data" must be skipped.
-  withExtraChunk.insert(36, std::string("LIST\x03\x00\x00\x00" "abc\x00", 12));
+  withExtraChunk.insert(36, std::string("LIST\x03\x00\x00\x00"
+                                        "abc\x00",
+                                        12));
   const Case cases[] = {
       {"mono", wavBytes(1, 22050, 441), true, 441},
       {"stereo", wavBytes(2, 44100, 100), true, 100},
@@ -221,11 +223,13 @@ TEST_F(AssetSystemTest, LabelLoadDeliversEachReadableSpriteInManifestOrder) {
                                         "Art/Sprites/Avatars/Foreground/01.png"]}})");
   std::vector<std::string> arrived;
   LogCapture log;
-  auto load = AssetSystem::instance().loadSpritesWithLabel("Avatars", [&](const SpritePtr& s) { arrived.push_back(s->address); });
+  auto load = AssetSystem::instance().loadSpritesWithLabel("Avatars",
+                                                           [&](const SpritePtr& s) { arrived.push_back(s->address); });
   EXPECT_TRUE(arrived.empty());
   ASSERT_TRUE(finish(load));
   ASSERT_TRUE(load.succeeded()) << load.error();
-  const std::vector<std::string> expected{"Art/Sprites/Avatars/Foreground/02.png", "Art/Sprites/Avatars/Foreground/01.png"};
+  const std::vector<std::string> expected{"Art/Sprites/Avatars/Foreground/02.png",
+                                          "Art/Sprites/Avatars/Foreground/01.png"};
   EXPECT_EQ(arrived, expected);
   ASSERT_EQ(load.result().size(), 2u);
   EXPECT_EQ(load.result()[0]->name, "02");

@@ -41,7 +41,8 @@ class RendererTest : public testing::Test {
   // Red, green, blue, alpha at a canvas point (canvas units: ten per pixel).
   uint32_t at(float cx, float cy) const {
     const std::size_t i = (static_cast<std::size_t>(cy / 10) * W + static_cast<std::size_t>(cx / 10)) * 4;
-    return (uint32_t{pixels[i]} << 24) | (uint32_t{pixels[i + 1]} << 16) | (uint32_t{pixels[i + 2]} << 8) | pixels[i + 3];
+    return (uint32_t{pixels[i]} << 24) | (uint32_t{pixels[i + 1]} << 16) | (uint32_t{pixels[i + 2]} << 8) |
+           pixels[i + 3];
   }
 };
 
@@ -89,7 +90,8 @@ TEST_F(RendererTest, ImagesWithoutTheirArtAreReported) {
   auto& gone = placed(canvas, "Gone", {0, 0, 100, 100}).addComponent<Image>();
   gone.sprite = std::make_shared<Sprite>(Sprite{"x", "Art/Sprites/NotThere.png", 0, 0});
   draw();
-  EXPECT_EQ(renderer.lastReport().missingImages, (std::vector<const GameObject*>{&none.gameObject(), &gone.gameObject()}));
+  EXPECT_EQ(renderer.lastReport().missingImages,
+            (std::vector<const GameObject*>{&none.gameObject(), &gone.gameObject()}));
 }
 
 struct TextCase {
@@ -115,12 +117,13 @@ TEST_P(TextOverflowTable, TellsTextsThatNeedMoreRoom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextOverflowTable,
-    testing::Values(TextCase{"ShortLine", "Home", {0, 0, 600, 60}, false, 0, false},
-                    TextCase{"LongLineCut", "A rather long line of text for a narrow box", {0, 0, 300, 60}, false, 0, true},
-                    TextCase{"WrapsIntoTheHeight", "A rather long line of text for a box", {0, 0, 600, 400}, true, 0, false},
-                    TextCase{"WrapsPastTheHeight", "A rather long line of text for a box", {0, 0, 600, 60}, true, 0, true},
-                    TextCase{"PastItsLineLimit", "A rather long line of text for a box", {0, 0, 600, 800}, true, 1, true},
-                    TextCase{"NonLatinScript", "Лаборатория Εργαστήριο", {0, 0, 900, 60}, false, 0, false}),
+    testing::Values(
+        TextCase{"ShortLine", "Home", {0, 0, 600, 60}, false, 0, false},
+        TextCase{"LongLineCut", "A rather long line of text for a narrow box", {0, 0, 300, 60}, false, 0, true},
+        TextCase{"WrapsIntoTheHeight", "A rather long line of text for a box", {0, 0, 600, 400}, true, 0, false},
+        TextCase{"WrapsPastTheHeight", "A rather long line of text for a box", {0, 0, 600, 60}, true, 0, true},
+        TextCase{"PastItsLineLimit", "A rather long line of text for a box", {0, 0, 600, 800}, true, 1, true},
+        TextCase{"NonLatinScript", "Лаборатория Εργαστήριο", {0, 0, 900, 60}, false, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RendererTest, TheSameStateDrawsTheSamePixels) {

@@ -93,8 +93,10 @@ TEST_F(FlowTest, ScreensPlacedLaterJoinTheirNodeAndShowWhenItIsCurrent) {
 class NavigationTest : public FlowTest {
  protected:
   void SetUp() override {
-    for (const char* name : {"Home", "Footer", "Points", "Lab", "LabList", "LabDetail", "Badges", "BadgesDetail", "Rank"}) {
-      auto& object = screen(name, std::string(name) == "Points" || std::string(name).find("Detail") != std::string::npos);
+    for (const char* name :
+         {"Home", "Footer", "Points", "Lab", "LabList", "LabDetail", "Badges", "BadgesDetail", "Rank"}) {
+      auto& object = screen(name,
+                            std::string(name) == "Points" || std::string(name).find("Detail") != std::string::npos);
       object.getComponent<View>()->addVisibilityListener(
           [this, name](VisibilityState s) { log.push_back(std::string(name) + ":" + std::string(visibilityName(s))); });
       views[name] = &object;
@@ -156,7 +158,10 @@ TEST_F(NavigationTest, BackShowsTheScreenReturnedToAgainAndTheHistoryFollowsWher
        {"Home:IsHiding", "Footer:IsHiding", "Lab:IsShowing", "Home:Hidden", "Footer:Hidden", "Lab:Visible",
         "Lab:IsHiding", "Badges:IsShowing", "Footer:IsShowing", "Footer:Visible", "Lab:Hidden", "Badges:Visible",
         "Badges:IsHiding", "Home:IsShowing", "Footer:IsShowing", "Home:Visible", "Footer:Visible", "Badges:Hidden"}},
-      {"back from a tab opened deeper leads to the screen that opened it", {"Lab", "Badges", "Rank", "back"}, {"Main", "Lab"}, {}},
+      {"back from a tab opened deeper leads to the screen that opened it",
+       {"Lab", "Badges", "Rank", "back"},
+       {"Main", "Lab"},
+       {}},
       {"a tab replaces the tab's own pop-ups too", {"Badges", "BadgesDetails", "Rank"}, {"Main", "Rank"}, {}},
   };
   for (const auto& c : cases) {
@@ -177,7 +182,8 @@ TEST_F(NavigationTest, BackShowsTheScreenReturnedToAgainAndTheHistoryFollowsWher
 
 TEST_F(NavigationTest, NoHistoryGrowsWhileMovingAround) {
   for (int round = 0; round < 50; ++round) {
-    run({"MainPoints", "back", "Lab", "LabStandardLauncher", "Badges", "BadgesDetails", "Rank", "Main", "Badges", "Main"});
+    run({"MainPoints", "back", "Lab", "LabStandardLauncher", "Badges", "BadgesDetails", "Rank", "Main", "Badges",
+         "Main"});
     ASSERT_EQ(flow.history(), std::vector<std::string>{"Main"}) << round;
   }
 }

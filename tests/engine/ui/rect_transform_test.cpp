@@ -32,15 +32,26 @@ INSTANTIATE_TEST_SUITE_P(
     Anchors, AnchorTable,
     testing::Values(
         AnchorCase{"StretchFillsThePhone", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, PHONE, {0, 0, 1080, 1920}},
-        AnchorCase{"StretchFillsAnOffsetCard", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, CARD, {100, 200, 800, 400}},
-        AnchorCase{"StretchInsetBySizeDelta", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, CARD, {120, 220, 760, 360}},
-        AnchorCase{"CentredFixedSize", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, CARD, {400, 350, 200, 100}},
+        AnchorCase{
+            "StretchFillsAnOffsetCard", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, CARD, {100, 200, 800, 400}},
+        AnchorCase{
+            "StretchInsetBySizeDelta", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, CARD, {120, 220, 760, 360}},
+        AnchorCase{"CentredFixedSize",
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0, 0},
+                   {200, 100},
+                   CARD,
+                   {400, 350, 200, 100}},
         AnchorCase{"TopLeftPivotTopLeft", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {200, 100}, CARD, {110, 220, 200, 100}},
-        AnchorCase{"BottomRightPivotBottomRight", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {200, 100}, CARD, {690, 480, 200, 100}},
+        AnchorCase{
+            "BottomRightPivotBottomRight", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {200, 100}, CARD, {690, 480, 200, 100}},
         AnchorCase{"TopBandFullWidth", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 240}, PHONE, {0, 0, 1080, 240}},
         AnchorCase{"BottomBandFullWidth", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 200}, PHONE, {0, 1720, 1080, 200}},
         AnchorCase{"LeftHalf", {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, CARD, {100, 200, 400, 400}},
-        AnchorCase{"PivotDoesNotMoveAStretchedRect", {0, 0}, {1, 1}, {0, 1}, {0, 0}, {0, 0}, CARD, {100, 200, 800, 400}}),
+        AnchorCase{
+            "PivotDoesNotMoveAStretchedRect", {0, 0}, {1, 1}, {0, 1}, {0, 0}, {0, 0}, CARD, {100, 200, 800, 400}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RectTransformTest, OffsetsRoundTripThroughPositionAndSize) {

@@ -26,8 +26,8 @@ class BlasterSyncWindowTest : public testing::MainSceneTest {
       }
       return !id.empty();
     }));
-    NativeBridge::getInstance().processMessageFromNative(R"({"type":"NFC_WRITE_RESULT","status":"SUCCESS","correlationId":")" + id +
-                                                         R"("})");
+    NativeBridge::getInstance().processMessageFromNative(
+        R"({"type":"NFC_WRITE_RESULT","status":"SUCCESS","correlationId":")" + id + R"("})");
     frames(3);
     return game::SyncBlasterView::instance;
   }

@@ -1,8 +1,8 @@
 // The main scene end to end in one process: the emulator on 127.0.0.1 with the demo content, a
 // full facade for the family guest, and the screens driven the way the host pipe drives them.
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <rapidjson/document.h>
+#include <algorithm>
 
 #include "core/bridge/messages.h"
 #include "core/corvane.h"
@@ -19,8 +19,8 @@
 #include "game/views/framework/views_controller.h"
 #include "game/views/home/home_view.h"
 #include "game/views/home/notifications_view.h"
-#include "game/views/screen_probe.h"
 #include "game/views/main_scene_fixture.h"
+#include "game/views/screen_probe.h"
 
 namespace corvane {
 namespace {
@@ -32,7 +32,8 @@ TEST_F(HomeScreenTest, TheHomeScreenTellsTheHostItIsLoadedAndThenReportsItsPageV
   auto pageView = [&]() -> std::optional<std::string> {
     for (const auto& t : hostTexts) {
       auto message = json::read<GameletMessage>(t);
-      if (message.type == "ANALYTIC_EVENT" && message.payload && message.payload->find("\"Home\"") != std::string::npos) {
+      if (message.type == "ANALYTIC_EVENT" && message.payload &&
+          message.payload->find("\"Home\"") != std::string::npos) {
         return message.payload;
       }
     }
@@ -71,7 +72,8 @@ TEST_F(HomeScreenTest, AfterTheStartUpLoadingTheHomeShowsTheActivePlayerAndTheFi
 
   // A second start of the main scene does not offer it again.
   runtime.scenes().activate(engine::SceneLoadResult{game::ViewsController::MAIN_SCENE, true});
-  ASSERT_TRUE(settle([&] { return node() == "Main" && read("HomeView.points") != "" && read("HomeView.points") != "<no text>"; }));
+  ASSERT_TRUE(settle(
+      [&] { return node() == "Main" && read("HomeView.points") != "" && read("HomeView.points") != "<no text>"; }));
   frames(30);
   EXPECT_EQ(node(), "Main");
 }
@@ -168,10 +170,12 @@ TEST_F(HomeScreenTest, NotificationsShowOneCellEachAndAPressOpensWhatTheEntryIsA
     ASSERT_EQ(node(), "MainNotifications");
     auto list = parsed(command(R"({"cmd":"read","path":"NotificationsView.listContainer"})"));
     ASSERT_EQ(list["children"].Size(), 3u);
-    EXPECT_EQ(read("NotificationsView.listContainer[0].notificacionTitle"),
-              titleData->getAppLocalizedText("home.notifications.button.playerLevelUp", {{"level", "7"}}).value_or("?"));
+    EXPECT_EQ(
+        read("NotificationsView.listContainer[0].notificacionTitle"),
+        titleData->getAppLocalizedText("home.notifications.button.playerLevelUp", {{"level", "7"}}).value_or("?"));
     EXPECT_EQ(read("NotificationsView.listContainer[2].notificacionTime"), "1/2/2026");
-    EXPECT_FALSE(parsed(command(R"({"cmd":"read","path":"NotificationsView.noNewNotifications"})"))["active"].GetBool());
+    EXPECT_FALSE(
+        parsed(command(R"({"cmd":"read","path":"NotificationsView.noNewNotifications"})"))["active"].GetBool());
     auto pressed = parsed(command(R"({"cmd":"tap","path":"NotificationsView.listContainer[)" + std::to_string(c.cell) +
                                   R"(].notificacionTitle"})"));
     ASSERT_TRUE(pressed["ok"].GetBool());
@@ -187,11 +191,14 @@ TEST_F(HomeScreenTest, NotificationsShowOneCellEachAndAPressOpensWhatTheEntryIsA
   command(R"({"cmd":"tap","path":"HomeView/NotificationsButton"})");
   frames(2);
   ASSERT_EQ(node(), "MainNotifications");
-  auto dragged = parsed(command(R"({"cmd":"drag","path":"NotificationsView.listContainer[2].notificacionTitle","dy":240})"));
+  auto dragged = parsed(
+      command(R"({"cmd":"drag","path":"NotificationsView.listContainer[2].notificacionTitle","dy":240})"));
   ASSERT_TRUE(dragged["ok"].GetBool());
   // The list moves by the share of its overflow (content past the viewport) that the drag covers.
-  auto viewport = parsed(command(R"({"cmd":"read","path":"NotificationsView.scrollRect"})"))["rect"]["height"].GetDouble();
-  auto content = parsed(command(R"({"cmd":"read","path":"NotificationsView.listContainer"})"))["rect"]["height"].GetDouble();
+  auto viewport =
+      parsed(command(R"({"cmd":"read","path":"NotificationsView.scrollRect"})"))["rect"]["height"].GetDouble();
+  auto content =
+      parsed(command(R"({"cmd":"read","path":"NotificationsView.listContainer"})"))["rect"]["height"].GetDouble();
   ASSERT_GT(content, viewport + 240);
   EXPECT_NEAR(dragged["position"].GetDouble(), 1.0 - 240 / (content - viewport), 1e-4);
   frames(4);
@@ -209,7 +216,9 @@ TEST_F(HomeScreenTest, NotificationsShowOneCellEachAndAPressOpensWhatTheEntryIsA
 
 TEST_F(HomeScreenTest, ClosingAPopupShowsTheHomeAgainSoItsBadgeFollowsTheNotifications) {
   reachHome();
-  auto badge = [&] { return parsed(command(R"({"cmd":"read","path":"HomeView.notificationIcon"})"))["notify"].GetBool(); };
+  auto badge = [&] {
+    return parsed(command(R"({"cmd":"read","path":"HomeView.notificationIcon"})"))["notify"].GetBool();
+  };
   EXPECT_FALSE(badge());
   NotificationEntry entry("level_up", "7");
   entry.timestamp = 1767312000000;
@@ -221,7 +230,8 @@ TEST_F(HomeScreenTest, ClosingAPopupShowsTheHomeAgainSoItsBadgeFollowsTheNotific
     bool badgeAfterClosing;
   };
   // The points pop-up leaves the notifications unseen; the notifications pop-up marks them seen.
-  const Step steps[] = {{"HomeView/PointsButton", "MainPoints", true}, {"HomeView/NotificationsButton", "MainNotifications", false}};
+  const Step steps[] = {{"HomeView/PointsButton", "MainPoints", true},
+                        {"HomeView/NotificationsButton", "MainNotifications", false}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.node);
     ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"tap","path":")") + step.opens + R"("})"))["ok"].GetBool());
@@ -309,8 +319,7 @@ TEST_F(HomeScreenTest, TheNotificationsStopLookingForDetailScreensOnceEachIsFoun
   frames(20, 100);
   EXPECT_EQ(lookups(), 1u);
   for (const char* tap : {"TabBarView/TrophiesTab", "TabBarView/HomeTab", "HomeView/LootButton", "LootView/BackButton",
-                          "HomeView/MissionsButton", "TabBarView/HomeTab",
-                          "HomeView/LabButton"}) {
+                          "HomeView/MissionsButton", "TabBarView/HomeTab", "HomeView/LabButton"}) {
     SCOPED_TRACE(tap);
     ASSERT_TRUE(parsed(command(std::string(R"({"cmd":"tap","path":")") + tap + R"("})"))["ok"].GetBool());
     frames(2);

@@ -61,7 +61,8 @@ std::string codeOf(const std::string& component, const std::string& id) {
 }
 
 // Whether `after` is `before` with one occurrence of `from` replaced by `to`.
-bool oneSlotChanged(const std::string& before, const std::string& after, const std::string& from, const std::string& to) {
+bool oneSlotChanged(const std::string& before, const std::string& after, const std::string& from,
+                    const std::string& to) {
   for (std::size_t at = before.find(from); at != std::string::npos; at = before.find(from, at + 1)) {
     std::string expected = before;
     expected.replace(at, from.size(), to);
@@ -72,7 +73,9 @@ bool oneSlotChanged(const std::string& before, const std::string& after, const s
 
 class LabLoadoutTest : public testing::MainSceneTest {
  protected:
-  rapidjson::Document readDoc(const std::string& path) { return parsed(command(R"({"cmd":"read","path":")" + path + R"("})")); }
+  rapidjson::Document readDoc(const std::string& path) {
+    return parsed(command(R"({"cmd":"read","path":")" + path + R"("})"));
+  }
   std::string member(const std::string& path, const char* name) {
     auto doc = readDoc(path);
     if (!doc.IsObject() || !doc.HasMember(name)) return "<no " + std::string(name) + " at " + path + ">";
@@ -96,7 +99,9 @@ class LabLoadoutTest : public testing::MainSceneTest {
   }
   bool tap(const std::string& path) {
     auto answer = parsed(command(R"({"cmd":"tap","path":")" + path + R"("})"));
-    EXPECT_TRUE(answer["ok"].GetBool()) << path << ": " << (answer.HasMember("error") ? answer["error"].GetString() : "") << " on " << node();
+    EXPECT_TRUE(answer["ok"].GetBool()) << path << ": "
+                                        << (answer.HasMember("error") ? answer["error"].GetString() : "") << " on "
+                                        << node();
     frames(2);
     return answer["ok"].GetBool();
   }
@@ -241,10 +246,15 @@ TEST_P(LabChoiceTest, TileListDetailActivateLeavesOneChoiceThatReachesTheServerA
 
   // The blaster's data string carries the new item's code in the old one's place.
   const std::string oldCode = before.empty() ? "0" : codeOf(c.blasterComponent, before.front());
-  EXPECT_TRUE(oneSlotChanged(blasterBefore, PlayerController::generateBlasterData(), oldCode, codeOf(c.blasterComponent, id)))
+  EXPECT_TRUE(
+      oneSlotChanged(blasterBefore, PlayerController::generateBlasterData(), oldCode, codeOf(c.blasterComponent, id)))
       << blasterBefore << " -> " << PlayerController::generateBlasterData();
   // The Lab's tile shows the new choice.
-  EXPECT_TRUE(settle([&] { return member(std::string("LabMainView.") + (std::string(c.name) == "Elemental" ? "elementalIcon" : "ultimateIcon"), "sprite").find(id + "_thumb") != std::string::npos; }));
+  EXPECT_TRUE(settle([&] {
+    return member(std::string("LabMainView.") + (std::string(c.name) == "Elemental" ? "elementalIcon" : "ultimateIcon"),
+                  "sprite")
+               .find(id + "_thumb") != std::string::npos;
+  }));
 
   // Opened again, the chosen item's action is the "current" label, and it does nothing.
   ASSERT_NO_FATAL_FAILURE(openCategory(c.tile, c.listNode));
@@ -268,7 +278,8 @@ TEST_P(LabChoiceTest, TileListDetailActivateLeavesOneChoiceThatReachesTheServerA
   ASSERT_TRUE(parsed(command(R"({"cmd":"pause","on":true})"))["ok"].GetBool());
   command(R"({"cmd":"pause","on":false})");
   ASSERT_TRUE(settle([&] { return requestsTo("setPlayerData").size() == uploadsBefore + 2; }));
-  EXPECT_TRUE(settle([&] { return serverEntry(c.serverKey) == "[\"" + items[other] + "\"]"; })) << serverEntry(c.serverKey);
+  EXPECT_TRUE(settle([&] { return serverEntry(c.serverKey) == "[\"" + items[other] + "\"]"; }))
+      << serverEntry(c.serverKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lab, LabChoiceTest, ::testing::ValuesIn(CHOICE_CASES),
@@ -293,8 +304,9 @@ TEST_F(LabLoadoutTest, EachElementalSoundsLikeItsType) {
     auto item = InventoryItemController::getItemById(id);
     if (!item->selected) {
       ASSERT_TRUE(tap("ElementalDetailView.actionButton"));
-      EXPECT_TRUE(settle([&] { return playedClip("ElementalDetailView.actionButton").find(sound) != std::string::npos; }))
-          << playedClip("ElementalDetailView.actionButton");
+      EXPECT_TRUE(settle([&] {
+        return playedClip("ElementalDetailView.actionButton").find(sound) != std::string::npos;
+      })) << playedClip("ElementalDetailView.actionButton");
       EXPECT_EQ(idsOf(InventoryItemController::getSelectedElementals()), std::vector<std::string>{id});
     }
     ASSERT_TRUE(tap("ElementalDetailView/CancelButton"));
@@ -327,7 +339,9 @@ TEST_F(LabLoadoutTest, ALockedUltimateOffersOnlyTheCloseLabel) {
 
 class LabPerksTest : public LabLoadoutTest {
  protected:
-  std::string slot(std::size_t i, const char* field) { return "PerksView.perkSlots[" + std::to_string(i) + "]." + field; }
+  std::string slot(std::size_t i, const char* field) {
+    return "PerksView.perkSlots[" + std::to_string(i) + "]." + field;
+  }
   void slotsSettle() {
     // The slots follow 0.2 s after a refill.
     frames(20, 16);
@@ -349,7 +363,8 @@ class LabPerksTest : public LabLoadoutTest {
         EXPECT_EQ(member(slot(i, "icon"), "sprite"), "null");
       } else {
         const auto level = titleData->getMinimumLevelForMaxAllowedPerks(static_cast<int64_t>(i) + 1);
-        EXPECT_EQ(read(slot(i, "title")), replaced(localized("lab.perks.msg.perkSlotLocked"), "${level}", std::to_string(level)));
+        EXPECT_EQ(read(slot(i, "title")),
+                  replaced(localized("lab.perks.msg.perkSlotLocked"), "${level}", std::to_string(level)));
         EXPECT_FALSE(active(slot(i, "checkmarkIcon")));
         EXPECT_TRUE(active(slot(i, "lockIcon")));
       }
@@ -367,7 +382,8 @@ class LabPerksTest : public LabLoadoutTest {
 TEST_F(LabPerksTest, APerkBeyondTheLevelsLimitIsRefusedAndReportedOnThePerksScreen) {
   ASSERT_NO_FATAL_FAILURE(openLab());
   // CaptainLeo's level allows four perks, and four are on.
-  const int64_t limit = MainController::getTitleData()->getMaxAllowedPerksPerLevel(PlayerController::getActivePlayerLevelID());
+  const int64_t limit = MainController::getTitleData()->getMaxAllowedPerksPerLevel(
+      PlayerController::getActivePlayerLevelID());
   const auto on = idsOf(InventoryItemController::getSelectedPerks());
   ASSERT_EQ(limit, 4);
   ASSERT_EQ(on.size(), 4u);
@@ -388,7 +404,8 @@ TEST_F(LabPerksTest, APerkBeyondTheLevelsLimitIsRefusedAndReportedOnThePerksScre
   EXPECT_EQ(read("PerkDetailView.actionText"), localized("lab.perks.button.activate"));
   EXPECT_TRUE(active("PerkDetailView.cancelButtonObject"));
   ASSERT_TRUE(tap("PerkDetailView.actionButton"));
-  EXPECT_TRUE(settle([&] { return !playedClip("PerkDetailView.actionButton").empty(); })) << "refused, yet confirmed aloud";
+  EXPECT_TRUE(settle([&] { return !playedClip("PerkDetailView.actionButton").empty(); }))
+      << "refused, yet confirmed aloud";
   EXPECT_EQ(idsOf(InventoryItemController::getSelectedPerks()), on);
   ASSERT_TRUE(settle([&] { return node() == "MainError"; })) << node();
   EXPECT_EQ(screenError(), replaced(localized("lab.perks.error.deselect"), "${num}", "4"));
@@ -424,7 +441,8 @@ TEST_F(LabPerksTest, ARideThatRaisesTheLevelOpensAPerkSlot) {
   ASSERT_EQ(PlayerController::getActivePlayerLevelID(), 2);
   const int64_t limit = MainController::getTitleData()->getMaxAllowedPerksPerLevel(2);
   ASSERT_EQ(limit, 1);
-  for (const auto& perk : InventoryItemController::getSelectedPerks()) InventoryItemController::markItemAsUnselected(perk->getId());
+  for (const auto& perk : InventoryItemController::getSelectedPerks())
+    InventoryItemController::markItemAsUnselected(perk->getId());
   ASSERT_NO_FATAL_FAILURE(openCategory("perkButton", "LabPerks"));
   slotsSettle();
   ASSERT_NO_FATAL_FAILURE(expectSlots({}, limit));
@@ -451,7 +469,8 @@ TEST_F(LabPerksTest, ARideThatRaisesTheLevelOpensAPerkSlot) {
   ASSERT_EQ(node(), "Lab");
   ASSERT_TRUE(settle([&] { return requestsTo("setPlayerData").size() == uploadsBefore + 1; }));
   // The answer's state replaces the local one.
-  EXPECT_TRUE(settle([&] { return serverEntry("items.active.perk") == "[\"" + first + "\"]"; })) << serverEntry("items.active.perk");
+  EXPECT_TRUE(settle([&] { return serverEntry("items.active.perk") == "[\"" + first + "\"]"; }))
+      << serverEntry("items.active.perk");
   auto ride = emulator->request("POST", "/_admin/ride", R"({"artifactId":"RB-0193D984","points":130})");
   ASSERT_EQ(ride.status, 200) << ride.body;
   const PlayerData* zoe = activePlayer();
@@ -511,8 +530,8 @@ TEST_F(LabLoadoutTest, EachListOpensItsOwnHelp) {
     const char* textKey;
   };
   const Case cases[] = {
-      {"ultimateButton", "LabUltimateBlasts", "UltimateBlastersView", "LabUltimateBlastsHelp", "UltimateBlastersHelpView",
-       "lab.ultimate.msg.help"},
+      {"ultimateButton", "LabUltimateBlasts", "UltimateBlastersView", "LabUltimateBlastsHelp",
+       "UltimateBlastersHelpView", "lab.ultimate.msg.help"},
       {"elementalButton", "LabElementalBlasts", "ElementalsView", "LabElementalBlastsHelp", "ElementalsHelpView",
        "lab.elemental.msg.help"},
       {"perkButton", "LabPerks", "PerksView", "LabPerksHelp", "PerksHelpView", "lab.perks.msg.help"},
@@ -622,7 +641,8 @@ TEST_P(LabNotificationTest, OpensItsScreenAlsoBeforeTheLabWasVisited) {
 }
 
 const NotificationCase NOTIFICATION_CASES[] = {
-    {"UltimateDetail", "ultimate_unlocked", "ultimateMeteor", "LabUltimateBlastsDetails", "UltimateBlasterDetailView.launcherName"},
+    {"UltimateDetail", "ultimate_unlocked", "ultimateMeteor", "LabUltimateBlastsDetails",
+     "UltimateBlasterDetailView.launcherName"},
     {"PerkDetail", "perk_unlocked", "perkDoubleTap", "LabPerksDetails", "PerkDetailView.perkName"},
     {"PerkSlots", "new_perk_slot_available", "2", "LabPerks", ""},
 };
@@ -630,7 +650,8 @@ const NotificationCase NOTIFICATION_CASES[] = {
 TEST_F(LabLoadoutTest, APerkOpenedFromANotificationCanBeSwitchedOnBeforeThePerksScreenWasFilled) {
   ASSERT_NO_FATAL_FAILURE(reachHome());
   ASSERT_NO_FATAL_FAILURE(switchTo("ZoeZap"));
-  for (const auto& perk : InventoryItemController::getSelectedPerks()) InventoryItemController::markItemAsUnselected(perk->getId());
+  for (const auto& perk : InventoryItemController::getSelectedPerks())
+    InventoryItemController::markItemAsUnselected(perk->getId());
   std::string earned;
   for (const auto& perk : InventoryItemController::getPerks()) {
     if (perk->isEarned()) earned = perk->getId();

@@ -52,7 +52,9 @@ std::string panel(std::size_t i, const std::string& field) {
 
 class LabTest : public testing::MainSceneTest {
  protected:
-  rapidjson::Document readDoc(const std::string& path) { return parsed(command(R"({"cmd":"read","path":")" + path + R"("})")); }
+  rapidjson::Document readDoc(const std::string& path) {
+    return parsed(command(R"({"cmd":"read","path":")" + path + R"("})"));
+  }
   std::string member(const std::string& path, const char* name) {
     auto doc = readDoc(path);
     if (!doc.IsObject() || !doc.HasMember(name)) return "<no " + std::string(name) + " at " + path + ">";
@@ -115,7 +117,8 @@ class LabTest : public testing::MainSceneTest {
   }
   // The row of a launcher in the list, which shows them in the controller's order.
   static std::size_t rowOf(const std::string& id) {
-    return static_cast<std::size_t>(std::find(LAUNCHER_ORDER.begin(), LAUNCHER_ORDER.end(), id) - LAUNCHER_ORDER.begin());
+    return static_cast<std::size_t>(std::find(LAUNCHER_ORDER.begin(), LAUNCHER_ORDER.end(), id) -
+                                    LAUNCHER_ORDER.begin());
   }
   std::vector<std::string> selectedSkins(Category family) {
     return idsOf(InventoryItemController::getSelectedSkinsByCategory(family));
@@ -128,13 +131,15 @@ TEST_F(LabTest, EachTileShowsItsChoiceAndATapSummarizesItsCategory) {
   for (const auto& elemental : InventoryItemController::getSelectedElementals()) {
     InventoryItemController::markItemAsUnselected(elemental->getId());
   }
-  ASSERT_TRUE(settle([&] { return sprite("LabMainView.elementalIcon") == "Art/Sprites/Elementals/Placeholder_thumb.png"; }))
-      << sprite("LabMainView.elementalIcon");
+  ASSERT_TRUE(settle([&] {
+    return sprite("LabMainView.elementalIcon") == "Art/Sprites/Elementals/Placeholder_thumb.png";
+  })) << sprite("LabMainView.elementalIcon");
   EXPECT_EQ(sprite("LabMainView.standardIcon"), "Art/Sprites/Launchers/launcherPinball_thumb.png");
   EXPECT_TRUE(active("LabMainView.instructionsButton"));
 
   std::string perks;
-  for (const auto& perk : InventoryItemController::getSelectedPerks()) perks += (perks.empty() ? "" : ", ") + nameOf(perk->getId());
+  for (const auto& perk : InventoryItemController::getSelectedPerks())
+    perks += (perks.empty() ? "" : ", ") + nameOf(perk->getId());
   ASSERT_EQ(std::count(perks.begin(), perks.end(), ','), 3) << "CaptainLeo has four perks: " << perks;
 
   struct Case {
@@ -152,9 +157,9 @@ TEST_F(LabTest, EachTileShowsItsChoiceAndATapSummarizesItsCategory) {
       {"standardButton", "StandardButton", "lab.standard.header.standard", nameOf("launcherPinball"),
        "Art/Sprites/Launchers/launcherPinball.png", WHITE, AMBER},
       {"ultimateButton", "UltimateButton", "lab.ultimate.header.ultimate", nameOf("ultimateTidal"),
-       "Art/Sprites/Ultimates/ultimateTidal.png", AMBER,
+       "Art/Sprites/Ultimates/ultimateTidal.png", AMBER, WHITE},
+      {"perkButton", "PerkButton", "lab.perks.header.perks", perks, "Art/Sprites/Perks/perkShieldPulse.png", WHITE,
        WHITE},
-      {"perkButton", "PerkButton", "lab.perks.header.perks", perks, "Art/Sprites/Perks/perkShieldPulse.png", WHITE, WHITE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tile);
@@ -169,7 +174,8 @@ TEST_F(LabTest, EachTileShowsItsChoiceAndATapSummarizesItsCategory) {
     EXPECT_EQ(member("LabMainView.launcherDot", "tint"), c.launcherDot);
     for (const auto& other : cases) {
       const bool tapped = std::string(other.face) == c.face;
-      EXPECT_EQ(member(std::string("LabMainView/Tiles/") + other.face + "/Face", "tint") == WHITE, !tapped) << other.face;
+      EXPECT_EQ(member(std::string("LabMainView/Tiles/") + other.face + "/Face", "tint") == WHITE, !tapped)
+          << other.face;
     }
   }
   // The summary leads to the tapped category's list.
@@ -241,7 +247,8 @@ TEST_F(LabTest, ActivatingALauncherLeavesItTheOnlySelectedOneAndLeavingTheListUp
   EXPECT_TRUE(active("StandardLauncherNoSkinDetailView.cancelObject"));
   auto sound = [&] {
     auto doc = readDoc("StandardLauncherNoSkinDetailView.actionButton");
-    return doc.HasMember("audio") && doc["audio"]["played"].GetBool() ? std::string(doc["audio"]["clip"].GetString()) : std::string();
+    return doc.HasMember("audio") && doc["audio"]["played"].GetBool() ? std::string(doc["audio"]["clip"].GetString())
+                                                                      : std::string();
   };
   EXPECT_EQ(sound(), "");
   ASSERT_TRUE(tap("StandardLauncherNoSkinDetailView.actionButton"));
@@ -268,8 +275,9 @@ TEST_F(LabTest, ActivatingALauncherLeavesItTheOnlySelectedOneAndLeavingTheListUp
   EXPECT_NE(upload.find("launcherFalcon"), std::string::npos) << upload;
   EXPECT_EQ(upload.find("launcherPinball"), std::string::npos) << upload;
   // The Lab shows the new choice on its tile and in its summary.
-  EXPECT_TRUE(settle([&] { return sprite("LabMainView.standardIcon") == "Art/Sprites/Launchers/launcherFalcon_thumb.png"; }))
-      << sprite("LabMainView.standardIcon");
+  EXPECT_TRUE(settle([&] {
+    return sprite("LabMainView.standardIcon") == "Art/Sprites/Launchers/launcherFalcon_thumb.png";
+  })) << sprite("LabMainView.standardIcon");
   ASSERT_TRUE(tap("LabMainView.standardButton"));
   EXPECT_EQ(read("LabMainView.specSubtitle"), nameOf("launcherFalcon"));
 
@@ -417,14 +425,16 @@ TEST_F(LabTest, ANotificationAboutAnUnlockedLauncherOpensTheDetailThatFitsIt) {
     ASSERT_TRUE(tap("NotificationsView.listContainer[" + std::to_string(c.cell) + "].notificacionTitle"));
     ASSERT_TRUE(settle([&] { return node() == c.node; }, std::chrono::seconds(2))) << node();
     EXPECT_EQ(read(std::string(c.view) + ".launcherName"), nameOf(c.launcher));
-    EXPECT_TRUE(settle([&] { return InventoryItemController::getItemById(c.launcher)->viewed; }, std::chrono::seconds(2)))
+    EXPECT_TRUE(
+        settle([&] { return InventoryItemController::getItemById(c.launcher)->viewed; }, std::chrono::seconds(2)))
         << "seen once its detail is visible";
     if (std::string(c.node) == "SkinDetails") {
       EXPECT_EQ(carouselPages(), 3u);
       // The launcher list was never filled, yet the choice still replaces the one there was.
       ASSERT_TRUE(settle([&] { return carouselPage() == 2; }, std::chrono::seconds(2)));
       ASSERT_TRUE(tap("StandardLauncherDetailView.actionButton"));
-      EXPECT_EQ(idsOf(InventoryItemController::getSelectedStandardLaunchers()), std::vector<std::string>{"launcherFart"});
+      EXPECT_EQ(idsOf(InventoryItemController::getSelectedStandardLaunchers()),
+                std::vector<std::string>{"launcherFart"});
       EXPECT_EQ(node(), "Main");
     } else {
       back();

@@ -145,7 +145,9 @@ TEST_F(LootScreenTest, AFoundLootIsMarkedSeenOnceWhenItsDetailShowsAndOneNotFoun
   game::InventoryItemController::subscribeToUpdateViewedItemWatchers([&](const std::string&) { ++viewedReports; });
   for (std::size_t i : {*found, *found, *notFound}) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"LootWidget2.gridContainer[)" + std::to_string(i) + R"(].cellButton"})"))["ok"].GetBool());
+    ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"LootWidget2.gridContainer[)" + std::to_string(i) +
+                               R"(].cellButton"})"))["ok"]
+                    .GetBool());
     ASSERT_TRUE(settle([&] { return node() == "LootDetails"; }));
     frames(2);
     command(R"({"cmd":"back"})");
@@ -215,7 +217,8 @@ TEST_F(LootScreenTest, ALootNotificationOpensThatLootsDetail) {
   ASSERT_TRUE(settle([&] { return node() == "MainNotifications"; }));
   frames(2);
   EXPECT_EQ(read("NotificationsView.listContainer[0].notificacionTitle"), "Loot collected: Golden Gear");
-  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"NotificationsView.listContainer[0].notificacionTitle"})"))["ok"].GetBool());
+  ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"NotificationsView.listContainer[0].notificacionTitle"})"))["ok"]
+                  .GetBool());
   ASSERT_TRUE(settle([&] { return node() == "LootDetails"; })) << node();
   frames(2);
   EXPECT_EQ(read("LootDetailView.lootName"), "Golden Gear");

@@ -29,7 +29,8 @@ class OptionsTest : public testing::MainSceneTest {
   bool ok(const std::string& json) {
     auto answer = parsed(command(json));
     EXPECT_TRUE(answer.IsObject() && answer["ok"].GetBool())
-        << json << " -> " << (answer.IsObject() && answer.HasMember("error") ? answer["error"].GetString() : "") << " at " << node();
+        << json << " -> " << (answer.IsObject() && answer.HasMember("error") ? answer["error"].GetString() : "")
+        << " at " << node();
     return answer.IsObject() && answer["ok"].GetBool();
   }
   bool tap(const std::string& path) { return ok(R"({"cmd":"tap","path":")" + path + R"("})"); }
@@ -72,7 +73,8 @@ class OptionsTest : public testing::MainSceneTest {
     return ids;
   }
   std::size_t playersNamed(const std::string& name) {
-    auto list = backend("listPlayers", R"({"displayName":")" + name + R"(","resultLimit":10,"allowPartialMatch":false})");
+    auto list = backend("listPlayers",
+                        R"({"displayName":")" + name + R"(","resultLimit":10,"allowPartialMatch":false})");
     return list.IsArray() ? list.Size() : 0;
   }
   // The backend requests other than analytics events (screens report their page views).
@@ -146,7 +148,8 @@ TEST_F(OptionsTest, CreatingPlayersWithGeneratedNamesUntilTheDeviceIsFullThenNot
     // Each creation offers the switch-player screen; closing it comes back to the options.
     ASSERT_TRUE(settle([&] { return node() == "MainSwitchPlayerAll" && idle(); })) << command(R"({"cmd":"screen"})");
     command(R"({"cmd":"back"})");
-    ASSERT_TRUE(settle([&] { return node() == game::OptionsMainView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
+    ASSERT_TRUE(settle([&] { return node() == game::OptionsMainView::NODE && idle(); }))
+        << command(R"({"cmd":"screen"})");
     frames(5);
     ASSERT_EQ(game::MainController::getPlayers().size(), before + 1);
     EXPECT_EQ(activeName(), name) << "the new player is the active one";
@@ -170,7 +173,7 @@ TEST_F(OptionsTest, CreatingPlayersWithGeneratedNamesUntilTheDeviceIsFullThenNot
   // From the settings screen itself the refusal comes 0.1 s after the tap.
   screenOf<game::OptionsMainView>()->navigateToView(game::ConfigurePlayerView::NODE);
   ASSERT_TRUE(settle([&] { return node() == game::ConfigurePlayerView::NODE; }));
-    frames(2);
+  frames(2);
   ASSERT_TRUE(tap("ConfigurePlayerView/SaveButton"));
   frames(1);
   EXPECT_FALSE(errorShown());
@@ -214,7 +217,8 @@ TEST_F(OptionsTest, RenamingToATakenNameIsRefusedAndANonAsciiNameIsCutAtFifteenC
   EXPECT_FALSE(active("ConfigurePlayerView.backgroundScrollBar[0].highlightObject"));
   const std::string avatar = screenOf<game::ConfigurePlayerView>()->selectedAvatar();
   ASSERT_TRUE(tap("ConfigurePlayerView/SaveButton"));
-  ASSERT_TRUE(settle([&] { return node() == game::OptionsMainView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
+  ASSERT_TRUE(settle([&] { return node() == game::OptionsMainView::NODE && idle(); }))
+      << command(R"({"cmd":"screen"})");
   EXPECT_EQ(activeName(), kept);
   EXPECT_EQ(playersNamed(kept), 1u);
   EXPECT_EQ(playersNamed(original), 0u);
@@ -226,14 +230,15 @@ TEST_F(OptionsTest, RenamingToATakenNameIsRefusedAndANonAsciiNameIsCutAtFifteenC
   ASSERT_TRUE(settle([&] { return node() == game::ConfigurePlayerView::NODE; }));
   frames(3);
   EXPECT_EQ(screenOf<game::ConfigurePlayerView>()->selectedAvatar(), avatar);
-  EXPECT_EQ(parsed(command(R"({"cmd":"read","path":"ConfigurePlayerView.backgroundScrollBar"})"))["page"].GetUint(), 2u);
+  EXPECT_EQ(parsed(command(R"({"cmd":"read","path":"ConfigurePlayerView.backgroundScrollBar"})"))["page"].GetUint(),
+            2u);
 }
 
 TEST_F(OptionsTest, SavingAnEmptyNameShowsTheRequiredNameErrorAfterAMoment) {
   openOptions();
   ASSERT_TRUE(tap("OptionsMainView/PlayerSettingsButton"));
   ASSERT_TRUE(settle([&] { return node() == game::ConfigurePlayerView::NODE; }));
-    frames(2);
+  frames(2);
   ASSERT_TRUE(ok(R"({"cmd":"type","path":"ConfigurePlayerView.input","text":""})"));
   drain();
   const auto requests = backendRequests();
@@ -268,7 +273,10 @@ TEST_P(FollowByName, FollowingByNameEndsAsTheBackendSays) {
   const auto before = followeeIds(artifact);
   ASSERT_TRUE(tap("OptionsMainView/FollowPlayersButton"));
   ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); }));
-  ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() == before.size(); }));
+  ASSERT_TRUE(settle([&] {
+    return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() ==
+           before.size();
+  }));
 
   if (*c.failing) failNext(c.failing, 1, 503);
   ASSERT_TRUE(ok(std::string(R"({"cmd":"type","path":"FollowPlayersView.input","text":")") + c.typed + R"("})"));
@@ -278,7 +286,10 @@ TEST_P(FollowByName, FollowingByNameEndsAsTheBackendSays) {
   if (!*c.errorKey) {
     EXPECT_FALSE(errorShown());
     EXPECT_EQ(followeeIds(artifact).size(), before.size() + 1);
-    ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() == before.size() + 1; }));
+    ASSERT_TRUE(settle([&] {
+      return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() ==
+             before.size() + 1;
+    }));
     EXPECT_EQ(value("FollowPlayersView.input"), "") << "the input is emptied after a follow";
   } else {
     EXPECT_EQ(errorShown(), text(c.errorKey));
@@ -288,7 +299,8 @@ TEST_P(FollowByName, FollowingByNameEndsAsTheBackendSays) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, FollowByName,
                          ::testing::Values(FollowCase{"Found", "PixelPenny", "", ""},
-                                           FollowCase{"NotFound", "NoSuchPlayer", "", "options.followOtherPlayers.pop.notFound"},
+                                           FollowCase{"NotFound", "NoSuchPlayer", "",
+                                                      "options.followOtherPlayers.pop.notFound"},
                                            FollowCase{"BackendFailure", "PixelPenny", "listPlayers", "status.503"},
                                            FollowCase{"EmptyName", "", "", "error.requiredName"}),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -299,14 +311,17 @@ class Unfollowing : public OptionsTest {
   void openLeosList() {
     openOptions();
     for (const auto& player : game::MainController::getPlayers()) {
-      if (player.state && player.state->getLastArtifactId() == LEO_WRISTBAND) game::MainController::switchPlayerById(player);
+      if (player.state && player.state->getLastArtifactId() == LEO_WRISTBAND)
+        game::MainController::switchPlayerById(player);
     }
     drain();
     ASSERT_EQ(activeName(), "CaptainLeo");
     ASSERT_EQ(followeeIds(LEO_WRISTBAND), (std::vector<std::string>{MAYA_ID, ZOE_ID}));
     ASSERT_TRUE(tap("OptionsMainView/FollowPlayersButton"));
     ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); }));
-    ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() == 2; }));
+    ASSERT_TRUE(settle([&] {
+      return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() == 2;
+    }));
     frames(2);
   }
   std::size_t rowOf(const std::string& playerId) {
@@ -330,24 +345,30 @@ TEST_F(Unfollowing, UnfollowingReloadsTheListAndClosesTheConfirmation) {
   EXPECT_EQ(read("UnfollowPlayerView.header"), text("options.followOtherPlayers.header.unfollow"));
   EXPECT_EQ(read("UnfollowPlayerView.actionText"), text("options.followOtherPlayers.button.unfollow"));
   ASSERT_TRUE(tap("UnfollowPlayerView/ActionButton"));
-  ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
+  ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); }))
+      << command(R"({"cmd":"screen"})");
   EXPECT_EQ(followeeIds(LEO_WRISTBAND), std::vector<std::string>{MAYA_ID});
-  ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() == 1; }));
+  ASSERT_TRUE(settle([&] {
+    return parsed(command(R"({"cmd":"read","path":"FollowPlayersView.listContainer"})"))["children"].Size() == 1;
+  }));
   EXPECT_EQ(read("FollowPlayersView.listContainer[0].userName"), "MayaBlaze");
 }
 
 TEST_F(Unfollowing, TheFolloweeShownIsUnfollowedByItsIdWhenTwoShareADisplayName) {
   // Zoe takes Maya's name on the backend after Leo followed both: the list shows two MayaBlaze rows.
-  ASSERT_EQ(emulator->vantle("setPlayerName", std::string(R"({"artifactId":")") + ZOE_WRISTBAND + R"(","displayName":"MayaBlaze"})")
-                .find("MayaBlaze") != std::string::npos, true);
+  ASSERT_EQ(emulator->vantle("setPlayerName",
+                             std::string(R"({"artifactId":")") + ZOE_WRISTBAND + R"(","displayName":"MayaBlaze"})")
+                    .find("MayaBlaze") != std::string::npos,
+            true);
   openLeosList();
   const std::string row = "FollowPlayersView.listContainer[" + std::to_string(rowOf(ZOE_ID)) + "]";
   EXPECT_EQ(read(row + ".userName"), "MayaBlaze");
   ASSERT_TRUE(tap(row + ".unfollowButton"));
   ASSERT_TRUE(settle([&] { return node() == game::UnfollowPlayerView::NODE; }));
-    frames(2);
+  frames(2);
   ASSERT_TRUE(tap("UnfollowPlayerView/ActionButton"));
-  ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
+  ASSERT_TRUE(settle([&] { return node() == game::FollowPlayersView::NODE && idle(); }))
+      << command(R"({"cmd":"screen"})");
   EXPECT_EQ(followeeIds(LEO_WRISTBAND), std::vector<std::string>{MAYA_ID}) << "the row tapped was Zoe's";
 }
 
@@ -355,7 +376,7 @@ TEST_F(Unfollowing, AFailedUnfollowKeepsTheConfirmationOpenWithTheError) {
   openLeosList();
   ASSERT_TRUE(tap("FollowPlayersView.listContainer[0].unfollowButton"));
   ASSERT_TRUE(settle([&] { return node() == game::UnfollowPlayerView::NODE; }));
-    frames(2);
+  frames(2);
   failNext("unfollowPlayer", 1, 503);
   ASSERT_TRUE(tap("UnfollowPlayerView/ActionButton"));
   ASSERT_TRUE(settle([&] { return errorShown().has_value() && idle(); }));
@@ -382,7 +403,8 @@ class Removing : public OptionsTest {
     EXPECT_EQ(read("UnfollowPlayerView.actionText"), text("options.removePlayer.button.removePlayer"));
     EXPECT_EQ(read("UnfollowPlayerView.followeeName"), player.state->displayName.value_or(""));
     ASSERT_TRUE(tap("UnfollowPlayerView/ActionButton"));
-    ASSERT_TRUE(settle([&] { return node() == game::OptionsMainView::NODE && idle(); })) << command(R"({"cmd":"screen"})");
+    ASSERT_TRUE(settle([&] { return node() == game::OptionsMainView::NODE && idle(); }))
+        << command(R"({"cmd":"screen"})");
     frames(2);
   }
   std::vector<std::string> removedArtifacts() {
@@ -461,10 +483,11 @@ TEST_F(OptionsTest, TheHelpTopicsAndTheOptionsHelpShowTheirTexts) {
     const char* header;
     const char* text;
   };
-  for (const Topic& t : {Topic{"GettingStartedButton", "HelpTopic1", "options.tips.skins.header", "options.tips.skins.msg"},
-                         Topic{"CollectingLootButton", "HelpTopic2", "options.tips.loot.header", "options.tips.loot.msg"},
-                         Topic{"GetHelpButton", "HelpTopic3", "options.tips.help.header", "options.tips.moreHelp.msg"},
-                         Topic{"SyncTipsButton", "HelpTopic5", "lab.perks.header.perks", "options.tips.perks.msg"}}) {
+  for (const Topic& t :
+       {Topic{"GettingStartedButton", "HelpTopic1", "options.tips.skins.header", "options.tips.skins.msg"},
+        Topic{"CollectingLootButton", "HelpTopic2", "options.tips.loot.header", "options.tips.loot.msg"},
+        Topic{"GetHelpButton", "HelpTopic3", "options.tips.help.header", "options.tips.moreHelp.msg"},
+        Topic{"SyncTipsButton", "HelpTopic5", "lab.perks.header.perks", "options.tips.perks.msg"}}) {
     SCOPED_TRACE(t.button);
     ASSERT_TRUE(tap(std::string("OptionTopicsView/") + t.button));
     ASSERT_TRUE(settle([&] { return node().rfind("OptionsTopic", 0) == 0 && node() != game::OptionTopicsView::NODE; }));

@@ -24,8 +24,8 @@ struct Board {
   Slot slot;
 };
 const Board BOARDS[] = {{"RankWidget1", 0, &LeaderboardTypeSet::daily},
-                         {"RankWidget2", 1, &LeaderboardTypeSet::allTime},
-                         {"RankWidget3", 2, &LeaderboardTypeSet::seasonal}};
+                        {"RankWidget2", 1, &LeaderboardTypeSet::allTime},
+                        {"RankWidget3", 2, &LeaderboardTypeSet::seasonal}};
 
 enum class Mode { Top, Around, Following };
 const char* buttonOf(Mode mode) {
@@ -51,7 +51,8 @@ class RankTest : public testing::MainSceneTest {
   }
   std::vector<std::string> shownNames(const std::string& widget) {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < rows(widget); ++i) names.push_back(read(widget + ".listContainer[" + std::to_string(i) + "].username"));
+    for (std::size_t i = 0; i < rows(widget); ++i)
+      names.push_back(read(widget + ".listContainer[" + std::to_string(i) + "].username"));
     return names;
   }
   std::vector<LeaderboardEntry> cached(const Board& board, Mode mode) {
@@ -60,14 +61,18 @@ class RankTest : public testing::MainSceneTest {
     if (mode == Mode::Top) set = game::MainController::getLeaderboards();
     if (mode == Mode::Around && active && active->playerAroundLeaderboards) set = &*active->playerAroundLeaderboards;
     if (mode == Mode::Following && active && active->onlyFollowedLeaderboards) set = &*active->onlyFollowedLeaderboards;
-    std::vector<LeaderboardEntry> list = set && (set->*board.slot) ? *(set->*board.slot) : std::vector<LeaderboardEntry>{};
+    std::vector<LeaderboardEntry> list = set && (set->*board.slot) ? *(set->*board.slot)
+                                                                   : std::vector<LeaderboardEntry>{};
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
     return list;
   }
   void showBoard(const Board& board, Mode mode) {
-    ASSERT_TRUE(parsed(command(R"({"cmd":"swipe","path":"RankView.scrollRect","page":)" + std::to_string(board.page) + "}"))["ok"].GetBool());
+    ASSERT_TRUE(parsed(command(R"({"cmd":"swipe","path":"RankView.scrollRect","page":)" + std::to_string(board.page) +
+                               "}"))["ok"]
+                    .GetBool());
     frames(2);
-    auto tap = parsed(command(R"({"cmd":"tap","path":")" + std::string(board.widget) + "/Modes/" + buttonOf(mode) + R"("})"));
+    auto tap = parsed(
+        command(R"({"cmd":"tap","path":")" + std::string(board.widget) + "/Modes/" + buttonOf(mode) + R"("})"));
     ASSERT_TRUE(tap["ok"].GetBool()) << tap["error"].GetString();
     frames(2);
   }
@@ -79,8 +84,9 @@ class RankTest : public testing::MainSceneTest {
     const PlayerData* active = game::MainController::getActivePlayer();
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i].playerId == activeId()) continue;
-      const bool follows = active->followees && std::any_of(active->followees->begin(), active->followees->end(),
-                                                            [&](const FolloweeData& f) { return f.playerId == list[i].playerId; });
+      const bool follows = active->followees &&
+                           std::any_of(active->followees->begin(), active->followees->end(),
+                                       [&](const FolloweeData& f) { return f.playerId == list[i].playerId; });
       if (follows == followed) return i;
     }
     return std::nullopt;
@@ -123,19 +129,21 @@ TEST_P(RankBoardTest, TheListIsTheCachedListInPositionOrderWithThePlayersRowMark
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BoardsAndModes, RankBoardTest,
-                         ::testing::Combine(::testing::ValuesIn(BOARDS), ::testing::Values(Mode::Top, Mode::Around, Mode::Following)),
-                         [](const auto& info) {
-                           const Board& board = std::get<0>(info.param);
-                           const Mode mode = std::get<1>(info.param);
-                           return std::string(board.widget) + (mode == Mode::Top ? "Top" : mode == Mode::Around ? "Around" : "Following");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BoardsAndModes, RankBoardTest,
+    ::testing::Combine(::testing::ValuesIn(BOARDS), ::testing::Values(Mode::Top, Mode::Around, Mode::Following)),
+    [](const auto& info) {
+      const Board& board = std::get<0>(info.param);
+      const Mode mode = std::get<1>(info.param);
+      return std::string(board.widget) + (mode == Mode::Top ? "Top" : mode == Mode::Around ? "Around" : "Following");
+    });
 
 TEST_F(RankTest, TheTitlesNameTheBoardsAndTheSeason) {
   openRank();
   EXPECT_EQ(read("RankView.header"), game::MainController::getLocalizedText("rank.main.header.leaderboard"));
   EXPECT_NE(read("RankWidget3.boardTitle").find("FROSTFALL"), std::string::npos) << read("RankWidget3.boardTitle");
-  EXPECT_NE(read("RankWidget1.seasonalTitle").find("FROSTFALL"), std::string::npos) << read("RankWidget1.seasonalTitle");
+  EXPECT_NE(read("RankWidget1.seasonalTitle").find("FROSTFALL"), std::string::npos)
+      << read("RankWidget1.seasonalTitle");
   EXPECT_EQ(read("RankWidget1.seasonalTitle").find("${SEASONAL}"), std::string::npos);
   auto carousel = parsed(command(R"({"cmd":"read","path":"RankView.scrollRect"})"));
   EXPECT_EQ(carousel["pages"].GetUint(), 3u);
@@ -158,7 +166,9 @@ TEST_F(RankTest, RowsComeInPositionOrderAndAMissingListIsEmpty) {
   PlayerData* active = game::MainController::getActivePlayer();
   ASSERT_TRUE(active->playerAroundLeaderboards && active->onlyFollowedLeaderboards);
   std::vector<LeaderboardEntry> list;
-  for (int position : {3, 1, 2}) list.push_back(LeaderboardEntry{"0101", "P" + std::to_string(position), "X" + std::to_string(position), position, {}, 10 * position});
+  for (int position : {3, 1, 2})
+    list.push_back(LeaderboardEntry{
+        "0101", "P" + std::to_string(position), "X" + std::to_string(position), position, {}, 10 * position});
   active->playerAroundLeaderboards->allTime = list;
   active->onlyFollowedLeaderboards->allTime = std::nullopt;
   showBoard(BOARDS[1], Mode::Around);
@@ -191,7 +201,8 @@ TEST_F(RankTest, AModeButtonOfABoardIsReportedOnceAsPressedOnThatBoard) {
   auto pressesOf = [&](const std::string& button) {
     std::vector<std::string> views;
     for (const auto& body : analyticsBodies()) {
-      if (body.find("BUTTON_PRESSED") == std::string::npos || body.find("\"" + button + "\"") == std::string::npos) continue;
+      if (body.find("BUTTON_PRESSED") == std::string::npos || body.find("\"" + button + "\"") == std::string::npos)
+        continue;
       for (const char* view : {"DailyWidget", "AllTimeWidget", "SeasonalWidget", "Rank"}) {
         if (body.find("\"" + std::string(view) + "\"") != std::string::npos) {
           views.push_back(view);
@@ -216,7 +227,9 @@ TEST_F(RankTest, AroundModeCentresThePlayersRowOneSecondLater) {
   // A ride that puts the player at the top of all time; the next refresh shows it.
   const auto list = cached(BOARDS[1], Mode::Around);
   showBoard(BOARDS[1], Mode::Top);
-  auto position = [&] { return parsed(command(R"({"cmd":"read","path":"RankWidget2.scrollView"})"))["position"].GetDouble(); };
+  auto position = [&] {
+    return parsed(command(R"({"cmd":"read","path":"RankWidget2.scrollView"})"))["position"].GetDouble();
+  };
   ASSERT_DOUBLE_EQ(position(), 1.0);
   showBoard(BOARDS[1], Mode::Around);
   std::size_t index = 0;
@@ -248,7 +261,8 @@ TEST_P(AroundPositionTest, ThePositionIsFiniteAndWithinTheList) {
 INSTANTIATE_TEST_SUITE_P(Cases, AroundPositionTest,
                          ::testing::Values(AroundCase{"FifthOfTen", 4, 10, 0.55f}, AroundCase{"FirstOfOne", 0, 1, 0.5f},
                                            AroundCase{"LastOfEleven", 10, 11, 1.0f - 10.5f / 11.0f},
-                                           AroundCase{"EmptyList", -1, 0, 1.0f}, AroundCase{"PlayerMissing", -1, 7, 1.0f},
+                                           AroundCase{"EmptyList", -1, 0, 1.0f},
+                                           AroundCase{"PlayerMissing", -1, 7, 1.0f},
                                            AroundCase{"IndexPastTheEnd", 3, 3, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -260,7 +274,8 @@ TEST_F(RankTest, AnEmptyAroundListOrOneWithoutThePlayerStandsAtTheTop) {
     SCOPED_TRACE(empty);
     std::vector<LeaderboardEntry> list;
     if (!empty) {
-      for (int i = 1; i <= 12; ++i) list.push_back(LeaderboardEntry{"0101", "Other" + std::to_string(i), "X" + std::to_string(i), i, {}, 100 - i});
+      for (int i = 1; i <= 12; ++i)
+        list.push_back(LeaderboardEntry{"0101", "Other" + std::to_string(i), "X" + std::to_string(i), i, {}, 100 - i});
     }
     game::MainController::getActivePlayer()->playerAroundLeaderboards->allTime = list;
     showBoard(BOARDS[1], Mode::Top);
@@ -310,7 +325,8 @@ TEST_F(RankTest, FollowThenUnfollowFromThePopUpRefreshesTheBoards) {
               MainController::getLocalizedText(unfollowing ? "options.followOtherPlayers.header.unfollow"
                                                            : "options.followOtherPlayers.header.followPlayers"));
     EXPECT_EQ(read("RankFollowPlayerView.closeText"),
-              MainController::getLocalizedText(unfollowing ? "options.followOtherPlayers.button.unfollow" : "rank.main.button.followPlayer"));
+              MainController::getLocalizedText(unfollowing ? "options.followOtherPlayers.button.unfollow"
+                                                           : "rank.main.button.followPlayer"));
     http("DELETE", "/_admin/requests");
     ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"RankFollowPlayerView/ActionButton"})"))["ok"].GetBool());
     ASSERT_TRUE(settle([&] { return node() == "Rank" && loadingDone() && follows(playerId) != unfollowing; }));
@@ -335,7 +351,8 @@ TEST_F(RankTest, AFollowedPlayersRowInTopModeOffersToUnfollowAndCancelDoesNotRef
   ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":")" + rowPath(*row) + R"("})"))["ok"].GetBool());
   ASSERT_TRUE(settle([&] { return node() == "RankFollowPlayers"; }));
   frames(2);
-  EXPECT_EQ(read("RankFollowPlayerView.header"), game::MainController::getLocalizedText("options.followOtherPlayers.header.unfollow"));
+  EXPECT_EQ(read("RankFollowPlayerView.header"),
+            game::MainController::getLocalizedText("options.followOtherPlayers.header.unfollow"));
   http("DELETE", "/_admin/requests");
   ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":"RankFollowPlayerView/CancelButton"})"))["ok"].GetBool());
   ASSERT_TRUE(settle([&] { return node() == "Rank"; }));
@@ -353,7 +370,8 @@ TEST_F(RankTest, TheHundredthFolloweeIsRefusedWithoutARequest) {
   ASSERT_TRUE(row);
   PlayerData* active = game::MainController::getActivePlayer();
   std::vector<FolloweeData> many;
-  for (int i = 0; i < 99; ++i) many.push_back(FolloweeData{"F" + std::to_string(i), "F" + std::to_string(i), std::nullopt});
+  for (int i = 0; i < 99; ++i)
+    many.push_back(FolloweeData{"F" + std::to_string(i), "F" + std::to_string(i), std::nullopt});
   active->followees = many;
   http("DELETE", "/_admin/requests");
   ASSERT_TRUE(parsed(command(R"({"cmd":"tap","path":")" + rowPath(*row) + R"("})"))["ok"].GetBool());
@@ -398,7 +416,8 @@ TEST_F(RankTest, APlayerSwitchWhileTheTabShowsReloadsForTheNewPlayer) {
   const auto list = cached(BOARDS[1], Mode::Around);
   ASSERT_EQ(rows("RankWidget2"), list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    auto selected = parsed(command(R"({"cmd":"read","path":"RankWidget2.listContainer[)" + std::to_string(i) + R"(].selectedImage"})"));
+    auto selected = parsed(
+        command(R"({"cmd":"read","path":"RankWidget2.listContainer[)" + std::to_string(i) + R"(].selectedImage"})"));
     EXPECT_STREQ(selected["tint"].GetString(), list[i].playerId == newId ? "#FFFFFFFF" : "#00000000") << i;
   }
 }

@@ -55,7 +55,8 @@ class ScreensRenderTest : public testing::MainSceneTest, public ::testing::WithP
     }
     for (auto* object : report.overflowingTexts) {
       if (!seen.count(object)) continue;
-      ADD_FAILURE() << "text cut at " << game::frame::pathOf(*object) << ": " << object->getComponent<engine::ui::Text>()->text;
+      ADD_FAILURE() << "text cut at " << game::frame::pathOf(*object) << ": "
+                    << object->getComponent<engine::ui::Text>()->text;
     }
     int reachable = 0;
     for (std::size_t i = lastBackdrop; i < items.size(); ++i) {
@@ -99,7 +100,9 @@ class ScreensRenderTest : public testing::MainSceneTest, public ::testing::WithP
                                            << (answer["hit"].IsString() ? answer["hit"].GetString() : "nothing");
     frames(2);
   }
-  void reach(const std::string& wanted) { ASSERT_TRUE(settle([&] { return node() == wanted; })) << node() << " not " << wanted; }
+  void reach(const std::string& wanted) {
+    ASSERT_TRUE(settle([&] { return node() == wanted; })) << node() << " not " << wanted;
+  }
   void back() {
     command(R"({"cmd":"back"})");
     frames(2);
@@ -141,7 +144,8 @@ TEST_P(ScreensRenderTest, EveryBuiltScreenLooksRightAndAnswersThePointer) {
 
   ASSERT_NO_FATAL_FAILURE(click("HomeView/LabButton"));
   ASSERT_NO_FATAL_FAILURE(reach("Lab"));
-  ASSERT_TRUE(settle([&] { return !parsed(command(R"({"cmd":"read","path":"LabMainView.specButton"})"))["active"].GetBool(); }));
+  ASSERT_TRUE(settle(
+      [&] { return !parsed(command(R"({"cmd":"read","path":"LabMainView.specButton"})"))["active"].GetBool(); }));
   look("lab");
   ASSERT_NO_FATAL_FAILURE(click("LabMainView/HelpButton"));
   ASSERT_NO_FATAL_FAILURE(reach("LabHelp"));
@@ -191,7 +195,8 @@ TEST_P(ScreensRenderTest, TheLabLoadoutScreensLookRightAndAnswerThePointer) {
   ASSERT_NO_FATAL_FAILURE(click("FirstLaunchView/CloseButton"));
   ASSERT_NO_FATAL_FAILURE(click("HomeView/LabButton"));
   ASSERT_NO_FATAL_FAILURE(reach("Lab"));
-  ASSERT_TRUE(settle([&] { return !parsed(command(R"({"cmd":"read","path":"LabMainView.specButton"})"))["active"].GetBool(); }));
+  ASSERT_TRUE(settle(
+      [&] { return !parsed(command(R"({"cmd":"read","path":"LabMainView.specButton"})"))["active"].GetBool(); }));
 
   struct Category {
     const char* tile;
@@ -230,7 +235,8 @@ TEST_P(ScreensRenderTest, TheLabLoadoutScreensLookRightAndAnswerThePointer) {
   }
   // A player of a low level: free and locked perk slots.
   for (const auto& player : game::MainController::getPlayers()) {
-    if (player.state && player.state->displayName == "ZoeZap") game::MainController::switchPlayerById(PlayerData(player));
+    if (player.state && player.state->displayName == "ZoeZap")
+      game::MainController::switchPlayerById(PlayerData(player));
   }
   drain();
   ASSERT_NO_FATAL_FAILURE(click("LabMainView.perkButton"));
@@ -289,7 +295,8 @@ TEST_P(ScreensRenderTest, EveryBuiltScreenOfTheOptionsTabLooksRightAndAnswersThe
   back();
   ASSERT_NO_FATAL_FAILURE(click("OptionsMainView/FollowPlayersButton"));
   ASSERT_NO_FATAL_FAILURE(reach("OptionsFollowPlayers"));
-  ASSERT_TRUE(settle([&] { return read("FollowPlayersView.listContainer[0].userName") != "<no text>" && loadingDone(); }));
+  ASSERT_TRUE(
+      settle([&] { return read("FollowPlayersView.listContainer[0].userName") != "<no text>" && loadingDone(); }));
   look("options-follow");
   ASSERT_NO_FATAL_FAILURE(click("FollowPlayersView.listContainer[0].unfollowButton"));
   ASSERT_NO_FATAL_FAILURE(reach("OptionsUnFollowPlayer"));
@@ -327,8 +334,8 @@ TEST_P(ScreensRenderTest, TheBlasterSyncScreensLookRight) {
       return false;
     }));
     ++answered;
-    NativeBridge::getInstance().processMessageFromNative(std::string(R"({"type":")") + type + R"(","status":")" + status +
-                                                         R"(","correlationId":")" + id + R"("})");
+    NativeBridge::getInstance().processMessageFromNative(std::string(R"({"type":")") + type + R"(","status":")" +
+                                                         status + R"(","correlationId":")" + id + R"("})");
     frames(3);
   };
   ASSERT_NO_FATAL_FAILURE(click("HomeView/BlasterPanel/BlasterButton"));
@@ -337,7 +344,8 @@ TEST_P(ScreensRenderTest, TheBlasterSyncScreensLookRight) {
   look("blaster-sync");
   int unsynced = 0;
   while (parsed(command(R"({"cmd":"read","path":"SyncBlasterView.listContainer[)" + std::to_string(unsynced) +
-                        R"(].blasterButton"})"))["ok"].GetBool()) {
+                        R"(].blasterButton"})"))["ok"]
+             .GetBool()) {
     ++unsynced;
   }
   ASSERT_NO_FATAL_FAILURE(click("SyncBlasterView.listContainer[" + std::to_string(unsynced) + "].userName"));
@@ -373,7 +381,8 @@ TEST_P(ScreensRenderTest, TheSwitchPlayerScreensLookRightAndAnswerThePointer) {
     }
     return !id.empty();
   }));
-  NativeBridge::getInstance().processMessageFromNative(R"({"type":"NFC_WRITE_RESULT","status":"SUCCESS","correlationId":")" + id + R"("})");
+  NativeBridge::getInstance().processMessageFromNative(
+      R"({"type":"NFC_WRITE_RESULT","status":"SUCCESS","correlationId":")" + id + R"("})");
   frames(3);
   ASSERT_NO_FATAL_FAILURE(reach("BlasterSync"));
   back();
@@ -382,7 +391,8 @@ TEST_P(ScreensRenderTest, TheSwitchPlayerScreensLookRightAndAnswerThePointer) {
   game::ViewsController::instance->NavigateToView("MainSwitchPlayerAll");
   frames(3);
   ASSERT_NO_FATAL_FAILURE(reach("MainSwitchPlayerAll"));
-  ASSERT_TRUE(settle([&] { return loadingDone() && read("SwitchPlayerMainView.listContainer[0].userName") != "<no text>"; }));
+  ASSERT_TRUE(
+      settle([&] { return loadingDone() && read("SwitchPlayerMainView.listContainer[0].userName") != "<no text>"; }));
   look("switch-player");
   ASSERT_NO_FATAL_FAILURE(click("SwitchPlayerMainView/CloseButton"));
   ASSERT_TRUE(settle([&] { return node() != "MainSwitchPlayerAll"; }));
@@ -409,7 +419,8 @@ TEST_P(ScreensRenderTest, EveryBuiltScreenOfTheLootFamily) {
   frames(3);
   ASSERT_NO_FATAL_FAILURE(click("HomeView/LootButton"));
   ASSERT_NO_FATAL_FAILURE(reach("Loot"));
-  ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"LootWidget1.gridContainer[3]"})"))["ok"].GetBool(); }));
+  ASSERT_TRUE(settle(
+      [&] { return parsed(command(R"({"cmd":"read","path":"LootWidget1.gridContainer[3]"})"))["ok"].GetBool(); }));
   ASSERT_NO_FATAL_FAILURE(click("LootView/CollectButton"));
   std::string correlationId;
   for (const auto& text : hostTexts) {
@@ -437,7 +448,8 @@ TEST_P(ScreensRenderTest, EveryBuiltScreenOfTheLootFamily) {
   look("loot-detail-locked");
   back();
   ASSERT_NO_FATAL_FAILURE(click("LootWidget1.insideTitle"));
-  ASSERT_TRUE(settle([&] { return parsed(command(R"({"cmd":"read","path":"LootView.scrollRect"})"))["page"].GetUint() == 1u; }));
+  ASSERT_TRUE(settle(
+      [&] { return parsed(command(R"({"cmd":"read","path":"LootView.scrollRect"})"))["page"].GetUint() == 1u; }));
   look("loot-inside");
   ASSERT_NO_FATAL_FAILURE(click("LootView/HelpButton"));
   ASSERT_NO_FATAL_FAILURE(reach("LootHelp"));
@@ -463,8 +475,9 @@ TEST_P(ScreensRenderTest, TheRankScreensLookRightAndAnswerThePointer) {
   // The second row of the top list is another player's whoever leads.
   ASSERT_NO_FATAL_FAILURE(click("RankWidget3/Tabs/AllTimeTab"));
   const std::string own = game::MainController::getActivePlayerState()->displayName.value_or("");
-  const std::string row = read("RankWidget2.listContainer[0].username") == own ? "RankWidget2.listContainer[1].username"
-                                                                              : "RankWidget2.listContainer[0].username";
+  const std::string row = read("RankWidget2.listContainer[0].username") == own
+                              ? "RankWidget2.listContainer[1].username"
+                              : "RankWidget2.listContainer[0].username";
   ASSERT_NO_FATAL_FAILURE(click(row));
   ASSERT_NO_FATAL_FAILURE(reach("RankFollowPlayers"));
   look("rank-follow");

@@ -30,7 +30,8 @@ class TrophiesTest : public testing::MainSceneTest {
   bool rowLocked(std::size_t i) {
     bool locked = true, unlocked = true;
     for (const char* lock : {"lockIcon", "lockOverlay"}) {
-      auto read = parsed(command(R"({"cmd":"read","path":"TrophiesView.listContainer[)" + std::to_string(i) + "]." + lock + R"("})"));
+      auto read = parsed(
+          command(R"({"cmd":"read","path":"TrophiesView.listContainer[)" + std::to_string(i) + "]." + lock + R"("})"));
       const bool present = read["ok"].GetBool();
       locked = locked && present && read["active"].GetBool();
       unlocked = unlocked && !present && std::string(read["error"].GetString()).find("is not set") != std::string::npos;
@@ -49,7 +50,8 @@ TEST_F(TrophiesTest, TheListShowsEveryAchievementWithLocksOnThoseNotEarned) {
   bool someEarned = false, someLocked = false;
   for (std::size_t i = 0; i < trophies.size(); ++i) {
     SCOPED_TRACE(trophies[i]->getId());
-    EXPECT_EQ(read("TrophiesView.listContainer[" + std::to_string(i) + "].trophyName"), trophies[i]->getLocalizedName().value_or(""));
+    EXPECT_EQ(read("TrophiesView.listContainer[" + std::to_string(i) + "].trophyName"),
+              trophies[i]->getLocalizedName().value_or(""));
     EXPECT_EQ(rowLocked(i), !trophies[i]->isEarned());
     (trophies[i]->isEarned() ? someEarned : someLocked) = true;
   }

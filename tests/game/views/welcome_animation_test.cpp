@@ -54,7 +54,8 @@ TEST_F(WelcomeTest, TheSplashOpensTheMainSceneAfterItsAnimation) {
   frames(static_cast<int>(seconds * 1000 / 16) / 2);
   EXPECT_EQ(scene(), game::START_SCENE);
   ASSERT_TRUE(settle([&] { return scene() == game::ViewsController::MAIN_SCENE; }));
-  EXPECT_EQ(SceneController::instance->scenesLoaded, (std::vector<std::string>{game::START_SCENE, game::ViewsController::MAIN_SCENE}));
+  EXPECT_EQ(SceneController::instance->scenesLoaded,
+            (std::vector<std::string>{game::START_SCENE, game::ViewsController::MAIN_SCENE}));
   // Leaving the game shows the start scene again; its splash does not start the game anew.
   SceneController::instance->exit(false);
   ASSERT_TRUE(settle([&] { return scene() == game::START_SCENE && splash(); }));

@@ -112,9 +112,8 @@ std::string join(const std::vector<std::string>& parts, const std::string& separ
 
 // Number of characters (code points) of a UTF-8 text.
 std::size_t utf8Length(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
 }
 
 std::set<std::string> placeholders(const std::string& text) {
@@ -323,7 +322,20 @@ const json* component(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Record shapes: every key a record uses is declared, with the declared JSON type.
 
-enum class Kind { String, Integer, Boolean, Any, StringOrInteger, EmptyRecord, Name, Enum, Record, RecordList, StringList, EnumList };
+enum class Kind {
+  String,
+  Integer,
+  Boolean,
+  Any,
+  StringOrInteger,
+  EmptyRecord,
+  Name,
+  Enum,
+  Record,
+  RecordList,
+  StringList,
+  EnumList
+};
 
 struct Record;
 struct Field {
@@ -358,9 +370,9 @@ Field enumerations(std::string key, const std::vector<std::string>& names) {
 
 // Enumerations in member order (a number names the member at that position).
 const std::vector<std::string> ITEM_CLASSES = {"achievement", "action", "elemental", "launcher", "loot",
-                                               "mission", "perk", "skin", "ultimate"};
-const std::vector<std::string> CATEGORIES = {"fire", "force", "freeze", "inside", "lightning",
-                                              "outside", "pinball", "fart", "general"};
+                                               "mission",     "perk",   "skin",      "ultimate"};
+const std::vector<std::string> CATEGORIES = {"fire",    "force",   "freeze", "inside", "lightning",
+                                             "outside", "pinball", "fart",   "general"};
 const std::vector<std::string> STATE_TYPES = {"available", "complete", "earned", "locked", "unearned", "unlocked"};
 const std::vector<std::string> RARITIES = {"epic", "legendary", "common", "uncommon", "rare"};
 const std::vector<std::string> AVATAR_TYPES = {"background", "foreground"};
@@ -374,108 +386,148 @@ const Record LOCALIZED_TEXT{"LocalizedText", {text("locale", true), text("name",
 const Record DATE{"Date", {enumeration("type", DATE_TYPES, true), integer("month", true), integer("day", true)}};
 const Record WELCOME_MESSAGE{"WelcomeMessage", {text("title"), text("body"), text("signature"), text("image")}};
 const Record ACTIVE_SEASON_TEXT{"ActiveSeasonText",
-                               {text("locale", true), text("name", true), record("welcomeMessage", WELCOME_MESSAGE)}};
-const Record ACTIVE_SEASON{"ActiveSeason",
-                           {text("id", true), records("texts", ACTIVE_SEASON_TEXT, true), records("dates", DATE, true)}};
-const Record AVATAR{"AvatarData", {text("id", true), enumeration("type", AVATAR_TYPES, true), text("url", true),
-                                    records("texts", LOCALIZED_TEXT)}};
+                                {text("locale", true), text("name", true), record("welcomeMessage", WELCOME_MESSAGE)}};
+const Record ACTIVE_SEASON{
+    "ActiveSeason", {text("id", true), records("texts", ACTIVE_SEASON_TEXT, true), records("dates", DATE, true)}};
+const Record AVATAR{
+    "AvatarData",
+    {text("id", true), enumeration("type", AVATAR_TYPES, true), text("url", true), records("texts", LOCALIZED_TEXT)}};
 const Record NAME_PREFIX{"DefaultPlayerNamePrefix", {text("locale", true), texts("prefixes", true)}};
 const Record ITEM_TYPE{"ItemType", {text("type"), texts("classes")}};
-const Record LEADERBOARD_TEXTS{"LeaderboardTexts", {text("locale"), text("name"), text("aggregationMethod"),
-                                                    text("category"), text("timeRange")}};
-const Record LEADERBOARD{"LeaderboardData", {text("id", true), text("category"), boolean("isPrimary"),
-                                              text("timeRange"), text("aggregationMethod"),
-                                              records("texts", LEADERBOARD_TEXTS)}};
-const Record LEVEL{"Level", {integer("id", true), records("texts", LOCALIZED_TEXT), integer("minAmount", true),
-                              texts("rewards")}};
+const Record LEADERBOARD_TEXTS{
+    "LeaderboardTexts", {text("locale"), text("name"), text("aggregationMethod"), text("category"), text("timeRange")}};
+const Record LEADERBOARD{"LeaderboardData",
+                         {text("id", true), text("category"), boolean("isPrimary"), text("timeRange"),
+                          text("aggregationMethod"), records("texts", LEADERBOARD_TEXTS)}};
+const Record LEVEL{
+    "Level", {integer("id", true), records("texts", LOCALIZED_TEXT), integer("minAmount", true), texts("rewards")}};
 const Record LAND{"LandData", {text("id"), boolean("isDefault"), records("texts", LOCALIZED_TEXT)}};
 const Record PERKS_PER_LEVEL{"PerksPerLevel", {integer("limit", true), integer("minLevel", true)}};
-const Record LIMIT{"Limit", {integer("playersPerMobileDevice", true), records("perksPerPlayerLevel", PERKS_PER_LEVEL, true),
-                              integer("artifactSyncTTL", true)}};
+const Record LIMIT{"Limit",
+                   {integer("playersPerMobileDevice", true), records("perksPerPlayerLevel", PERKS_PER_LEVEL, true),
+                    integer("artifactSyncTTL", true)}};
 const Record LOCALE{"Locale", {text("locale"), boolean("isDefault")}};
-const Record NOMENCLATURE{"Nomenclature", {text("locale"), text("artifact"), text("artifacts"), text("point"),
-                                           text("points"), text("quest"), text("quests"), text("skill"),
-                                           text("skills")}};
+const Record NOMENCLATURE{"Nomenclature",
+                          {text("locale"), text("artifact"), text("artifacts"), text("point"), text("points"),
+                           text("quest"), text("quests"), text("skill"), text("skills")}};
 const Record REPUBLISH{"RepublishStatistic", {text("source"), texts("republish")}};
 const Record ITEM_CUSTOM_DATA{"ItemCustomData", {text("key"), text("value"), text("updateType")}};
 const Record REPEAT_CRITERIA{"RepeatCriteria", {texts("itemIds")}};
 const Record REWARD_STATISTICS{"RewardStatistics",
                                {text("id", true), record("repeatCriteria", REPEAT_CRITERIA), integer("amount"),
                                 records("customData", ITEM_CUSTOM_DATA), enumeration("repeat", REPEAT_TYPES)}};
-const Record REWARD_DETAIL{"RewardDetail", {records("playerData", ITEM_CUSTOM_DATA), records("items", REWARD_STATISTICS),
-                                            records("statistics", REWARD_STATISTICS)}};
+const Record REWARD_DETAIL{"RewardDetail",
+                           {records("playerData", ITEM_CUSTOM_DATA), records("items", REWARD_STATISTICS),
+                            records("statistics", REWARD_STATISTICS)}};
 const Record ITEM_DATE_TIME{"ItemDateTime", {text("key"), text("value"), text("comparisonType")}};
 const Record REWARD_ITEM_STATISTIC{"RewardItemStatistic", {text("id", true), integer("minAmount")}};
-const Record REQUIRED_CLASS{"ItemClass", {enumeration("id", CLASS_ITEMS), record("dateTime", ITEM_DATE_TIME),
-                                          records("customData", ITEM_CUSTOM_DATA)}};
-const Record REQUIRED_ITEM{"RequiredItem", {text("id", true), record("customData", ITEM_CUSTOM_DATA),
-                                            integer("minAmount"), record("dateTime", ITEM_DATE_TIME),
-                                            text("withinSame")}};
-const Record REQUIRED{"Required", {enumeration("type", REQUIRED_TYPES), records("statistics", REWARD_ITEM_STATISTIC),
-                                    records("itemClasses", REQUIRED_CLASS), texts("seasons"),
-                                    records("requiredItems", REQUIRED_ITEM), records("playerData", ITEM_DATE_TIME)}};
-const Record REWARD{"RewardData", {text("id", true), record("reward", REWARD_DETAIL, true),
-                                    record("required", REQUIRED, true)}};
-const Record SEASON{"SeasonData", {text("id", true), records("texts", LOCALIZED_TEXT), records("dates", DATE, true),
-                                    integer("priority")}};
+const Record REQUIRED_CLASS{
+    "ItemClass",
+    {enumeration("id", CLASS_ITEMS), record("dateTime", ITEM_DATE_TIME), records("customData", ITEM_CUSTOM_DATA)}};
+const Record REQUIRED_ITEM{"RequiredItem",
+                           {text("id", true), record("customData", ITEM_CUSTOM_DATA), integer("minAmount"),
+                            record("dateTime", ITEM_DATE_TIME), text("withinSame")}};
+const Record REQUIRED{"Required",
+                      {enumeration("type", REQUIRED_TYPES), records("statistics", REWARD_ITEM_STATISTIC),
+                       records("itemClasses", REQUIRED_CLASS), texts("seasons"),
+                       records("requiredItems", REQUIRED_ITEM), records("playerData", ITEM_DATE_TIME)}};
+const Record REWARD{"RewardData",
+                    {text("id", true), record("reward", REWARD_DETAIL, true), record("required", REQUIRED, true)}};
+const Record SEASON{
+    "SeasonData",
+    {text("id", true), records("texts", LOCALIZED_TEXT), records("dates", DATE, true), integer("priority")}};
 const Record APP_TEXT{"TextsMobileAppText", {text("locale", true), text("localization", true)}};
 const Record APP_TEXTS{"TextsMobileApp", {text("id", true), records("texts", APP_TEXT, true)}};
 const Record COMPONENT_VALUE{"ComponentValue", {{"id", Kind::StringOrInteger, true}, text("value", true)}};
-const Record STRING_COMPONENTS{"StringComponents", {text("component", true), integer("startIndex", true),
-                                                    integer("length", true), records("values", COMPONENT_VALUE, true)}};
-const Record TITLE_DATA{
-    "TitleData",
-    {record("activeSeason", ACTIVE_SEASON, true), records("images.avatars", AVATAR, true),
-     records("defaultPlayerNamePrefixes", NAME_PREFIX, true), text("gameHostUrl"), text("gameId"),
-     records("itemTypes", ITEM_TYPE), records("leaderboards", LEADERBOARD), records("levels.total_points", LEVEL, true),
-     text("land"), records("lands", LAND), records("limits", LIMIT, true), text("locale"), records("locales", LOCALE),
-     text("park"), records("parks", LAND), text("resort"), records("resorts", LAND),
-     records("nomenclatures", NOMENCLATURE), records("republishStatistics", REPUBLISH),
-     records("rewards.items", REWARD), records("seasons", SEASON, true), records("texts.mobileApp", APP_TEXTS, true),
-     records("texts.playerAssistanceTool", APP_TEXTS), records("stringComponents.artifactSettings", STRING_COMPONENTS, true),
-     text("timeZone")}};
+const Record STRING_COMPONENTS{"StringComponents",
+                               {text("component", true), integer("startIndex", true), integer("length", true),
+                                records("values", COMPONENT_VALUE, true)}};
+const Record TITLE_DATA{"TitleData",
+                        {record("activeSeason", ACTIVE_SEASON, true),
+                         records("images.avatars", AVATAR, true),
+                         records("defaultPlayerNamePrefixes", NAME_PREFIX, true),
+                         text("gameHostUrl"),
+                         text("gameId"),
+                         records("itemTypes", ITEM_TYPE),
+                         records("leaderboards", LEADERBOARD),
+                         records("levels.total_points", LEVEL, true),
+                         text("land"),
+                         records("lands", LAND),
+                         records("limits", LIMIT, true),
+                         text("locale"),
+                         records("locales", LOCALE),
+                         text("park"),
+                         records("parks", LAND),
+                         text("resort"),
+                         records("resorts", LAND),
+                         records("nomenclatures", NOMENCLATURE),
+                         records("republishStatistics", REPUBLISH),
+                         records("rewards.items", REWARD),
+                         records("seasons", SEASON, true),
+                         records("texts.mobileApp", APP_TEXTS, true),
+                         records("texts.playerAssistanceTool", APP_TEXTS),
+                         records("stringComponents.artifactSettings", STRING_COMPONENTS, true),
+                         text("timeZone")}};
 
 // Catalog records.
 const Record AMOUNT_UPDATE{"AmountUpdate", {integer("amount"), text("type")}};
 const Record CUSTOM_DATA_UPDATE{"CustomDataUpdate", {text("key"), integer("value"), text("type")}};
-const Record ITEM_EVENT{"ItemEvent", {text("id", true), record("amountUpdate", AMOUNT_UPDATE),
-                                      records("customDataUpdates", CUSTOM_DATA_UPDATE)}};
-const Record TEXT_DETAIL{"TextDetail", {text("locale", true), text("name", true), text("summary"), text("detail"),
-                                        text("rewardInfo"), enumeration("rarity", RARITIES)}};
-const Record STATE{"State", {texts("images"), integer("id", true), enumeration("type", STATE_TYPES, true),
-                              records("texts", TEXT_DETAIL, true)}};
+const Record ITEM_EVENT{
+    "ItemEvent",
+    {text("id", true), record("amountUpdate", AMOUNT_UPDATE), records("customDataUpdates", CUSTOM_DATA_UPDATE)}};
+const Record TEXT_DETAIL{"TextDetail",
+                         {text("locale", true), text("name", true), text("summary"), text("detail"), text("rewardInfo"),
+                          enumeration("rarity", RARITIES)}};
+const Record STATE{"State",
+                   {texts("images"), integer("id", true), enumeration("type", STATE_TYPES, true),
+                    records("texts", TEXT_DETAIL, true)}};
 const Record MOBILE_APP{"MobileApp", {integer("order", true)}};
-const Record CUSTOM_DATA{"CustomData", {enumerations("categories", CATEGORIES), record("mobileApp", MOBILE_APP),
-                                        records("events", ITEM_EVENT), records("states", STATE)}};
-const Record CATALOG_ITEM{
-    "CatalogItem",
-    {{"class", Kind::Name, true, nullptr, &ITEM_CLASSES}, text("id", true), {"bundle", Kind::EmptyRecord},
-     {"container", Kind::EmptyRecord}, {"consumable", Kind::EmptyRecord}, text("catalogVersion"),
-     text("displayName", true), text("description"), record("customData", CUSTOM_DATA, true),
-     boolean("canBecomeCharacter"), boolean("isStackable"), boolean("isTradable"), boolean("isLimitedEdition"),
-     integer("initialLimitedEditionCount")}};
+const Record CUSTOM_DATA{"CustomData",
+                         {enumerations("categories", CATEGORIES), record("mobileApp", MOBILE_APP),
+                          records("events", ITEM_EVENT), records("states", STATE)}};
+const Record CATALOG_ITEM{"CatalogItem",
+                          {{"class", Kind::Name, true, nullptr, &ITEM_CLASSES},
+                           text("id", true),
+                           {"bundle", Kind::EmptyRecord},
+                           {"container", Kind::EmptyRecord},
+                           {"consumable", Kind::EmptyRecord},
+                           text("catalogVersion"),
+                           text("displayName", true),
+                           text("description"),
+                           record("customData", CUSTOM_DATA, true),
+                           boolean("canBecomeCharacter"),
+                           boolean("isStackable"),
+                           boolean("isTradable"),
+                           boolean("isLimitedEdition"),
+                           integer("initialLimitedEditionCount")}};
 
 // Player records.
 const Record STATISTIC{"StatisticKeyValue", {text("id", true), integer("amount", true), integer("version")}};
-const Record KEY_VALUE{"KeyValueData", {text("key", true), anyValue("value"), integer("lastUpdated"), integer("version")}};
-const Record INVENTORY_ITEM{"InventoryItem", {{"class", Kind::Name, true, nullptr, &ITEM_CLASSES}, text("id", true),
-                                              integer("count"), text("created"), text("instanceId"), text("name"),
-                                              records("customData", KEY_VALUE)}};
+const Record KEY_VALUE{"KeyValueData",
+                       {text("key", true), anyValue("value"), integer("lastUpdated"), integer("version")}};
+const Record INVENTORY_ITEM{"InventoryItem",
+                            {{"class", Kind::Name, true, nullptr, &ITEM_CLASSES},
+                             text("id", true),
+                             integer("count"),
+                             text("created"),
+                             text("instanceId"),
+                             text("name"),
+                             records("customData", KEY_VALUE)}};
 const Record SYNC_CONTROL{"SyncControl", {integer("pulled"), integer("updated"), text("remoteUpdated")}};
 const Record METADATA{"PlayerStateMetadata", {text("gameId"), text("publisherId")}};
-const Record PLAYER_STATE{
-    "PlayerState",
-    {text("displayName", true), text("avatarURL", true), records("statistics", STATISTIC, true),
-     records("inventoryItems", INVENTORY_ITEM, true), integer("gameProviderObjectVersion"), text("_id"),
-     text("playerId", true), texts("artifactIds", true), record("syncControl", SYNC_CONTROL),
-     records("playerData", KEY_VALUE, true), texts("tags"), records("currencies", STATISTIC),
-     record("metadata", METADATA)}};
-const Record PLAYER{"player", {text("playerId", true), text("sessionToken", true), record("state", PLAYER_STATE, true),
-                                texts("followees", true)}};
+const Record PLAYER_STATE{"PlayerState",
+                          {text("displayName", true), text("avatarURL", true), records("statistics", STATISTIC, true),
+                           records("inventoryItems", INVENTORY_ITEM, true), integer("gameProviderObjectVersion"),
+                           text("_id"), text("playerId", true), texts("artifactIds", true),
+                           record("syncControl", SYNC_CONTROL), records("playerData", KEY_VALUE, true), texts("tags"),
+                           records("currencies", STATISTIC), record("metadata", METADATA)}};
+const Record PLAYER{"player",
+                    {text("playerId", true), text("sessionToken", true), record("state", PLAYER_STATE, true),
+                     texts("followees", true)}};
 
 // Guest records.
-const Record WEARABLE{"TalerisWearable", {text("wearable_id", true), text("wearable_type", true),
-                                           {"last_modified", Kind::Integer, true}}};
+const Record WEARABLE{"TalerisWearable",
+                      {text("wearable_id", true), text("wearable_type", true), {"last_modified", Kind::Integer, true}}};
 const Record GUEST{"guest", {text("talerisId", true), records("wearables", WEARABLE, true)}};
 
 void checkRecord(const json& value, const Record& shape, const std::string& path, std::vector<std::string>& errors);
@@ -518,9 +570,7 @@ void checkField(const json& value, const Field& field, const std::string& path, 
     case Kind::Enum:
       if (!isEnumValue(value, *field.names)) fail("not an enumeration member: " + value.dump());
       break;
-    case Kind::Record:
-      checkRecord(value, *field.record, path, errors);
-      break;
+    case Kind::Record: checkRecord(value, *field.record, path, errors); break;
     case Kind::RecordList:
     case Kind::StringList:
     case Kind::EnumList:
@@ -764,8 +814,8 @@ TEST(Texts, PlaceholdersAreTheOnesTheScreensFillInBothLocales) {
 
 TEST(TitleData, SectionsSitUnderTheirLiteralDottedKeys) {
   const json& title = pack().titleData;
-  for (const char* key : {"images.avatars", "levels.total_points", "texts.mobileApp", "stringComponents.artifactSettings",
-                          "rewards.items", "texts.playerAssistanceTool"}) {
+  for (const char* key : {"images.avatars", "levels.total_points", "texts.mobileApp",
+                          "stringComponents.artifactSettings", "rewards.items", "texts.playerAssistanceTool"}) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(title.contains(key));
     EXPECT_TRUE(title.at(key).is_array());
@@ -829,7 +879,8 @@ TEST(TitleData, LimitsFitTheLargestGuestAndThePerkSlots) {
   for (std::int64_t slot = 1; slot <= previousLimit; ++slot) {
     EXPECT_NE(component("perk" + std::to_string(slot)), nullptr) << "perk slot " << slot << " has no code component";
   }
-  EXPECT_EQ(component("perk" + std::to_string(previousLimit + 1)), nullptr) << "a code component for an unreachable slot";
+  EXPECT_EQ(component("perk" + std::to_string(previousLimit + 1)), nullptr)
+      << "a code component for an unreachable slot";
 }
 
 TEST(TitleData, AvatarsAreTwoCharacterIdsWhoseArtIsTheirId) {
@@ -906,7 +957,8 @@ TEST(TitleData, ActiveSeasonRunsOnTheDemoDayAndAPastSeasonExists) {
 }
 
 TEST(TitleData, RewardRulesReferenceKnownItemsStatisticsAndSeasons) {
-  const std::set<std::string> statistics = {"total_points", "best_points", "last_points", "daily_points", "seasonal_points"};
+  const std::set<std::string> statistics = {"total_points", "best_points", "last_points", "daily_points",
+                                            "seasonal_points"};
   std::set<std::string> seasons;
   for (const auto& season : section("seasons")) seasons.insert(season.value("id", std::string()));
   std::set<std::string> granted;
@@ -988,9 +1040,8 @@ TEST(Catalog, SkinFamiliesMatchTheirLaunchers) {
   for (const auto* launcher : itemsOfClass("launcher")) {
     std::string rest = launcher->value("id", std::string());
     for (auto at = rest.find("launcher"); at != std::string::npos; at = rest.find("launcher")) rest.erase(at, 8);
-    std::transform(rest.begin(), rest.end(), rest.begin(), [](char c) {
-      return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
+    std::transform(rest.begin(), rest.end(), rest.begin(),
+                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     if (skinsPerFamily.count(rest) != 0) wornFamilies.insert(rest);
   }
   for (const auto& [family, count] : skinsPerFamily) {
@@ -1041,7 +1092,8 @@ TEST(Catalog, LevelRewardsHaveANamedUnlockedState) {
       for (const auto& state : item->at("customData").value("states", json::array())) {
         if (state.value("type", std::string()) != "unlocked") continue;
         for (const auto& text : state.value("texts", json::array())) {
-          named = named || (text.value("locale", std::string()) == ENGLISH && !text.value("name", std::string()).empty());
+          named = named ||
+                  (text.value("locale", std::string()) == ENGLISH && !text.value("name", std::string()).empty());
         }
         break;  // the levels pop-up reads the first unlocked state
       }
@@ -1113,10 +1165,11 @@ TEST(Catalog, MissionsHaveAttemptCountersAndUnlockItems) {
 }
 
 TEST(AssetNames, CheckerAcceptsOnlyPlainRelativeNames) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"launcherFalcon", true}, {"launchers/falcon", true}, {"falcon_thumb.v2", true}, {"", false},
-      {"/launchers/falcon", false}, {"../falcon", false}, {"launchers/../falcon", false},
-      {"launchers\\falcon", false}, {"launcher falcon", false}, {"launchers/", false}};
+  const std::vector<std::pair<std::string, bool>> cases = {{"launcherFalcon", true},       {"launchers/falcon", true},
+                                                           {"falcon_thumb.v2", true},      {"", false},
+                                                           {"/launchers/falcon", false},   {"../falcon", false},
+                                                           {"launchers/../falcon", false}, {"launchers\\falcon", false},
+                                                           {"launcher falcon", false},     {"launchers/", false}};
   for (const auto& [name, safe] : cases) {
     EXPECT_EQ(isSafeAssetName(name), safe) << "\"" << name << "\"";
   }
@@ -1148,9 +1201,20 @@ TEST(AssetNames, PackUsesOnlySafeImageNames) {
 // ---------------------------------------------------------------------------
 // Blaster data string components
 
-const std::vector<std::string> COMPONENT_ORDER = {
-    "system",   "runDebugMode", "playerId", "elemental", "launcher", "launcherGeneralSkin", "launcherFartSkin",
-    "launcherPinballSkin", "ultimate", "perk1", "perk2", "perk3", "perk4", "mission"};
+const std::vector<std::string> COMPONENT_ORDER = {"system",
+                                                  "runDebugMode",
+                                                  "playerId",
+                                                  "elemental",
+                                                  "launcher",
+                                                  "launcherGeneralSkin",
+                                                  "launcherFartSkin",
+                                                  "launcherPinballSkin",
+                                                  "ultimate",
+                                                  "perk1",
+                                                  "perk2",
+                                                  "perk3",
+                                                  "perk4",
+                                                  "mission"};
 
 TEST(BlasterString, ComponentsFollowTheBuildOrderAndTileTheString) {
   const json& components = section("stringComponents.artifactSettings");
@@ -1217,7 +1281,8 @@ TEST(BlasterString, EverySelectableItemHasACode) {
     for (const auto& value : entry->at("values")) coded.insert(value.value("value", std::string()));
     std::set<std::string> selectable;
     for (const auto* item : itemsOfClass(slot.itemClass)) {
-      if (slot.category.empty() || hasCategory(*item, slot.category)) selectable.insert(item->value("id", std::string()));
+      if (slot.category.empty() || hasCategory(*item, slot.category))
+        selectable.insert(item->value("id", std::string()));
     }
     EXPECT_EQ(coded, selectable);
   }
@@ -1332,7 +1397,8 @@ TEST(Players, ActiveSelectionsAreEarnedAndWithinTheLabRules) {
       }
       EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "duplicate id";
       if (key == "items.active.perk") {
-        EXPECT_LE(static_cast<std::int64_t>(ids.size()), perkLimit(level)) << "more perks than slots at level " << level;
+        EXPECT_LE(static_cast<std::int64_t>(ids.size()), perkLimit(level))
+            << "more perks than slots at level " << level;
       } else if (key != "items.active.skin") {
         EXPECT_LE(ids.size(), 1U);
       }
@@ -1403,7 +1469,8 @@ TEST(Players, HeldTrophiesMeetTheirConditions) {
         }
         for (const auto& item : required.value("requiredItems", json::array())) {
           const json* owned = inventoryEntry(state, item.value("id", std::string()));
-          EXPECT_GE(owned == nullptr ? 0 : owned->value("count", std::int64_t{0}), item.value("minAmount", std::int64_t{1}))
+          EXPECT_GE(owned == nullptr ? 0 : owned->value("count", std::int64_t{0}),
+                    item.value("minAmount", std::int64_t{1}))
               << item.dump();
         }
       }
@@ -1442,7 +1509,8 @@ TEST(Guests, CoverTheStartUpScenarios) {
 TEST(Guests, ReturningGuestsFindTheirPlayersAndNewWearablesRemain) {
   std::set<std::string> held;
   for (const auto& player : pack().players) {
-    for (const auto& artifact : player.at("state").value("artifactIds", std::vector<std::string>())) held.insert(artifact);
+    for (const auto& artifact : player.at("state").value("artifactIds", std::vector<std::string>()))
+      held.insert(artifact);
   }
   std::size_t known = 0;
   std::size_t unknown = 0;

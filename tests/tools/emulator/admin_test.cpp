@@ -32,10 +32,13 @@ TEST_F(Admin, InjectedStatusAnswersTheNextRequestsToThatPathOnly) {
 
 TEST_F(Admin, InjectedFailuresComeBeforeAuthenticationAndCanCarryTheirOwnBody) {
   const json body = {{"error", {{"message", "Maintenance"}, {"code", 4711}}}};
-  ASSERT_EQ(http().admin("fail", {{"path", "/vantle/login"}, {"count", 1}, {"status", 500}, {"body", body}}).status, 200);
-  ASSERT_EQ(http().admin("fail", {{"path", "/taleris/oidc/connect/token"}, {"count", 1}, {"status", 200},
-                                  {"body", "not json"}}).status,
+  ASSERT_EQ(http().admin("fail", {{"path", "/vantle/login"}, {"count", 1}, {"status", 500}, {"body", body}}).status,
             200);
+  ASSERT_EQ(
+      http()
+          .admin("fail", {{"path", "/taleris/oidc/connect/token"}, {"count", 1}, {"status", 200}, {"body", "not json"}})
+          .status,
+      200);
 
   Reply unauthenticated = http().post("/vantle/login", R"({"artifactId":"art-bravo"})", "application/json");
   EXPECT_EQ(unauthenticated.status, 500);
@@ -150,8 +153,9 @@ TEST_F(Admin, FailureRulesAreCheckedAndCanBeCleared) {
 TEST_F(Admin, RequestLogShowsWhatArrivedButNoSecret) {
   Reply login = http().vantle("login", {{"artifactId", "art-charlie"}});
   ASSERT_EQ(login.status, 200);
-  ASSERT_EQ(http().vantle("getPlayerState", {{"playerId", "P-CHARLIE"}}, {{"sessionToken", "session-charlie-secret"}}).status,
-            200);
+  ASSERT_EQ(
+      http().vantle("getPlayerState", {{"playerId", "P-CHARLIE"}}, {{"sessionToken", "session-charlie-secret"}}).status,
+      200);
   ASSERT_EQ(http().vantle("getPlayerState", {{"playerId", "P-CHARLIE"}}, {{"sessionToken", "wrong"}}).status, 403);
   const std::string token = http().identityToken();
   ASSERT_EQ(http().identityGet("instances/guest-two/games/7/wearables", token).status, 200);
@@ -185,8 +189,8 @@ TEST_F(Admin, RequestLogShowsWhatArrivedButNoSecret) {
   EXPECT_EQ(log.parsed[4]["method"], "GET");
   EXPECT_EQ(log.parsed[4]["authorizationValid"], true);
 
-  for (const std::string& secret : {std::string(VANTLE_TOKEN), std::string(TALERIS_CREDENTIAL), token,
-                                    std::string("session-charlie-secret")})
+  for (const std::string& secret :
+       {std::string(VANTLE_TOKEN), std::string(TALERIS_CREDENTIAL), token, std::string("session-charlie-secret")})
     EXPECT_EQ(log.body.find(secret), std::string::npos) << secret;
 
   ASSERT_EQ(http().del("/_admin/requests").status, 200);
@@ -212,16 +216,17 @@ TEST_F(Admin, TheLogOutputNamesRequestsButNoSecret) {
   Reply created = http().vantle("login", {{"artifactId", "art-fresh"}});
   ASSERT_EQ(created.status, 200);
   const std::string session = created.parsed["sessionToken"];
-  ASSERT_EQ(http().vantle("getPlayerState", {{"playerId", created.parsed["playerId"]}}, {{"sessionToken", session}}).status,
-            200);
+  ASSERT_EQ(
+      http().vantle("getPlayerState", {{"playerId", created.parsed["playerId"]}}, {{"sessionToken", session}}).status,
+      200);
   ASSERT_EQ(http().vantleRaw("login", "{}", {{"Authorization", "Bearer guessed-secret"}}).status, 401);
 
   ASSERT_EQ(stop(), 0);
   EXPECT_NE(stderrText_.find("POST /vantle/login 200"), std::string::npos) << stderrText_;
   EXPECT_NE(stderrText_.find("GET /taleris/instances/guest-one/games/7/wearables 200"), std::string::npos);
   EXPECT_NE(stderrText_.find("POST /vantle/login 401"), std::string::npos);
-  for (const std::string& secret : {std::string(VANTLE_TOKEN), std::string(TALERIS_CREDENTIAL), token, session,
-                                    std::string("guessed-secret")})
+  for (const std::string& secret :
+       {std::string(VANTLE_TOKEN), std::string(TALERIS_CREDENTIAL), token, session, std::string("guessed-secret")})
     EXPECT_EQ(stderrText_.find(secret), std::string::npos) << secret;
 }
 

@@ -4,9 +4,9 @@
 
 #include <csignal>
 #include <memory>
+#include <string>
 #include <thread>
 #include <tuple>
-#include <string>
 #include <vector>
 
 #include "tools/emulator/emulator_process.h"
@@ -29,7 +29,7 @@ class EmulatorTest : public ::testing::Test {
   virtual std::vector<std::string> extraArgs() const { return {}; }
 
   std::vector<std::string> args(const std::filesystem::path& content) const {
-    std::vector<std::string> a{"--port", "0", "--db", (dir_.path() / "emulator.db").string(), "--content",
+    std::vector<std::string> a{"--port",        "0", "--db", (dir_.path() / "emulator.db").string(), "--content",
                                content.string()};
     for (const auto& extra : extraArgs()) a.push_back(extra);
     return a;

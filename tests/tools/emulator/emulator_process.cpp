@@ -92,8 +92,8 @@ std::filesystem::path fixtureContent() {
 
 TempDir::TempDir() {
   std::random_device device;
-  path_ = std::filesystem::temp_directory_path() / ("corvane-emulator-test-" + std::to_string(device()) +
-                                                    "-" + std::to_string(getpid()));
+  path_ = std::filesystem::temp_directory_path() /
+          ("corvane-emulator-test-" + std::to_string(device()) + "-" + std::to_string(getpid()));
   std::filesystem::create_directories(path_);
 }
 
@@ -219,8 +219,8 @@ std::string Http::identityToken() const {
 }
 
 Reply Http::identityGet(const std::string& path, const std::string& token) const {
-  return get("/taleris/" + path, {{"Authorization", "Bearer " + token},
-                                  {"Content-Type", "application/x-www-form-urlencoded"}});
+  return get("/taleris/" + path,
+             {{"Authorization", "Bearer " + token}, {"Content-Type", "application/x-www-form-urlencoded"}});
 }
 
 Reply Http::identityPost(const std::string& path, const json& body, const std::string& token) const {

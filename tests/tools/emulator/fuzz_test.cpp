@@ -46,19 +46,31 @@ class Generator {
 
   std::string escape() {
     static const std::vector<std::string> odd{"%FF", "%00", "%C0%AF", "%ED%A0%80", "%F4%90%80%80", "%E2%82",
-                                              "%", "%G1", "%2F", "%0A", "%25"};
+                                              "%",   "%G1", "%2F",    "%0A",       "%25"};
     if (chance(50)) return pick(odd);
     static constexpr char HEX[] = "0123456789ABCDEF";
     return std::string("%") + HEX[below(16)] + HEX[below(16)];
   }
 
   std::string path() {
-    static const std::vector<std::string> known{
-        "/vantle/login", "/vantle/getPlayerState", "/vantle/grantPlayerItems", "/vantle/setPlayerData",
-        "/vantle/setPlayerName", "/vantle/analytics", "/vantle/listPlayers", "/vantle/getAllLeaderboards",
-        "/vantle/followPlayer", "/taleris/oidc/connect/token", "/taleris/instances/guest-one/games/7/wearables",
-        "/taleris/instances/guest-one/games/7/assign-wearable", "/_admin/health", "/_admin/requests",
-        "/_admin/analytics", "/assets/bundle", "/", "/nothing"};
+    static const std::vector<std::string> known{"/vantle/login",
+                                                "/vantle/getPlayerState",
+                                                "/vantle/grantPlayerItems",
+                                                "/vantle/setPlayerData",
+                                                "/vantle/setPlayerName",
+                                                "/vantle/analytics",
+                                                "/vantle/listPlayers",
+                                                "/vantle/getAllLeaderboards",
+                                                "/vantle/followPlayer",
+                                                "/taleris/oidc/connect/token",
+                                                "/taleris/instances/guest-one/games/7/wearables",
+                                                "/taleris/instances/guest-one/games/7/assign-wearable",
+                                                "/_admin/health",
+                                                "/_admin/requests",
+                                                "/_admin/analytics",
+                                                "/assets/bundle",
+                                                "/",
+                                                "/nothing"};
     std::string p = pick(known);
     for (int n = below(3); n > 0; --n) p += chance(50) ? escape() : bytes(6, false);
     if (chance(20)) p.insert(static_cast<std::size_t>(below(static_cast<int>(p.size()) + 1)), escape());
@@ -68,22 +80,25 @@ class Generator {
   }
 
   std::string method() {
-    static const std::vector<std::string> methods{"GET", "POST", "POST", "POST", "PUT", "DELETE", "PATCH",
-                                                  "OPTIONS", "BREW", "G\xFFT", "", "post"};
+    static const std::vector<std::string> methods{"GET",   "POST",    "POST", "POST",   "PUT", "DELETE",
+                                                  "PATCH", "OPTIONS", "BREW", "G\xFFT", "",    "post"};
     return pick(methods);
   }
 
   std::string jsonish() {
     switch (below(9)) {
       case 0: return std::string(static_cast<std::size_t>(below(5000)), '[');
-      case 1: return "{\"artifactId\":\"art-bravo\",\"items\":[{\"id\":\"lootGem\",\"count\":" +
-                     pick(std::vector<std::string>{"18446744073709551616", "-9223372036854775808", "1e999",
-                                                   "2147483648", "0.5", "9223372036854775807"}) + "}]}";
+      case 1:
+        return "{\"artifactId\":\"art-bravo\",\"items\":[{\"id\":\"lootGem\",\"count\":" +
+               pick(std::vector<std::string>{"18446744073709551616", "-9223372036854775808", "1e999", "2147483648",
+                                             "0.5", "9223372036854775807"}) +
+               "}]}";
       case 2: return "{\"artifactId\":\"" + bytes(12) + "\"}";
       case 3: return R"({"artifactId":"\uD800","displayName":"\u0000"})";
       case 4: return R"({"playerId":"P-ALPHA","artifactId":"art-alpha-1"})";
-      case 5: return "{\"artifactId\":\"art-bravo\",\"data\":[{\"key\":\"k\",\"value\":" + std::string(70, '[') +
-                     std::string(70, ']') + "}]}";
+      case 5:
+        return "{\"artifactId\":\"art-bravo\",\"data\":[{\"key\":\"k\",\"value\":" + std::string(70, '[') +
+               std::string(70, ']') + "}]}";
       case 6: return "grant_type=client_credentials&scope=" + escape() + bytes(6);
       case 7: return R"({"artifactId":"art-bravo","statisticId":"total_points"})";
       default: return bytes(300);
@@ -92,12 +107,16 @@ class Generator {
 
   std::string headers() {
     std::string h;
-    if (chance(60)) h += "Authorization: Bearer " + std::string(VANTLE_TOKEN) +
-                         pick(std::vector<std::string>{"", "", std::string("\0junk", 5), "%00", "%FF", bytes(4)}) +
-                         "\r\n";
+    if (chance(60))
+      h += "Authorization: Bearer " + std::string(VANTLE_TOKEN) +
+           pick(std::vector<std::string>{"", "", std::string("\0junk", 5), "%00", "%FF", bytes(4)}) + "\r\n";
     if (chance(10)) h += std::string("Authorization: Basic ") + TALERIS_CREDENTIAL + "\r\n";
-    if (chance(20)) h += "sessionToken: session-alpha-secret" + pick(std::vector<std::string>{"", std::string("\0", 1), "%FF"}) + "\r\n";
-    if (chance(30)) h += "Content-Type: " + pick(std::vector<std::string>{"application/json", "application/x-www-form-urlencoded", bytes(10)}) + "\r\n";
+    if (chance(20))
+      h += "sessionToken: session-alpha-secret" + pick(std::vector<std::string>{"", std::string("\0", 1), "%FF"}) +
+           "\r\n";
+    if (chance(30))
+      h += "Content-Type: " +
+           pick(std::vector<std::string>{"application/json", "application/x-www-form-urlencoded", bytes(10)}) + "\r\n";
     if (chance(20)) h += "publisher: dev-" + (chance(50) ? escape() : bytes(6)) + "\r\n";
     for (int n = below(4); n > 0; --n) {
       std::string name = bytes(12, false);
@@ -145,12 +164,14 @@ TEST_F(HostileTraffic, LeavesTheEmulatorAnswering) {
     const int kind = g.below(100);
     if (kind < 10) {
       // Truncated: part of the request, then the connection is closed.
-      connection.send(std::string_view(request).substr(0, static_cast<std::size_t>(g.below(static_cast<int>(request.size())))));
+      connection.send(
+          std::string_view(request).substr(0, static_cast<std::size_t>(g.below(static_cast<int>(request.size())))));
       continue;
     }
     if (kind < 15) {
       // Half open: part of the request, then the connection is left waiting.
-      connection.send(std::string_view(request).substr(0, static_cast<std::size_t>(g.below(static_cast<int>(request.size())))));
+      connection.send(
+          std::string_view(request).substr(0, static_cast<std::size_t>(g.below(static_cast<int>(request.size())))));
       heldOpen.push_back(std::move(connection));
       if (heldOpen.size() > HELD_OPEN) heldOpen.pop_front();
       continue;

@@ -42,8 +42,8 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
             400},
            {"guest id that is not UTF-8",
             [](const std::string& t) {
-              return request("GET", "/taleris/instances/%C0%AF/games/7/wearables", "Authorization: Bearer " + t + "\r\n",
-                             "");
+              return request("GET", "/taleris/instances/%C0%AF/games/7/wearables",
+                             "Authorization: Bearer " + t + "\r\n", "");
             },
             400},
            {"unassigning for a guest id that is not UTF-8",
@@ -53,8 +53,8 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
                              R"({"wearable_id":"art-none"})");
             },
             400},
-           {"query that is not UTF-8", [](const std::string&) { return request("GET", "/_admin/health?x=%FE", "", ""); },
-            400},
+           {"query that is not UTF-8",
+            [](const std::string&) { return request("GET", "/_admin/health?x=%FE", "", ""); }, 400},
            {"publisher header that is not UTF-8",
             [](const std::string&) {
               return request("POST", "/vantle/login", "Authorization: " + BEARER + "\r\npublisher: dev-%FF\r\n",
@@ -71,8 +71,8 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
             400},
            {"bearer token followed by a NUL and more",
             [](const std::string&) {
-              return request("POST", "/vantle/getGameCatalog", "Authorization: " + BEARER + std::string("\0junk", 5) + "\r\n",
-                             "");
+              return request("POST", "/vantle/getGameCatalog",
+                             "Authorization: " + BEARER + std::string("\0junk", 5) + "\r\n", "");
             },
             401},
            {"bearer token followed by an escaped NUL",
@@ -103,14 +103,16 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
             400},
            {"a number past 64 bits where an integer is expected",
             [](const std::string&) {
-              return request("POST", "/vantle/setPlayerData", "Authorization: " + BEARER + "\r\n",
-                             R"({"artifactId":"art-bravo","data":[{"key":"k","value":1,"lastUpdated":18446744073709551615}]})");
+              return request(
+                  "POST", "/vantle/setPlayerData", "Authorization: " + BEARER + "\r\n",
+                  R"({"artifactId":"art-bravo","data":[{"key":"k","value":1,"lastUpdated":18446744073709551615}]})");
             },
             400},
            {"admin ride whose statistic would pass 64 bits",
             [](const std::string&) {
-              return request("POST", "/_admin/ride", "",
-                             R"({"artifactId":"art-bravo","points":5,"statistics":{"total_points":9223372036854775807}})");
+              return request(
+                  "POST", "/_admin/ride", "",
+                  R"({"artifactId":"art-bravo","points":5,"statistics":{"total_points":9223372036854775807}})");
             },
             400},
        }) {
@@ -132,13 +134,13 @@ TEST_F(HostileInput, IsRefusedWithAnErrorRecordAndTheEmulatorGoesOn) {
 }
 
 TEST_F(HostileInput, TheRequestLogKeepsWhatIsNotUtf8AsReplacementCharacters) {
-  auto reply = exchange(emulator_->port(), request("POST", "/vantle/getGameCatalog%FF",
-                                                   "Authorization: " + BEARER + "\r\nX-Odd-\xFE: a\xC3(b\r\n",
-                                                   "\xFF{}"));
+  auto reply = exchange(emulator_->port(),
+                        request("POST", "/vantle/getGameCatalog%FF",
+                                "Authorization: " + BEARER + "\r\nX-Odd-\xFE: a\xC3(b\r\n", "\xFF{}"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 400);
-  auto header = exchange(emulator_->port(),
-                         request("POST", "/vantle/getGameCatalog", "Authorization: " + BEARER + "\r\nX-Odd: %FF\r\n", ""));
+  auto header = exchange(emulator_->port(), request("POST", "/vantle/getGameCatalog",
+                                                    "Authorization: " + BEARER + "\r\nX-Odd: %FF\r\n", ""));
   ASSERT_TRUE(header);
 
   Reply log = http().get("/_admin/requests");
@@ -154,8 +156,9 @@ TEST_F(HostileInput, TheRequestLogKeepsWhatIsNotUtf8AsReplacementCharacters) {
 }
 
 TEST_F(HostileInput, AGrantThatWouldTakeACountPast32BitsGrantsNothing) {
-  ASSERT_EQ(http().vantle("grantPlayerItems", {{"artifactId", "art-bravo"},
-                                               {"items", {{{"id", "lootGem"}, {"count", 2147483000}}}}})
+  ASSERT_EQ(http()
+                .vantle("grantPlayerItems",
+                        {{"artifactId", "art-bravo"}, {"items", {{{"id", "lootGem"}, {"count", 2147483000}}}}})
                 .status,
             200);
   const json before = stateOf("art-bravo");
@@ -167,7 +170,8 @@ TEST_F(HostileInput, AGrantThatWouldTakeACountPast32BitsGrantsNothing) {
            {"one count past 32 bits", {{{"id", "skinBananaBomb"}, {"count", 2147483648LL}}}},
            {"owned count plus the grant", {{{"id", "lootGem"}, {"count", 1000}}}},
            {"an owned count raised to the 64-bit limit", {{{"id", "lootGem"}, {"count", 9223372036854775807LL}}}},
-           {"the same item twice", {{{"id", "mission01"}, {"count", 2000000000}}, {{"id", "mission01"}, {"count", 2000000000}}}},
+           {"the same item twice",
+            {{{"id", "mission01"}, {"count", 2000000000}}, {{"id", "mission01"}, {"count", 2000000000}}}},
            {"a good item before the bad one", {{{"id", "skinBananaBomb"}}, {{"id", "lootGem"}, {"count", 700}}}},
        }) {
     SCOPED_TRACE(c.name);
@@ -179,7 +183,8 @@ TEST_F(HostileInput, AGrantThatWouldTakeACountPast32BitsGrantsNothing) {
   EXPECT_EQ(after["inventoryItems"], before["inventoryItems"]);
   EXPECT_EQ(after["gameProviderObjectVersion"], before["gameProviderObjectVersion"]);
   // Up to the limit itself is still a grant.
-  Reply full = http().vantle("grantPlayerItems", {{"artifactId", "art-bravo"}, {"items", {{{"id", "lootGem"}, {"count", 647}}}}});
+  Reply full = http().vantle("grantPlayerItems",
+                             {{"artifactId", "art-bravo"}, {"items", {{{"id", "lootGem"}, {"count", 647}}}}});
   ASSERT_EQ(full.status, 200) << full.body;
   EXPECT_EQ(full.parsed["inventoryItems"][0]["count"], 2147483647);
 }

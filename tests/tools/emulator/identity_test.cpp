@@ -38,8 +38,10 @@ TEST_F(IdentityService, AGuestIsKnownFromItsFirstWearableOn) {
   ASSERT_EQ(unknown.status, 200) << unknown.body;
   EXPECT_EQ(unknown.parsed, json::array());
 
-  const json phone = {{"wearable_type", "phone_device"}, {"wearable_id", "art-first-phone"},
-                      {"travel_party_guest_id", "guest-new"}, {"player_id", "guest-new"}};
+  const json phone = {{"wearable_type", "phone_device"},
+                      {"wearable_id", "art-first-phone"},
+                      {"travel_party_guest_id", "guest-new"},
+                      {"player_id", "guest-new"}};
   ASSERT_EQ(http().identityPost("instances/guest-new/games/7/assign-wearable", phone, token).status, 200);
   EXPECT_EQ(wearableIds(http().identityGet(lookup, token)), std::vector<std::string>{"art-first-phone"});
   ASSERT_EQ(http().identityPost("instances/guest-new/games/7/unassign-wearable", phone, token).status, 200);
@@ -50,8 +52,10 @@ TEST_F(IdentityService, AGuestIsKnownFromItsFirstWearableOn) {
 
 TEST_F(IdentityService, AssignAndUnassignChangeTheLookup) {
   const std::string token = http().identityToken();
-  const json phone = {{"wearable_type", "phone_device"}, {"wearable_id", "art-phone"},
-                      {"travel_party_guest_id", "guest-two"}, {"player_id", "guest-two"}};
+  const json phone = {{"wearable_type", "phone_device"},
+                      {"wearable_id", "art-phone"},
+                      {"travel_party_guest_id", "guest-two"},
+                      {"player_id", "guest-two"}};
   ASSERT_EQ(http().identityPost("instances/guest-two/games/7/assign-wearable", phone, token).status, 200);
   const std::string lookup = "instances/guest-two/games/7/wearables";
   EXPECT_EQ(wearableIds(http().identityGet(lookup, token)), (std::vector<std::string>{"art-charlie", "art-phone"}));
@@ -84,8 +88,11 @@ TEST_F(IdentityService, TokenRequestRefusals) {
   for (const Case& c : std::vector<Case>{
            {"no credential", "grant_type=client_credentials&scope=default", form, {}, 401},
            {"wrong credential", "grant_type=client_credentials", form, {{"Authorization", "Basic wrong"}}, 401},
-           {"credential as bearer", "grant_type=client_credentials", form,
-            {{"Authorization", std::string("Bearer ") + TALERIS_CREDENTIAL}}, 401},
+           {"credential as bearer",
+            "grant_type=client_credentials",
+            form,
+            {{"Authorization", std::string("Bearer ") + TALERIS_CREDENTIAL}},
+            401},
            {"other grant type", "grant_type=password", form, good, 400},
            {"JSON instead of a form", R"({"grant_type":"client_credentials"})", "application/json", good, 400},
        }) {

@@ -19,8 +19,8 @@ class Leaderboards : public EmulatorTest {
     return rowsOf(http().vantle("getGeneralLeaderboard", {{"statisticId", statistic}}));
   }
   Rows around(const std::string& artifact, const std::string& statistic) const {
-    return rowsOf(http().vantle("getGeneralLeaderboardAroundPlayer",
-                                {{"artifactId", artifact}, {"statisticId", statistic}}));
+    return rowsOf(
+        http().vantle("getGeneralLeaderboardAroundPlayer", {{"artifactId", artifact}, {"statisticId", statistic}}));
   }
   Rows followees(const std::string& artifact, const std::string& statistic) const {
     return rowsOf(http().vantle("getFolloweesLeaderboard", {{"artifactId", artifact}, {"statisticId", statistic}}));
@@ -51,7 +51,8 @@ TEST_F(Leaderboards, EachTimeframeRanksItsOwnStatistic) {
 }
 
 TEST_F(Leaderboards, APlayerWithoutTheStatisticStandsBehindTheBoard) {
-  EXPECT_EQ(around("art-charlie", "daily_points"), (Rows{{"P-BRAVO", 1, 120}, {"P-ALPHA", 2, 50}, {"P-CHARLIE", 3, 0}}));
+  EXPECT_EQ(around("art-charlie", "daily_points"),
+            (Rows{{"P-BRAVO", 1, 120}, {"P-ALPHA", 2, 50}, {"P-CHARLIE", 3, 0}}));
   EXPECT_EQ(top("daily_points").size(), 2u);
 }
 
@@ -119,7 +120,9 @@ TEST_F(Leaderboards, RideRefusals) {
            {"unknown artifact", {{"artifactId", "art-nobody"}, {"points", 5}}, 404},
            {"no points", {{"artifactId", "art-bravo"}}, 400},
            {"negative points", {{"artifactId", "art-bravo"}, {"points", -1}}, 400},
-           {"statistic delta not a number", {{"artifactId", "art-bravo"}, {"points", 1}, {"statistics", {{"x", "1"}}}}, 400},
+           {"statistic delta not a number",
+            {{"artifactId", "art-bravo"}, {"points", 1}, {"statistics", {{"x", "1"}}}},
+            400},
        }) {
     SCOPED_TRACE(c.name);
     Reply reply = http().admin("ride", c.body);

@@ -10,19 +10,22 @@ namespace {
 using Lifecycle = EmulatorTest;
 
 TEST_F(Lifecycle, AnnouncesItsPortOnTheFirstLine) {
-  EXPECT_EQ(emulator_->firstLine(), "corvane-emulator listening on http://127.0.0.1:" + std::to_string(emulator_->port()));
+  EXPECT_EQ(emulator_->firstLine(),
+            "corvane-emulator listening on http://127.0.0.1:" + std::to_string(emulator_->port()));
 }
 
 TEST_F(Lifecycle, ARestartWithTheSameDatabaseKeepsEverything) {
   Reply created = http().vantle("login", {{"artifactId", "art-kept"}});
   ASSERT_EQ(created.status, 200);
   ASSERT_EQ(http().vantle("setPlayerName", {{"artifactId", "art-kept"}, {"displayName", "Keeper"}}).status, 200);
-  ASSERT_EQ(http().vantle("grantPlayerItems", {{"artifactId", "art-kept"}, {"items", {{{"id", "lootGem"}}}}}).status, 200);
+  ASSERT_EQ(http().vantle("grantPlayerItems", {{"artifactId", "art-kept"}, {"items", {{{"id", "lootGem"}}}}}).status,
+            200);
   ASSERT_EQ(http().vantle("followPlayer", {{"artifactId", "art-kept"}, {"followeePlayerId", "P-ALPHA"}}).status, 200);
   ASSERT_EQ(http().admin("ride", {{"artifactId", "art-kept"}, {"points", 900}}).status, 200);
   const json before = stateOf("art-kept");
   const std::string token = http().identityToken();
-  ASSERT_EQ(http().identityPost("instances/guest-one/games/7/unassign-wearable", {{"wearable_id", "art-bravo"}}, token)
+  ASSERT_EQ(http()
+                .identityPost("instances/guest-one/games/7/unassign-wearable", {{"wearable_id", "art-bravo"}}, token)
                 .status,
             200);
   ASSERT_EQ(stop(), 0);
@@ -66,7 +69,8 @@ TEST(CommandLine, BadOptionsExitWithStatus2AndOneLine) {
            {"no database", {"--port", "0", "--content", content}},
            {"no content", {"--port", "0", "--db", db}},
            {"content folder missing", {"--port", "0", "--db", db, "--content", (dir.path() / "none").string()}},
-           {"database folder missing", {"--port", "0", "--db", (dir.path() / "none" / "e.db").string(), "--content", content}},
+           {"database folder missing",
+            {"--port", "0", "--db", (dir.path() / "none" / "e.db").string(), "--content", content}},
            {"token lifetime zero", {"--port", "0", "--db", db, "--content", content, "--token-ttl", "0"}},
            {"empty bearer token", {"--port", "0", "--db", db, "--content", content, "--vantle-token", ""}},
            {"option without value", {"--port", "0", "--db", db, "--content", content, "--taleris-credential"}},
@@ -86,9 +90,9 @@ TEST(CommandLine, ContentThatCannotSeedStopsTheStart) {
   std::filesystem::copy(fixtureContent(), dir.path() / "content");
   std::ofstream(dir.path() / "content" / "players.json") << R"([{"playerId":"P1","sessionToken":"t",
       "state":{"artifactIds":["a"]},"followees":["P-MISSING"]}])";
-  Finished run = runToEnd({"--port", "0", "--db", (dir.path() / "e.db").string(), "--content",
-                           (dir.path() / "content").string()},
-                          std::chrono::seconds(10));
+  Finished run = runToEnd(
+      {"--port", "0", "--db", (dir.path() / "e.db").string(), "--content", (dir.path() / "content").string()},
+      std::chrono::seconds(10));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("players.json entry 0"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
@@ -99,11 +103,12 @@ TEST(CommandLine, APortInUseIsReported) {
   const std::string content = fixtureContent().string();
   EmulatorProcess first({"--port", "0", "--db", (dir.path() / "a.db").string(), "--content", content},
                         dir.path() / "a.txt");
-  Finished second = runToEnd({"--port", std::to_string(first.port()), "--db", (dir.path() / "b.db").string(),
-                              "--content", content},
-                             std::chrono::seconds(10));
+  Finished second = runToEnd(
+      {"--port", std::to_string(first.port()), "--db", (dir.path() / "b.db").string(), "--content", content},
+      std::chrono::seconds(10));
   EXPECT_EQ(second.exitCode, 1) << second.err;
-  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos)
+      << second.err;
   // Refused before the database is seeded: the next start with a free port still seeds it.
   EXPECT_EQ(second.err.find("seeded"), std::string::npos) << second.err;
   EXPECT_EQ(first.stop(SIGTERM), 0);
@@ -111,8 +116,9 @@ TEST(CommandLine, APortInUseIsReported) {
 
 TEST(CommandLine, AMistypedOptionIsNamedAndNoArgumentsShowTheUsage) {
   TempDir dir;
-  Finished mistyped = runToEnd({"--prot", "0", "--db", (dir.path() / "e.db").string(), "--content", fixtureContent().string()},
-                               std::chrono::seconds(10));
+  Finished mistyped = runToEnd(
+      {"--prot", "0", "--db", (dir.path() / "e.db").string(), "--content", fixtureContent().string()},
+      std::chrono::seconds(10));
   EXPECT_EQ(mistyped.exitCode, 2);
   EXPECT_NE(mistyped.err.find("--prot"), std::string::npos) << mistyped.err;
 

@@ -13,8 +13,9 @@ class MissionTargets : public EmulatorTest {
   void SetUp() override { start(std::filesystem::path(CORVANE_SOURCE_DIR) / "content" / "demo"); }
 
   void choose(const json& missions) {
-    Reply reply = http().vantle("setPlayerData", {{"artifactId", ZOE},
-                                                  {"data", json::array({{{"key", "items.active.mission"}, {"value", missions}}})}});
+    Reply reply = http().vantle(
+        "setPlayerData",
+        {{"artifactId", ZOE}, {"data", json::array({{{"key", "items.active.mission"}, {"value", missions}}})}});
     ASSERT_EQ(reply.status, 200) << reply.body;
   }
   json ride(int points) {
@@ -28,7 +29,8 @@ class MissionTargets : public EmulatorTest {
       if (item.value("id", std::string()) != id) continue;
       std::string itemState;
       for (const auto& entry : item.value("customData", json::array())) {
-        if (entry.value("key", std::string()) == "state") itemState = entry["value"].is_string() ? entry["value"].get<std::string>() : entry["value"].dump();
+        if (entry.value("key", std::string()) == "state")
+          itemState = entry["value"].is_string() ? entry["value"].get<std::string>() : entry["value"].dump();
       }
       return {item.value("count", std::int64_t{0}), itemState};
     }
@@ -49,9 +51,21 @@ TEST_F(MissionTargets, ARideCountsForTheActiveMissionOnly) {
   };
   const Step steps[] = {
       {"no mission chosen: nothing", nullptr, 400, "mission01", {1, "1"}, "actionMission01Attempt", {1, ""}},
-      {"below the target: an attempt", json::array({"mission01"}), 120, "mission01", {1, "1"}, "actionMission01Attempt", {2, ""}},
+      {"below the target: an attempt",
+       json::array({"mission01"}),
+       120,
+       "mission01",
+       {1, "1"},
+       "actionMission01Attempt",
+       {2, ""}},
       {"at the target: a completion too", nullptr, 300, "mission01", {2, "2"}, "actionMission01Attempt", {3, ""}},
-      {"another mission: the first no more", json::array({"mission02"}), 500, "mission01", {2, "2"}, "actionMission02Attempt", {1, ""}},
+      {"another mission: the first no more",
+       json::array({"mission02"}),
+       500,
+       "mission01",
+       {2, "2"},
+       "actionMission02Attempt",
+       {1, ""}},
       {"a first completion of one not held", nullptr, 800, "mission02", {2, "2"}, "actionMission02Attempt", {2, ""}},
       {"none chosen again", json::array(), 900, "mission02", {2, "2"}, "actionMission02Attempt", {2, ""}},
   };

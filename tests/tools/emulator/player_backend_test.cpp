@@ -8,9 +8,9 @@ namespace {
 
 // The keys of a player state, in the order the backend writes them.
 const std::vector<std::string> STATE_KEYS = {
-    "displayName", "avatarURL",   "statistics", "inventoryItems", "gameProviderObjectVersion",
-    "_id",         "playerId",    "artifactIds", "syncControl",   "playerData",
-    "tags",        "currencies",  "metadata"};
+    "displayName", "avatarURL",  "statistics",  "inventoryItems", "gameProviderObjectVersion",
+    "_id",         "playerId",   "artifactIds", "syncControl",    "playerData",
+    "tags",        "currencies", "metadata"};
 
 std::vector<std::string> keysOf(const json& object) {
   std::vector<std::string> keys;
@@ -34,8 +34,8 @@ void expectEntries(const json& entries, const std::vector<std::string>& playerId
   std::vector<std::string> ids;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const json& e = entries[i];
-    EXPECT_EQ(keysOf(e), (std::vector<std::string>{"avatarURL", "displayName", "playerId", "position",
-                                                   "statistics", "value"}))
+    EXPECT_EQ(keysOf(e),
+              (std::vector<std::string>{"avatarURL", "displayName", "playerId", "position", "statistics", "value"}))
         << e;
     EXPECT_TRUE(e["value"].is_number_integer());
     ids.push_back(e["playerId"]);
@@ -73,11 +73,17 @@ const json NO_BODY = nullptr;
 INSTANTIATE_TEST_SUITE_P(
     PlayerBackend, EveryOperation,
     ::testing::Values(
-        OperationCase{"Catalog", "getGameCatalog", NO_BODY, {},
-                      [](const json& r) { EXPECT_EQ(r, fileJson("catalog.json")); }},
-        OperationCase{"Configuration", "getGameConfiguration", NO_BODY, {},
+        OperationCase{
+            "Catalog", "getGameCatalog", NO_BODY, {}, [](const json& r) { EXPECT_EQ(r, fileJson("catalog.json")); }},
+        OperationCase{"Configuration",
+                      "getGameConfiguration",
+                      NO_BODY,
+                      {},
                       [](const json& r) { EXPECT_EQ(r, fileJson("title-data.json")); }},
-        OperationCase{"LoginOfKnownArtifact", "login", {{"artifactId", "art-bravo"}}, {},
+        OperationCase{"LoginOfKnownArtifact",
+                      "login",
+                      {{"artifactId", "art-bravo"}},
+                      {},
                       [](const json& r) {
                         EXPECT_EQ(keysOf(r), (std::vector<std::string>{"_id", "lastLoginTime", "isNewlyCreated",
                                                                        "playerId", "sessionToken"}));
@@ -86,30 +92,38 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(r["playerId"], "P-BRAVO");
                         EXPECT_EQ(r["sessionToken"], "session-bravo-secret");
                       }},
-        OperationCase{"SetPlayerName", "setPlayerName", {{"artifactId", "art-bravo"}, {"displayName", "Bravissimo"}},
+        OperationCase{"SetPlayerName",
+                      "setPlayerName",
+                      {{"artifactId", "art-bravo"}, {"displayName", "Bravissimo"}},
                       {},
                       [](const json& r) {
                         expectState(r, "P-BRAVO");
                         EXPECT_EQ(r["displayName"], "Bravissimo");
                       }},
-        OperationCase{"SetPlayerAvatar", "setPlayerAvatar", {{"artifactId", "art-bravo"}, {"URL", "0201"}}, {},
+        OperationCase{"SetPlayerAvatar",
+                      "setPlayerAvatar",
+                      {{"artifactId", "art-bravo"}, {"URL", "0201"}},
+                      {},
                       [](const json& r) {
                         expectState(r, "P-BRAVO");
                         EXPECT_EQ(r["avatarURL"], "0201");
                       }},
-        OperationCase{"SetPlayerData", "setPlayerData",
+        OperationCase{"SetPlayerData",
+                      "setPlayerData",
                       {{"artifactId", "art-bravo"},
-                       {"data", json::array({{{"key", "items.active.perk"}, {"value", json::array()},
-                                              {"lastUpdated", nullptr}, {"version", 0}}})}},
+                       {"data", json::array({{{"key", "items.active.perk"},
+                                              {"value", json::array()},
+                                              {"lastUpdated", nullptr},
+                                              {"version", 0}}})}},
                       {},
                       [](const json& r) {
                         expectState(r, "P-BRAVO");
                         EXPECT_EQ(r["playerData"],
                                   json::parse(R"([{"key":"items.active.perk","value":[],"version":0}])"));
                       }},
-        OperationCase{"GrantPlayerItems", "grantPlayerItems",
-                      {{"artifactId", "art-bravo"},
-                       {"items", json::parse(R"([{"id":"lootGem","count":1,
+        OperationCase{"GrantPlayerItems",
+                      "grantPlayerItems",
+                      {{"artifactId", "art-bravo"}, {"items", json::parse(R"([{"id":"lootGem","count":1,
                            "customData":[{"key":"outcome","value":"win","lastUpdated":null,"version":0}]}])")}},
                       {},
                       [](const json& r) {
@@ -123,31 +137,43 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(item["customData"], json::parse(R"([{"key":"outcome","value":"win","version":0}])"));
                         EXPECT_GT(std::stoll(item["created"].get<std::string>()), 1'600'000'000'000LL);
                       }},
-        OperationCase{"PlayerStateByArtifactId", "getPlayerState", {{"artifactId", "art-alpha-1"}}, {},
+        OperationCase{"PlayerStateByArtifactId",
+                      "getPlayerState",
+                      {{"artifactId", "art-alpha-1"}},
+                      {},
                       [](const json& r) {
                         EXPECT_EQ(keysOf(r), (std::vector<std::string>{"fresh", "state"}));
                         expectState(r["state"], "P-ALPHA");
                         EXPECT_EQ(r["state"]["artifactIds"], json::parse(R"(["art-alpha-1","art-alpha-2"])"));
                         EXPECT_EQ(r["state"]["tags"], json::parse(R"(["vip"])"));
                       }},
-        OperationCase{"PlayerStateByPlayerId", "getPlayerState", {{"playerId", "P-ALPHA"}},
+        OperationCase{"PlayerStateByPlayerId",
+                      "getPlayerState",
+                      {{"playerId", "P-ALPHA"}},
                       {{"sessionToken", "session-alpha-secret"}},
                       [](const json& r) {
                         expectState(r["state"], "P-ALPHA");
                         EXPECT_EQ(r["state"]["displayName"], "Alpha");
                       }},
-        OperationCase{"ListPlayers", "listPlayers",
-                      {{"displayName", "Bravo"}, {"resultLimit", 100}, {"allowPartialMatch", false}}, {},
+        OperationCase{"ListPlayers",
+                      "listPlayers",
+                      {{"displayName", "Bravo"}, {"resultLimit", 100}, {"allowPartialMatch", false}},
+                      {},
                       [](const json& r) {
                         ASSERT_EQ(r.size(), 1u) << r;
                         expectState(r[0], "P-BRAVO");
                       }},
-        OperationCase{"PlayerFollowees", "getPlayerFollowees", {{"artifactId", "art-alpha-2"}}, {},
+        OperationCase{"PlayerFollowees",
+                      "getPlayerFollowees",
+                      {{"artifactId", "art-alpha-2"}},
+                      {},
                       [](const json& r) {
                         EXPECT_EQ(r, json::parse(R"([{"displayName":"Bravo","playerId":"P-BRAVO",
                             "profile":{"avatarUrl":"0102","displayName":"Bravo","playerId":"P-BRAVO","publisherId":""}}])"));
                       }},
-        OperationCase{"FollowPlayer", "followPlayer", {{"artifactId", "art-alpha-2"}, {"followeePlayerId", "P-CHARLIE"}},
+        OperationCase{"FollowPlayer",
+                      "followPlayer",
+                      {{"artifactId", "art-alpha-2"}, {"followeePlayerId", "P-CHARLIE"}},
                       {},
                       [](const json& r) {
                         ASSERT_EQ(r.size(), 2u) << r;
@@ -155,9 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(r[1]["playerId"], "P-CHARLIE");
                         EXPECT_EQ(r[1]["profile"]["displayName"], "Charlie");
                       }},
-        OperationCase{"UnfollowPlayer", "unfollowPlayer", {{"artifactId", "art-alpha-2"}, {"followeePlayerId", "P-BRAVO"}},
-                      {}, [](const json& r) { EXPECT_EQ(r, json::array()); }},
-        OperationCase{"AllLeaderboards", "getAllLeaderboards", {{"artifactId", "art-charlie"}, {"statisticId", "total_points"}},
+        OperationCase{"UnfollowPlayer",
+                      "unfollowPlayer",
+                      {{"artifactId", "art-alpha-2"}, {"followeePlayerId", "P-BRAVO"}},
+                      {},
+                      [](const json& r) { EXPECT_EQ(r, json::array()); }},
+        OperationCase{"AllLeaderboards",
+                      "getAllLeaderboards",
+                      {{"artifactId", "art-charlie"}, {"statisticId", "total_points"}},
                       {},
                       [](const json& r) {
                         EXPECT_EQ(keysOf(r), (std::vector<std::string>{"general", "generalAroundPlayer", "followees"}));
@@ -165,29 +196,40 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(r["generalAroundPlayer"].size(), 3u);
                         EXPECT_EQ(r["followees"].size(), 2u);
                       }},
-        OperationCase{"TopLeaderboard", "getGeneralLeaderboard", {{"statisticId", "total_points"}}, {},
+        OperationCase{"TopLeaderboard",
+                      "getGeneralLeaderboard",
+                      {{"statisticId", "total_points"}},
+                      {},
                       [](const json& r) {
                         EXPECT_EQ(r[0], json::parse(R"({"avatarURL":"0102","displayName":"Alpha","playerId":"P-ALPHA",
                             "position":1,"statistics":["total_points"],"value":500})"));
                         EXPECT_EQ(r.size(), 3u);
                       }},
-        OperationCase{"AroundPlayerLeaderboard", "getGeneralLeaderboardAroundPlayer",
-                      {{"artifactId", "art-bravo"}, {"statisticId", "total_points"}}, {},
+        OperationCase{"AroundPlayerLeaderboard",
+                      "getGeneralLeaderboardAroundPlayer",
+                      {{"artifactId", "art-bravo"}, {"statisticId", "total_points"}},
+                      {},
                       [](const json& r) {
                         ASSERT_EQ(r.size(), 3u);
                         EXPECT_EQ(r[1]["playerId"], "P-BRAVO");
                         EXPECT_EQ(r[1]["position"], 2);
                       }},
-        OperationCase{"FolloweesLeaderboard", "getFolloweesLeaderboard",
-                      {{"artifactId", "art-alpha-1"}, {"statisticId", "total_points"}}, {},
+        OperationCase{"FolloweesLeaderboard",
+                      "getFolloweesLeaderboard",
+                      {{"artifactId", "art-alpha-1"}, {"statisticId", "total_points"}},
+                      {},
                       [](const json& r) {
                         expectEntries(r, {"P-ALPHA", "P-BRAVO"});
                         EXPECT_EQ(r[1]["position"], 2);
                       }},
-        OperationCase{"Analytics", "analytics",
-                      {{"artifactId", "art-bravo"}, {"analyticType", "VIEW_ENTER"}, {"talerisId", "guest-one"},
+        OperationCase{"Analytics",
+                      "analytics",
+                      {{"artifactId", "art-bravo"},
+                       {"analyticType", "VIEW_ENTER"},
+                       {"talerisId", "guest-one"},
                        {"viewName", "Home"}},
-                      {}, [](const json& r) { EXPECT_TRUE(r.is_object()); }}),
+                      {},
+                      [](const json& r) { EXPECT_TRUE(r.is_object()); }}),
     caseName);
 
 using PlayerBackend = EmulatorTest;
@@ -226,7 +268,8 @@ TEST_F(PlayerBackend, GrantingAnOwnedItemAddsToItsCountAndMergesCustomData) {
     return http().vantle("grantPlayerItems", {{"artifactId", "art-alpha-2"}, {"items", json::parse(items)}});
   };
   ASSERT_EQ(grant(R"([{"id":"mission01","count":1,"customData":[{"key":"state","value":1}]}])").status, 200);
-  Reply second = grant(R"([{"id":"mission01","count":2,"customData":[{"key":"state","value":2},{"key":"outcome","value":"win"}]}])");
+  Reply second = grant(
+      R"([{"id":"mission01","count":2,"customData":[{"key":"state","value":2},{"key":"outcome","value":"win"}]}])");
   ASSERT_EQ(second.status, 200) << second.body;
 
   const json& inventory = second.parsed["inventoryItems"];
@@ -239,8 +282,9 @@ TEST_F(PlayerBackend, GrantingAnOwnedItemAddsToItsCountAndMergesCustomData) {
 }
 
 TEST_F(PlayerBackend, AGrantNamingAnUnknownItemChangesNothing) {
-  Reply reply = http().vantle("grantPlayerItems", {{"artifactId", "art-bravo"},
-                                                   {"items", json::parse(R"([{"id":"lootGem"},{"id":"noSuchItem"}])")}});
+  Reply reply = http().vantle(
+      "grantPlayerItems",
+      {{"artifactId", "art-bravo"}, {"items", json::parse(R"([{"id":"lootGem"},{"id":"noSuchItem"}])")}});
   EXPECT_EQ(reply.status, 404);
   EXPECT_TRUE(reply.hasErrorShape()) << reply.body;
   EXPECT_EQ(stateOf("art-bravo")["inventoryItems"], json::array());
@@ -249,8 +293,7 @@ TEST_F(PlayerBackend, AGrantNamingAnUnknownItemChangesNothing) {
 TEST_F(PlayerBackend, PlayerDataIsReplacedByKeyInPlace) {
   Reply reply = http().vantle(
       "setPlayerData",
-      {{"artifactId", "art-alpha-1"},
-       {"data", json::parse(R"([{"key":"items.active.mission","value":["mission01"]},
+      {{"artifactId", "art-alpha-1"}, {"data", json::parse(R"([{"key":"items.active.mission","value":["mission01"]},
                                 {"key":"items.active.launcher","value":["launcherOther"],"lastUpdated":5}])")}});
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(reply.parsed["playerData"], json::parse(R"([
@@ -260,7 +303,8 @@ TEST_F(PlayerBackend, PlayerDataIsReplacedByKeyInPlace) {
 
 TEST_F(PlayerBackend, ListPlayersMatchesExactlyOrByPartOfTheName) {
   auto names = [&](const std::string& name, bool partial) {
-    Reply reply = http().vantle("listPlayers", {{"displayName", name}, {"resultLimit", 100}, {"allowPartialMatch", partial}});
+    Reply reply = http().vantle("listPlayers",
+                                {{"displayName", name}, {"resultLimit", 100}, {"allowPartialMatch", partial}});
     EXPECT_EQ(reply.status, 200) << reply.body;
     std::vector<std::string> found;
     for (const auto& state : reply.parsed) found.push_back(state["displayName"]);
@@ -282,15 +326,16 @@ TEST_F(PlayerBackend, TextsReachTheStoreAsDataOnly) {
   EXPECT_EQ(renamed.parsed["displayName"], name);
   EXPECT_EQ(renamed.parsed["artifactIds"], json::array({artifact}));
 
-  Reply found = http().vantle("listPlayers", {{"displayName", name}, {"resultLimit", 10}, {"allowPartialMatch", false}});
+  Reply found = http().vantle("listPlayers",
+                              {{"displayName", name}, {"resultLimit", 10}, {"allowPartialMatch", false}});
   ASSERT_EQ(found.parsed.size(), 1u) << found.body;
   EXPECT_EQ(http().vantle("listPlayers", {{"displayName", "%"}, {"allowPartialMatch", true}}).parsed.size(), 1u);
   EXPECT_EQ(stateOf("art-bravo")["displayName"], "Bravo");
 }
 
 TEST_F(PlayerBackend, AnalyticsEventsAreKeptAsSent) {
-  const json event = {{"artifactId", "art-bravo"}, {"analyticType", "BLASTER_SYNC"}, {"talerisId", "guest-one"},
-                      {"tagData", "0102"}};
+  const json event = {
+      {"artifactId", "art-bravo"}, {"analyticType", "BLASTER_SYNC"}, {"talerisId", "guest-one"}, {"tagData", "0102"}};
   ASSERT_EQ(http().vantle("analytics", event).status, 200);
   Reply stored = http().get("/_admin/analytics");
   ASSERT_EQ(stored.parsed.size(), 1u) << stored.body;

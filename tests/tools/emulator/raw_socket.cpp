@@ -59,8 +59,7 @@ RawConnection::RawConnection(int port) {
   }
 }
 
-RawConnection::RawConnection(RawConnection&& other) noexcept
-    : fd_(other.fd_), pending_(std::move(other.pending_)) {
+RawConnection::RawConnection(RawConnection&& other) noexcept : fd_(other.fd_), pending_(std::move(other.pending_)) {
   other.fd_ = -1;
 }
 

@@ -5,8 +5,8 @@
 namespace corvane::emulator::testing {
 namespace {
 
-constexpr const char* MAYA = "RB-7B748BC1";     // holds lootTap1 twice (and its location), no other outside loot
-constexpr const char* TOMAS = "RB-FDF73BB2";    // holds lootTap3 only
+constexpr const char* MAYA = "RB-7B748BC1";   // holds lootTap1 twice (and its location), no other outside loot
+constexpr const char* TOMAS = "RB-FDF73BB2";  // holds lootTap3 only
 
 class RewardRules : public EmulatorTest {
  protected:

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +39,9 @@ class BlasterSyncTest : public ::testing::Test {
   }
 
   void launch() {
-    host = std::make_unique<ChildProcess>(CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(),
-                                                                                     "--frame-ms", "20", "--linger-ms", "50"});
+    host = std::make_unique<ChildProcess>(
+        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "20",
+                                                    "--linger-ms", "50"});
   }
   void quit() {
     host->writeLine(R"({"cmd":"quit"})");
@@ -64,14 +65,18 @@ class BlasterSyncTest : public ::testing::Test {
     waitFor([&] { return !readText("HomeView.missionName").empty(); }, "the home screen filled");
   }
 
-  rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts, std::chrono::seconds(60)); }
+  rapidjson::Document answer(const std::string& command) {
+    return testing::pipeAnswer(*host, command, texts, std::chrono::seconds(60));
+  }
   // A finger's tap; the reason it could not reach the widget otherwise.
   std::string tap(const std::string& path) {
     // The periodic refresh shows the loading screen for a moment.
-    waitFor([&] {
-      auto screen = answer(R"({"cmd":"screen"})");
-      return ok(screen) && !screen["loading"]["shown"].GetBool();
-    }, "the loading screen gone");
+    waitFor(
+        [&] {
+          auto screen = answer(R"({"cmd":"screen"})");
+          return ok(screen) && !screen["loading"]["shown"].GetBool();
+        },
+        "the loading screen gone");
     auto doc = answer(R"({"cmd":"tap","path":")" + path + "\"}");
     if (ok(doc)) return "";
     return doc.HasMember("error") && doc["error"].IsString() ? doc["error"].GetString() : "no answer";
@@ -102,7 +107,8 @@ class BlasterSyncTest : public ::testing::Test {
     for (const auto& text : texts) {
       rapidjson::Document doc;
       doc.Parse(text.data(), text.size());
-      if (doc.IsObject() && doc.HasMember("type") && doc["type"].IsString() && std::string(doc["type"].GetString()) == "NFC_WRITE") {
+      if (doc.IsObject() && doc.HasMember("type") && doc["type"].IsString() &&
+          std::string(doc["type"].GetString()) == "NFC_WRITE") {
         found.push_back(std::move(doc));
       }
     }
@@ -126,7 +132,8 @@ class BlasterSyncTest : public ::testing::Test {
       const std::string content = testing::readText(entry.path());
       rapidjson::Document doc;
       doc.Parse(content.data(), content.size());
-      if (!doc.IsObject() || !doc.HasMember("lastHardwareSyncTime") || !doc["lastHardwareSyncTime"].IsObject()) return result;
+      if (!doc.IsObject() || !doc.HasMember("lastHardwareSyncTime") || !doc["lastHardwareSyncTime"].IsObject())
+        return result;
       const auto& sync = doc["lastHardwareSyncTime"];
       if (sync.HasMember("syncTime") && sync["syncTime"].IsInt64()) result.syncTime = sync["syncTime"].GetInt64();
       if (sync.HasMember("syncedPlayers") && sync["syncedPlayers"].IsArray()) {
@@ -144,7 +151,8 @@ class BlasterSyncTest : public ::testing::Test {
     if (!doc.IsArray()) return results;
     for (const auto& event : doc.GetArray()) {
       const auto& body = event["body"];
-      if (body.IsObject() && body.HasMember("syncResult") && body["syncResult"].IsString()) results.emplace_back(body["syncResult"].GetString());
+      if (body.IsObject() && body.HasMember("syncResult") && body["syncResult"].IsString())
+        results.emplace_back(body["syncResult"].GetString());
     }
     return results;
   }
@@ -161,8 +169,10 @@ class BlasterSyncTest : public ::testing::Test {
     return types;
   }
   bool rowSynced(int row) {
-    auto blaster = answer(R"({"cmd":"read","path":"SyncBlasterView.listContainer[)" + std::to_string(row) + R"(].blasterButton"})");
-    auto sync = answer(R"({"cmd":"read","path":"SyncBlasterView.listContainer[)" + std::to_string(row) + R"(].syncButton"})");
+    auto blaster = answer(R"({"cmd":"read","path":"SyncBlasterView.listContainer[)" + std::to_string(row) +
+                          R"(].blasterButton"})");
+    auto sync = answer(R"({"cmd":"read","path":"SyncBlasterView.listContainer[)" + std::to_string(row) +
+                       R"(].syncButton"})");
     EXPECT_NE(ok(blaster), ok(sync)) << "a row keeps exactly one of its marks";
     return ok(blaster);
   }
@@ -177,12 +187,12 @@ class BlasterSyncTest : public ::testing::Test {
 
 struct AnswerCase {
   const char* name;
-  int64_t advanceBeforeMs;     // loop time that passes before the answer
-  const char* answer;          // a pipe command, a raw host text (starting with '"'), or none
-  int64_t advanceAfterMs;      // loop time that passes after it
-  const char* node;            // where the module ends
-  bool synced;                 // whether the window was opened and stored
-  const char* afterSync;       // the after-sync event's result; empty for an answer within about a second
+  int64_t advanceBeforeMs;  // loop time that passes before the answer
+  const char* answer;       // a pipe command, a raw host text (starting with '"'), or none
+  int64_t advanceAfterMs;   // loop time that passes after it
+  const char* node;         // where the module ends
+  bool synced;              // whether the window was opened and stored
+  const char* afterSync;    // the after-sync event's result; empty for an answer within about a second
 };
 
 class BlasterAnswerTest : public BlasterSyncTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -211,7 +221,8 @@ TEST_P(BlasterAnswerTest, LeadsWhereTheAnswerSays) {
     ASSERT_TRUE(ok(answer(R"({"cmd":"advance","ms":)" + std::to_string(c.advanceBeforeMs) + "}")));
   }
   std::string line = c.answer;
-  for (std::size_t at; (at = line.find("@ID@")) != std::string::npos;) line.replace(at, 4, write["correlationId"].GetString());
+  for (std::size_t at; (at = line.find("@ID@")) != std::string::npos;)
+    line.replace(at, 4, write["correlationId"].GetString());
   if (!line.empty() && line.front() == '"') {
     host->writeLine(line);
   } else if (!line.empty()) {
@@ -220,7 +231,8 @@ TEST_P(BlasterAnswerTest, LeadsWhereTheAnswerSays) {
   if (c.advanceAfterMs > 0) {
     ASSERT_TRUE(ok(answer(R"({"cmd":"advance","ms":)" + std::to_string(c.advanceAfterMs) + "}")));
   }
-  ASSERT_TRUE(ok(answer(std::string(R"({"cmd":"until","node":")") + c.node + R"(","ms":5000})"))) << node() << "\n" << host->stderrText();
+  ASSERT_TRUE(ok(answer(std::string(R"({"cmd":"until","node":")") + c.node + R"(","ms":5000})"))) << node() << "\n"
+                                                                                                  << host->stderrText();
   answer(R"({"cmd":"frames","n":5})");
   answer(R"({"cmd":"wait","ms":100})");
 
@@ -233,10 +245,12 @@ TEST_P(BlasterAnswerTest, LeadsWhereTheAnswerSays) {
   if (std::string(c.name) != "NeverAnswered" && std::string(c.name) != "UnreadableAnswer") {
     EXPECT_EQ(screen["requests"].Size(), 0u);
   }
-  waitFor([&] {
-    auto types = analyticsTypes();
-    return std::count(types.begin(), types.end(), "BLASTER_SYNC") >= (c.synced ? 2 : 1);
-  }, "the blaster sync analytics");
+  waitFor(
+      [&] {
+        auto types = analyticsTypes();
+        return std::count(types.begin(), types.end(), "BLASTER_SYNC") >= (c.synced ? 2 : 1);
+      },
+      "the blaster sync analytics");
   const auto results = afterSyncResults();
   if (std::string(c.afterSync).empty()) {
     // Within the same second of the stamp there is none; across a second's turn there may be one.
@@ -249,16 +263,17 @@ TEST_P(BlasterAnswerTest, LeadsWhereTheAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BlasterAnswerTest,
-    ::testing::Values(
-        AnswerCase{"Success", 0, R"({"cmd":"answer","status":"SUCCESS"})", 0, "Main", true, ""},
-        AnswerCase{"Error", 0, R"({"cmd":"answer","status":"ERROR"})", 0, "Main", false, ""},
-        AnswerCase{"TagTimeout", 0, R"({"cmd":"answer","status":"NFC_TIMEOUT"})", 0, "BlasterDialogQuestion", false, ""},
-        AnswerCase{"LateSuccess", 85000, R"({"cmd":"answer","status":"SUCCESS"})", 0, "Main", true, "SUCCESS"},
-        AnswerCase{"NeverAnswered", 0, "", 91000, "BlasterDialogQuestion", false, "NFC_TIMEOUT"},
-        // The status is no text: the answer to the pending write cannot be read, and the write failed.
-        AnswerCase{"UnreadableAnswer", 0,
-                   R"("{\"type\":\"NFC_WRITE_RESULT\",\"status\":7,\"correlationId\":\"@ID@\"}")", 0, "Main",
-                   false, ""}),
+    ::testing::Values(AnswerCase{"Success", 0, R"({"cmd":"answer","status":"SUCCESS"})", 0, "Main", true, ""},
+                      AnswerCase{"Error", 0, R"({"cmd":"answer","status":"ERROR"})", 0, "Main", false, ""},
+                      AnswerCase{"TagTimeout", 0, R"({"cmd":"answer","status":"NFC_TIMEOUT"})", 0,
+                                 "BlasterDialogQuestion", false, ""},
+                      AnswerCase{"LateSuccess", 85000, R"({"cmd":"answer","status":"SUCCESS"})", 0, "Main", true,
+                                 "SUCCESS"},
+                      AnswerCase{"NeverAnswered", 0, "", 91000, "BlasterDialogQuestion", false, "NFC_TIMEOUT"},
+                      // The status is no text: the answer to the pending write cannot be read, and the write failed.
+                      AnswerCase{"UnreadableAnswer", 0,
+                                 R"("{\"type\":\"NFC_WRITE_RESULT\",\"status\":7,\"correlationId\":\"@ID@\"}")", 0,
+                                 "Main", false, ""}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // ---- The window --------------------------------------------------------------------------------
@@ -323,7 +338,8 @@ TEST_F(BlasterSyncTest, TwoPlayersSyncInOneWindow) {
   ASSERT_GE(other, 0);
   const std::string otherName = readText("SyncBlasterView.listContainer[" + std::to_string(other) + "].userName");
   ASSERT_TRUE(ok(answer(R"({"cmd":"advance","ms":3000})")));
-  ASSERT_TRUE(ok(answer(R"({"cmd":"tap","path":"SyncBlasterView.listContainer[)" + std::to_string(other) + R"(].cellButton"})")));
+  ASSERT_TRUE(ok(
+      answer(R"({"cmd":"tap","path":"SyncBlasterView.listContainer[)" + std::to_string(other) + R"(].cellButton"})")));
   waitFor([&] { return writes().size() == 2; }, "the second NFC_WRITE");
   const std::string payload = writes().back()["payload"].GetString();
   EXPECT_NE(payload.find("Blaster ready for " + otherName + "!"), std::string::npos) << payload;
@@ -362,11 +378,14 @@ TEST_F(BlasterSyncTest, ATimeOutAsksAndLeadsToTheDirectionsOrTheWaitScreen) {
   ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"BlasterWait","ms":5000})")));
   EXPECT_EQ(readText("SyncBlasterHangView.header"), "Hang on!");
   ASSERT_TRUE(ok(answer(R"({"cmd":"tap","path":"SyncBlasterHangView/AddPlayerButton"})")));
-  ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"OptionsPlayerSettings","ms":20000})"))) << node() << "\n" << host->stderrText();
-  waitFor([&] {
-    auto doc = answer(R"({"cmd":"read","path":"ConfigurePlayerView.input"})");
-    return ok(doc) && doc.HasMember("value") && std::string(doc["value"].GetString()).rfind("Blaster", 0) == 0;
-  }, "a generated name in the settings form");
+  ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"OptionsPlayerSettings","ms":20000})"))) << node() << "\n"
+                                                                                          << host->stderrText();
+  waitFor(
+      [&] {
+        auto doc = answer(R"({"cmd":"read","path":"ConfigurePlayerView.input"})");
+        return ok(doc) && doc.HasMember("value") && std::string(doc["value"].GetString()).rfind("Blaster", 0) == 0;
+      },
+      "a generated name in the settings form");
 }
 
 TEST_F(BlasterSyncTest, TheWaitScreenLeadsToTheLab) {

@@ -32,7 +32,8 @@ TEST_P(HostDataFolderTest, TheFoldersMadeForTheDataFolderAreMode0700) {
   const auto data = dir.path() / "phone" / "data";
   const mode_t previous = ::umask(GetParam().mask);
   {
-    testing::ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", data.string(), "--frame-ms", "5", "--linger-ms", "50"});
+    testing::ChildProcess host(CORVANE_HOST_PATH,
+                               {"--data-dir", data.string(), "--frame-ms", "5", "--linger-ms", "50"});
     ::umask(previous);
     host.writeLine(R"({"cmd":"quit"})");
     ASSERT_EQ(host.wait(), 0);

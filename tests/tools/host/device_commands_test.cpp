@@ -51,7 +51,8 @@ class HostDevicesTest : public ::testing::Test {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
-        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
+        CORVANE_HOST_PATH,
+        std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(R"({"cmd":"frames","n":2})");
     ASSERT_EQ(host->readLine(), R"({"ok":true})");
   }
@@ -62,7 +63,9 @@ class HostDevicesTest : public ::testing::Test {
   void initialLoad(bool gps) { host->writeLine(initialLoadWithGps(emulator->port(), gps)); }
 
   rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts); }
-  static bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool(); }
+  static bool ok(const rapidjson::Document& doc) {
+    return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool();
+  }
   // Asks for the devices until the answer satisfies the condition, 20 ms of loop time apart, for at most 10 s.
   rapidjson::Document devicesUntil(const std::function<bool(const rapidjson::Document&)>& condition) {
     rapidjson::Document doc;
@@ -104,14 +107,18 @@ TEST_F(HostDevicesTest, APlayerIsAddedByScanningTheCodeAnotherDeviceShows) {
   ASSERT_TRUE(ok(answer(R"({"cmd":"camera","file":")" + (dir.path() / "frame.png").string() + "\"}")));
   ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"Main","ms":20000})"))) << host->stderrText();
   bool told = false;
-  for (const auto& text : texts) told |= text.find("ADD_PLAYER") != std::string::npos && text.find("RB-7B748BC1") != std::string::npos;
+  for (const auto& text : texts)
+    told |= text.find("ADD_PLAYER") != std::string::npos && text.find("RB-7B748BC1") != std::string::npos;
   EXPECT_TRUE(told) << ::testing::PrintToString(texts);
   // The write runs on the module's writer thread: the file catches up within a few turns.
-  auto saved = [&] { return testing::readText(dir.path() / "data" / "corvane-data.json").find("RB-7B748BC1") != std::string::npos; };
+  auto saved = [&] {
+    return testing::readText(dir.path() / "data" / "corvane-data.json").find("RB-7B748BC1") != std::string::npos;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!saved() && std::chrono::steady_clock::now() < deadline) answer(R"({"cmd":"frames","n":1})");
   EXPECT_TRUE(saved());
-  EXPECT_NE(host->stderrText().find("info: added the scanned player RB-7B748BC1"), std::string::npos) << host->stderrText();
+  EXPECT_NE(host->stderrText().find("info: added the scanned player RB-7B748BC1"), std::string::npos)
+      << host->stderrText();
 }
 
 TEST_F(HostDevicesTest, ReadingsReachTheFacadeAndBadOnesAreRefusedWithTheirReason) {
@@ -134,20 +141,22 @@ TEST_F(HostDevicesTest, ReadingsReachTheFacadeAndBadOnesAreRefusedWithTheirReaso
     std::string line;
     std::string reason;
   };
-  for (const Bad& bad : {Bad{R"({"cmd":"sensor","kind":"compass","x":1,"y":2,"z":3})", "\"accelerometer\" or \"gyroscope\""},
-                         Bad{R"({"cmd":"sensor","kind":"gyroscope","x":1,"y":2})", "\"x\", \"y\" and \"z\""},
-                         Bad{R"({"cmd":"location","permission":"maybe"})", "\"granted\", \"denied\" or \"pending\""},
-                         Bad{R"({"cmd":"location","permission":"granted","latitude":91,"longitude":0})", "-90 to 90"},
-                         Bad{R"({"cmd":"camera"})", "\"file\""},
-                         Bad{R"({"cmd":"camera","file":"/nonexistent/frame.png"})", "cannot read /nonexistent/frame.png"},
-                         Bad{R"({"cmd":"camera","file":")" + notPng.string() + "\"}", "is not a readable PNG image"},
-                         Bad{R"({"cmd":"navigate","node":"Nowhere"})", "no flow node Nowhere"},
-                         Bad{R"({"cmd":"nfc","op":"scan"})", "\"read\" or \"write\""},
-                         Bad{R"({"cmd":"nfc","op":"write","payload":{"a":1}})", "\"payload\", when given, to be a text"}}) {
+  for (const Bad& bad :
+       {Bad{R"({"cmd":"sensor","kind":"compass","x":1,"y":2,"z":3})", "\"accelerometer\" or \"gyroscope\""},
+        Bad{R"({"cmd":"sensor","kind":"gyroscope","x":1,"y":2})", "\"x\", \"y\" and \"z\""},
+        Bad{R"({"cmd":"location","permission":"maybe"})", "\"granted\", \"denied\" or \"pending\""},
+        Bad{R"({"cmd":"location","permission":"granted","latitude":91,"longitude":0})", "-90 to 90"},
+        Bad{R"({"cmd":"camera"})", "\"file\""},
+        Bad{R"({"cmd":"camera","file":"/nonexistent/frame.png"})", "cannot read /nonexistent/frame.png"},
+        Bad{R"({"cmd":"camera","file":")" + notPng.string() + "\"}", "is not a readable PNG image"},
+        Bad{R"({"cmd":"navigate","node":"Nowhere"})", "no flow node Nowhere"},
+        Bad{R"({"cmd":"nfc","op":"scan"})", "\"read\" or \"write\""},
+        Bad{R"({"cmd":"nfc","op":"write","payload":{"a":1}})", "\"payload\", when given, to be a text"}}) {
     SCOPED_TRACE(bad.line);
     auto refused = answer(bad.line);
     ASSERT_FALSE(ok(refused));
-    EXPECT_NE(std::string(refused["error"].GetString()).find(bad.reason), std::string::npos) << refused["error"].GetString();
+    EXPECT_NE(std::string(refused["error"].GetString()).find(bad.reason), std::string::npos)
+        << refused["error"].GetString();
   }
   EXPECT_NE(host->stderrText().find("command \"camera\": cannot read /nonexistent/frame.png"), std::string::npos)
       << host->stderrText();
@@ -158,7 +167,8 @@ TEST_F(HostDevicesTest, TheGPSWaitsForThePermissionTheHostGrantsLater) {
   initialLoad(true);
   devicesUntil([](const auto& doc) { return gpsStatus(doc) == "awaitingPermissions"; });
   ASSERT_TRUE(ok(answer(R"({"cmd":"location","permission":"granted","latitude":46.52,"longitude":6.63})")));
-  auto ready = devicesUntil([](const auto& doc) { return doc["gps"].IsObject() && doc["gps"]["initialized"].GetBool(); });
+  auto ready = devicesUntil(
+      [](const auto& doc) { return doc["gps"].IsObject() && doc["gps"]["initialized"].GetBool(); });
   EXPECT_TRUE(ready["gps"]["enabled"].GetBool());
   EXPECT_NEAR(ready["gps"]["location"]["latitude"].GetDouble(), 46.52, 1e-9);
 }

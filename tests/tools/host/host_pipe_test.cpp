@@ -23,12 +23,9 @@ TEST(HostPipe, BadCommandLinesExitTwoWithOneLineNamingTheOption) {
     std::vector<std::string> args;
     const char* named;
   };
-  const Case cases[] = {{{"--frame-ms", "-1"}, "--frame-ms"},
-                        {{"--frame-ms", "abc"}, "--frame-ms"},
-                        {{"--linger-ms", "1.5"}, "--linger-ms"},
-                        {{"--bogus"}, "--bogus"},
-                        {{"--data-dir", ""}, "--data-dir"},
-                        {{"--language", ""}, "--language"},
+  const Case cases[] = {{{"--frame-ms", "-1"}, "--frame-ms"},    {{"--frame-ms", "abc"}, "--frame-ms"},
+                        {{"--linger-ms", "1.5"}, "--linger-ms"}, {{"--bogus"}, "--bogus"},
+                        {{"--data-dir", ""}, "--data-dir"},      {{"--language", ""}, "--language"},
                         {{"--frame-ms"}, "--frame-ms"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
@@ -130,7 +127,8 @@ TEST(HostPipe, FailedInitialLoadIsLoggedWithoutItsPayload) {
   TempDir dir;
   ChildProcess host(CORVANE_HOST_PATH, hostArgs(dir));
   // vantle without the required sections: the facade cannot be built.
-  const std::string payload = R"({"corvaneConfig":{"vantle":{"VANTLE_AUTH_BEARER_TOKEN":"s3cr3t-token"}},"sceneName":"PVuxMainScene","talerisId":"G-1"})";
+  const std::string payload =
+      R"({"corvaneConfig":{"vantle":{"VANTLE_AUTH_BEARER_TOKEN":"s3cr3t-token"}},"sceneName":"PVuxMainScene","talerisId":"G-1"})";
   host.writeLine(host::encodeTextLine(R"({"type":"INITIAL_LOAD","payload":)" + host::encodeTextLine(payload) + "}"));
   host.writeLine(R"({"cmd":"wait","ms":30})");
   host.writeLine(R"({"cmd":"quit"})");
@@ -148,8 +146,8 @@ namespace {
 
 TEST(HostPipe, InitialLoadAsTheVeryFirstLineIsHandled) {
   testing::TempDir dir;
-  testing::ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5",
-                                                 "--linger-ms", "50"});
+  testing::ChildProcess host(CORVANE_HOST_PATH,
+                             {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
   // A configuration that builds a facade without any backend reachable: the roster step fails,
   // but the scene is opened and nothing crashes.
   const std::string payload =

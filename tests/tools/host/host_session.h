@@ -52,7 +52,8 @@ inline rapidjson::Document pipeAnswer(ChildProcess& host, const std::string& com
 // The host's configuration as the demo sends it, pointed at this emulator and guest.
 inline std::string initialLoadLine(int port, const std::string& guestId) {
   std::string payload = readText(std::filesystem::path(CORVANE_SOURCE_DIR) / "examples" / "initial-load.json");
-  for (std::size_t at; (at = payload.find("@PORT@")) != std::string::npos;) payload.replace(at, 6, std::to_string(port));
+  for (std::size_t at; (at = payload.find("@PORT@")) != std::string::npos;)
+    payload.replace(at, 6, std::to_string(port));
   const std::string demoGuest = GUEST_WITH_THREE;
   payload.replace(payload.find(demoGuest), demoGuest.size(), guestId);
   return host::encodeTextLine(R"({"type":"INITIAL_LOAD","payload":)" + host::encodeTextLine(payload) + "}");

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <thread>
 
+#include "core/bridge/messages.h"
 #include "core/roster/emulator_harness.h"
 #include "core/store/corvane_data.h"
-#include "core/bridge/messages.h"
 #include "support/process.h"
 #include "support/runtime_fixture.h"
 #include "tools/host/host_session.h"
@@ -53,7 +53,9 @@ class InitialLoadE2ETest : public ::testing::Test {
     try {
       auto data = json::read<CorvaneData>(readText(dataFile));
       if (!data.players || data.players->empty()) return false;
-      auto filled = [](const std::optional<LeaderboardTypeSet>& set) { return set && set->allTime && !set->allTime->empty(); };
+      auto filled = [](const std::optional<LeaderboardTypeSet>& set) {
+        return set && set->allTime && !set->allTime->empty();
+      };
       if (!filled(data.leaderboards) || !filled(data.players->front().playerAroundLeaderboards)) return false;
       return only(requestLines(), "Leaderboard").size() == 3 + 6 * data.players->size();
     } catch (const std::exception&) {
@@ -131,7 +133,8 @@ class InitialLoadE2ETest : public ::testing::Test {
   CorvaneData savedData() const { return json::read<CorvaneData>(readText(dataFile)); }
   static std::vector<std::string> artifactsOf(const CorvaneData& data) {
     std::vector<std::string> out;
-    for (const auto& p : data.players.value_or(std::vector<PlayerData>{})) out.push_back(p.getArtifactId().value_or(""));
+    for (const auto& p : data.players.value_or(std::vector<PlayerData>{}))
+      out.push_back(p.getArtifactId().value_or(""));
     return out;
   }
   void expectNoSecrets(const Launch& run, const std::vector<std::string>& tokens) const {
@@ -163,7 +166,8 @@ TEST_F(InitialLoadE2ETest, NewDeviceForAFamilyWithThreeWearables) {
   auto lines = requestLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "/taleris/oidc/connect/token grant_type=client_credentials&scope=default");
-  EXPECT_EQ(lines[1], std::string("/taleris/instances/") + testing::GUEST_WITH_THREE + "/games/blaster-demo/wearables ");
+  EXPECT_EQ(lines[1],
+            std::string("/taleris/instances/") + testing::GUEST_WITH_THREE + "/games/blaster-demo/wearables ");
   EXPECT_EQ(only(lines, "Leaderboard"), boardRequestsFor(wearables));
   // Every wearable is known to the guest already: nobody is created, assigned or announced.
   EXPECT_TRUE(only(lines, "/vantle/login").empty());
@@ -199,7 +203,8 @@ TEST_F(InitialLoadE2ETest, NewDeviceForAGuestWithoutWearablesCreatesAnnouncesAnd
 
   auto lines = requestLines();
   auto position = [&](std::string_view part) {
-    return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }) -
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return l.find(part) != std::string::npos; }) -
            lines.begin();
   };
   EXPECT_LT(position("wearables"), position("/vantle/login"));

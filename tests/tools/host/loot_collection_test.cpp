@@ -54,15 +54,14 @@ struct TagCase {
 
 const TagCase CASES[] = {
     {"ANewLocation", R"("status":"SUCCESS","payload":{"payloads":["PARK-TAG-02"]})", "LootConfirmation",
-     "You found Golden Gear!", "3 / 7", "lootTap2", 1, "Golden Gear",
-     "actionLootLocation02,lootTap2"},
+     "You found Golden Gear!", "3 / 7", "lootTap2", 1, "Golden Gear", "actionLootLocation02,lootTap2"},
     {"ALocationAlreadyCollected", R"("status":"SUCCESS","payload":{"payloads":["PARK-TAG-01"]})", "LootConfirmation",
-     "You found Crystal Compass!", "2 / 7", "lootTap1", 3, "Crystal Compass",
-     "lootTap1,actionLootLocation01"},
+     "You found Crystal Compass!", "2 / 7", "lootTap1", 3, "Crystal Compass", "lootTap1,actionLootLocation01"},
     {"ATagThatMatchesNoLocation", R"("status":"SUCCESS","payload":{"payloads":["PARK-TAG-99"]})", "MainError",
      "no catalog item actionLootLocation99", "2 / 7", nullptr, 0, nullptr, nullptr},
     {"AnEmptyPayload", R"("status":"SUCCESS","payload":"")", "Loot", nullptr, "2 / 7", nullptr, 0, nullptr, nullptr},
-    {"NoTagValues", R"("status":"SUCCESS","payload":{"payloads":[]})", "Loot", nullptr, "2 / 7", nullptr, 0, nullptr, nullptr},
+    {"NoTagValues", R"("status":"SUCCESS","payload":{"payloads":[]})", "Loot", nullptr, "2 / 7", nullptr, 0, nullptr,
+     nullptr},
     {"AValueTooShortToNameALocation", R"("status":"SUCCESS","payload":{"payloads":["7"]})", "Loot", nullptr, "2 / 7",
      nullptr, 0, nullptr, nullptr},
     {"AnUnreadablePayload", R"("status":"SUCCESS","payload":"{\"payloads\":[\"PARK-TAG-02\"")", "Loot", nullptr,
@@ -78,7 +77,8 @@ class LootCollectionTest : public ::testing::TestWithParam<TagCase> {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
-        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
+        CORVANE_HOST_PATH,
+        std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_ONE));
   }
   void TearDown() override {
@@ -88,7 +88,9 @@ class LootCollectionTest : public ::testing::TestWithParam<TagCase> {
 
   // The next answer of a pipe command; the module's texts on the way are kept.
   rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts); }
-  static bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool(); }
+  static bool ok(const rapidjson::Document& doc) {
+    return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool();
+  }
   std::string text(const std::string& path) {
     auto doc = answer(R"({"cmd":"read","path":")" + path + R"("})");
     return ok(doc) && doc.HasMember("text") ? doc["text"].GetString() : "<" + path + " unreadable>";
@@ -98,7 +100,8 @@ class LootCollectionTest : public ::testing::TestWithParam<TagCase> {
     return ok(screen) ? screen["node"].GetString() : "";
   }
   void until(const std::string& node) {
-    ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":")" + node + R"(","ms":20000})"))) << node << "\n" << host->stderrText();
+    ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":")" + node + R"(","ms":20000})"))) << node << "\n"
+                                                                                      << host->stderrText();
   }
   int64_t held(const std::string& id) {
     auto state = parsedJson(emulator->vantle("getPlayerState", std::string(R"({"artifactId":")") + MAYA + "\"}"));
@@ -129,7 +132,8 @@ class LootCollectionTest : public ::testing::TestWithParam<TagCase> {
     std::vector<std::string> titles;
     untilLoadingGone();
     auto tapped = answer(R"({"cmd":"tap","path":"HomeView/NotificationsButton"})");
-    if (!ok(tapped)) return {std::string("<no pop-up: ") + (tapped.HasMember("error") ? tapped["error"].GetString() : "?") + ">"};
+    if (!ok(tapped))
+      return {std::string("<no pop-up: ") + (tapped.HasMember("error") ? tapped["error"].GetString() : "?") + ">"};
     until("MainNotifications");
     auto list = answer(R"({"cmd":"read","path":"NotificationsView.listContainer"})");
     for (std::size_t i = 0; ok(list) && i < list["children"].Size(); ++i) {
@@ -203,7 +207,8 @@ TEST_P(LootCollectionTest, EachTagAnswerGivesItsOutcomeAndOnlyAGrantChangesTheIt
       const auto events = parsedJson(emulator->call("GET", "/_admin/analytics"));
       for (const auto& event : events.GetArray()) {
         const auto& body = event["body"];
-        if (body.HasMember("scannedValue") && std::string(body["scannedValue"].GetString()) == c.granted) reported = true;
+        if (body.HasMember("scannedValue") && std::string(body["scannedValue"].GetString()) == c.granted)
+          reported = true;
       }
       if (reported) break;
       ASSERT_TRUE(ok(answer(R"({"cmd":"frames","n":5})")));

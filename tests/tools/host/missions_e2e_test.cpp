@@ -31,7 +31,8 @@ class MissionsPipeTest : public ::testing::Test {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
-        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
+        CORVANE_HOST_PATH,
+        std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(R"({"cmd":"frames","n":2})");
     ASSERT_EQ(host->readLine(), R"({"ok":true})");
     host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
@@ -42,7 +43,9 @@ class MissionsPipeTest : public ::testing::Test {
   }
 
   rapidjson::Document answer(const std::string& command) { return testing::pipeAnswer(*host, command, texts); }
-  static bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool(); }
+  static bool ok(const rapidjson::Document& doc) {
+    return doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool();
+  }
   bool run(const std::string& command) {
     auto doc = answer(command);
     if (!ok(doc)) ADD_FAILURE() << command << " -> " << (doc.HasMember("error") ? doc["error"].GetString() : "?");
@@ -61,7 +64,8 @@ class MissionsPipeTest : public ::testing::Test {
     return ok(answer(R"({"cmd":"until","node":")" + node + R"(","ms":)" + std::to_string(ms) + "}"));
   }
   bool untilText(const std::string& path, const std::string& value, int ms = 5000) {
-    return ok(answer(R"({"cmd":"until","path":")" + path + R"(","equals":")" + value + R"(","ms":)" + std::to_string(ms) + "}"));
+    return ok(answer(R"({"cmd":"until","path":")" + path + R"(","equals":")" + value + R"(","ms":)" +
+                     std::to_string(ms) + "}"));
   }
 
   // Past the first-visit pop-up with ZoeZap active and the missions list in front.
@@ -83,7 +87,8 @@ class MissionsPipeTest : public ::testing::Test {
   // The server copy of the active mission: the player's "items.active.mission" entry.
   std::string serverActiveMission() {
     rapidjson::Document doc;
-    const std::string body = emulator->vantle("getPlayerState", std::string(R"({"artifactId":")") + ZOE_ARTIFACT + R"("})");
+    const std::string body = emulator->vantle("getPlayerState",
+                                              std::string(R"({"artifactId":")") + ZOE_ARTIFACT + R"("})");
     doc.Parse(body.data(), body.size());
     if (!doc.IsObject() || !doc.HasMember("state") || !doc["state"].HasMember("playerData")) return "<no state>";
     for (const auto& entry : doc["state"]["playerData"].GetArray()) {
@@ -124,9 +129,9 @@ TEST_F(MissionsPipeTest, EveryStateShowsItsButtonAndItsActionReachesTheBackend) 
   struct Step {
     const char* name;
     int row;
-    const char* button;           // the context button's label before the press
-    const char* activeAfter;      // the list's panel after the press
-    const char* serverAfter;      // the backend's copy once the list is left
+    const char* button;       // the context button's label before the press
+    const char* activeAfter;  // the list's panel after the press
+    const char* serverAfter;  // the backend's copy once the list is left
   };
   const Step steps[] = {
       {"accept an unlocked mission", 0, "Accept", "Warm-Up Round", "mission01"},
@@ -141,7 +146,8 @@ TEST_F(MissionsPipeTest, EveryStateShowsItsButtonAndItsActionReachesTheBackend) 
     EXPECT_TRUE(flag("MissionDetailView.contextButton", "active"));
     ASSERT_TRUE(run(R"({"cmd":"tap","path":"MissionDetailView.contextButton"})"));
     ASSERT_TRUE(until("MissionsMain"));
-    EXPECT_TRUE(untilText("MissionsView.activeMissionName", step.activeAfter)) << textAt("MissionsView.activeMissionName");
+    EXPECT_TRUE(untilText("MissionsView.activeMissionName", step.activeAfter))
+        << textAt("MissionsView.activeMissionName");
     // Leaving the list sends the choice; coming back shows the list again.
     ASSERT_TRUE(run(R"({"cmd":"back"})"));
     ASSERT_TRUE(until("Main"));
@@ -188,7 +194,8 @@ TEST_F(MissionsPipeTest, RidesCountAsAttemptsAndACompletionNotifiesAndOpensItsDe
   ASSERT_TRUE(until("MissionsMain"));
   openMission(0);
   ASSERT_TRUE(until("MissionsDetails1"));
-  EXPECT_TRUE(untilText("MissionDetailView.missionAttemps", "Attempts: 2")) << textAt("MissionDetailView.missionAttemps");
+  EXPECT_TRUE(untilText("MissionDetailView.missionAttemps", "Attempts: 2"))
+      << textAt("MissionDetailView.missionAttemps");
   EXPECT_EQ(textAt("MissionDetailView.missionAction"), "Abandon");
   ASSERT_TRUE(run(R"({"cmd":"back"})"));
   ASSERT_TRUE(until("MissionsMain"));
@@ -204,10 +211,13 @@ TEST_F(MissionsPipeTest, RidesCountAsAttemptsAndACompletionNotifiesAndOpensItsDe
   ASSERT_TRUE(run(R"({"cmd":"frames","n":3})"));
   int completedRow = -1;
   for (int i = 0; i < 8 && completedRow < 0; ++i) {
-    if (textAt("NotificationsView.listContainer[" + std::to_string(i) + "].notificacionTitle") == "Mission complete: Warm-Up Round") completedRow = i;
+    if (textAt("NotificationsView.listContainer[" + std::to_string(i) + "].notificacionTitle") ==
+        "Mission complete: Warm-Up Round")
+      completedRow = i;
   }
   ASSERT_GE(completedRow, 0);
-  ASSERT_TRUE(run(R"({"cmd":"tap","path":"NotificationsView.listContainer[)" + std::to_string(completedRow) + R"(].cellButton"})"));
+  ASSERT_TRUE(run(R"({"cmd":"tap","path":"NotificationsView.listContainer[)" + std::to_string(completedRow) +
+                  R"(].cellButton"})"));
   ASSERT_TRUE(until("MissionsDetails1"));
   EXPECT_EQ(textAt("MissionDetailView.missionName"), "Warm-Up Round");
   EXPECT_EQ(textAt("MissionDetailView.missionAttemps"), "Attempts: 3");
@@ -248,7 +258,8 @@ TEST_F(MissionsPipeTest, ALockedMissionIsRevealedOnceItsLevelIsReached) {
   ASSERT_TRUE(run(R"({"cmd":"frames","n":3})"));
   bool levelUp = false;
   for (int i = 0; i < 8 && !levelUp; ++i) {
-    levelUp = textAt("NotificationsView.listContainer[" + std::to_string(i) + "].notificacionTitle") == "You reached level 4!";
+    levelUp = textAt("NotificationsView.listContainer[" + std::to_string(i) + "].notificacionTitle") ==
+              "You reached level 4!";
   }
   EXPECT_TRUE(levelUp);
 }

@@ -48,7 +48,8 @@ TEST(InitialLoadText, FillsThePortAndTheGuestAndCarriesThePayloadAsText) {
                      R"("sceneName":"PVuxMainScene","talerisId":"new-guest"})");
 
   // Without a guest the payload's own stays; a payload without one gets the one given.
-  EXPECT_NE(payloadOf(host::initialLoadText(file, 1, std::nullopt)).find(R"("talerisId":"old-guest")"), std::string::npos);
+  EXPECT_NE(payloadOf(host::initialLoadText(file, 1, std::nullopt)).find(R"("talerisId":"old-guest")"),
+            std::string::npos);
   EXPECT_EQ(payloadOf(host::initialLoadText(R"({"sceneName":"S"})", std::nullopt, std::string("g"))),
             R"({"sceneName":"S","talerisId":"g"})");
 }
@@ -62,7 +63,8 @@ TEST(InitialLoadText, SaysWhatIsWrongWithThePayload) {
     const char* says;
   };
   const Case cases[] = {
-      {"port marks without a port", R"({"u":"http://127.0.0.1:@PORT@/"})", std::nullopt, std::nullopt, "--emulator-port"},
+      {"port marks without a port", R"({"u":"http://127.0.0.1:@PORT@/"})", std::nullopt, std::nullopt,
+       "--emulator-port"},
       {"port out of range", R"({"u":"@PORT@"})", 70000, std::nullopt, "1 to 65535"},
       {"not JSON", "{\"sceneName\": ", std::nullopt, std::nullopt, "not JSON"},
       {"not an object", "[1, 2]", std::nullopt, std::nullopt, "JSON object"},
@@ -116,13 +118,15 @@ TEST(NewcomerMistakes, AMissingArtFolderIsOneErrorAtStart) {
   TempDir dir;
   const auto missing = dir.path() / "no-art-here";
   setenv("CORVANE_ASSETS_DIR", missing.c_str(), 1);
-  ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0"});
+  ChildProcess host(CORVANE_HOST_PATH,
+                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0"});
   host.writeLine(R"({"cmd":"frames","n":3})");
   EXPECT_EQ(host.readLine(), R"({"ok":true})");
   host.closeInput();
   EXPECT_EQ(host.wait(), 0);
   const auto& err = host.stderrText();
-  EXPECT_NE(err.find("error: No art folder found (looked for manifest.json in " + missing.string() + ")"), std::string::npos)
+  EXPECT_NE(err.find("error: No art folder found (looked for manifest.json in " + missing.string() + ")"),
+            std::string::npos)
       << err;
   setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
 }
@@ -218,8 +222,8 @@ TEST(NewcomerFirstLaunch, ANewGuestsFirstPlayerIsGreetedByTheNameStem) {
   testing::EmulatorHarness emulator(dir.path());
   setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
   ChildProcess host(CORVANE_HOST_PATH,
-                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--initial-load",
-                     (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
+                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0",
+                     "--initial-load", (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
                      std::to_string(emulator.port()), "--guest", testing::GUEST_WITH_NONE});
   auto answer = [&](const std::string& command) {
     host.writeLine(command);
@@ -237,8 +241,9 @@ TEST(NewcomerFirstLaunch, ANewGuestsFirstPlayerIsGreetedByTheNameStem) {
   EXPECT_STREQ(greeting["text"].GetString(), "Hi, Blaster!");
   host.writeLine(R"({"cmd":"quit"})");
   EXPECT_EQ(host.wait(), 0);
-  EXPECT_NE(host.stderrText().find("info: Taleris ID " + std::string(testing::GUEST_WITH_NONE) + " has no wearables yet"),
-            std::string::npos)
+  EXPECT_NE(
+      host.stderrText().find("info: Taleris ID " + std::string(testing::GUEST_WITH_NONE) + " has no wearables yet"),
+      std::string::npos)
       << host.stderrText();
   EXPECT_EQ(host.stderrText().find("not known to the identity service"), std::string::npos);
 }
@@ -250,8 +255,8 @@ TEST(NewcomerFirstLaunch, AGuestIdTheIdentityServiceDoesNotKnowIsToldApartFromAN
   testing::EmulatorHarness emulator(dir.path());
   setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
   ChildProcess host(CORVANE_HOST_PATH,
-                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--initial-load",
-                     (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
+                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0",
+                     "--initial-load", (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
                      std::to_string(emulator.port()), "--guest", "390ebc86-mistyped"});
   host.writeLine(R"({"cmd":"until","node":"MainFirstTime","ms":20000})");
   std::optional<std::string> line;
@@ -260,7 +265,8 @@ TEST(NewcomerFirstLaunch, AGuestIdTheIdentityServiceDoesNotKnowIsToldApartFromAN
   ASSERT_TRUE(line) << host.stderrText();
   host.writeLine(R"({"cmd":"quit"})");
   EXPECT_EQ(host.wait(), 0);
-  EXPECT_NE(host.stderrText().find("warning: Taleris ID 390ebc86-mistyped is not known to the identity service (is it mistyped?)"),
+  EXPECT_NE(host.stderrText().find(
+                "warning: Taleris ID 390ebc86-mistyped is not known to the identity service (is it mistyped?)"),
             std::string::npos)
       << host.stderrText();
 }
@@ -270,11 +276,12 @@ TEST(NewcomerFirstLaunch, AGuestIdTheIdentityServiceDoesNotKnowIsToldApartFromAN
 TEST(NewcomerFirstLaunch, ARosterThatCannotBeBuiltShowsTheGeneralError) {
   TempDir dir;
   testing::EmulatorHarness emulator(dir.path());
-  emulator.fail(std::string("/taleris/instances/") + testing::GUEST_WITH_ONE + "/games/blaster-demo/wearables", 1000, 503);
+  emulator.fail(std::string("/taleris/instances/") + testing::GUEST_WITH_ONE + "/games/blaster-demo/wearables", 1000,
+                503);
   setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
   ChildProcess host(CORVANE_HOST_PATH,
-                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--initial-load",
-                     (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
+                    {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0",
+                     "--initial-load", (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
                      std::to_string(emulator.port()), "--guest", testing::GUEST_WITH_ONE});
   std::vector<std::string> texts;
   auto shown = testing::pipeAnswer(host, R"({"cmd":"until","node":"MainError","ms":20000})", texts);

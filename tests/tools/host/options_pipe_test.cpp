@@ -32,7 +32,8 @@ class HostOptionsTest : public ::testing::Test {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
-        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
+        CORVANE_HOST_PATH,
+        std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
   }
   void TearDown() override {
@@ -43,7 +44,8 @@ class HostOptionsTest : public ::testing::Test {
   bool ok(const std::string& command) {
     auto doc = answer(command);
     const bool good = doc.IsObject() && doc.HasMember("ok") && doc["ok"].GetBool();
-    EXPECT_TRUE(good) << command << " -> " << (doc.IsObject() && doc.HasMember("error") ? doc["error"].GetString() : "");
+    EXPECT_TRUE(good) << command << " -> "
+                      << (doc.IsObject() && doc.HasMember("error") ? doc["error"].GetString() : "");
     return good;
   }
   // Waits until the loading screen has closed again.
@@ -90,7 +92,8 @@ TEST_F(HostOptionsTest, APlayerIsMadeAFollowFoundTheScanReachedAndTheHostSetting
   ASSERT_TRUE(loaded());
   ASSERT_TRUE(ok(R"({"cmd":"back"})"));
   ASSERT_TRUE(ok(R"({"cmd":"until","node":"MainOptions","ms":5000})"));
-  auto named = parsed(emulator->vantle("listPlayers", R"({"displayName":")" + name + R"(","resultLimit":5,"allowPartialMatch":false})"));
+  auto named = parsed(emulator->vantle(
+      "listPlayers", R"({"displayName":")" + name + R"(","resultLimit":5,"allowPartialMatch":false})"));
   ASSERT_TRUE(named.IsArray());
   ASSERT_EQ(named.Size(), 1u) << name;
   const auto& artifacts = named[0]["artifactIds"];
@@ -103,7 +106,8 @@ TEST_F(HostOptionsTest, APlayerIsMadeAFollowFoundTheScanReachedAndTheHostSetting
   ASSERT_TRUE(loaded());
   ASSERT_TRUE(ok(R"({"cmd":"type","path":"FollowPlayersView.input","text":"PixelPenny"})"));
   ASSERT_TRUE(ok(R"({"cmd":"tap","path":"FollowPlayersView/FollowButton"})"));
-  ASSERT_TRUE(ok(R"({"cmd":"until","path":"FollowPlayersView.listContainer[0].userName","equals":"PixelPenny","ms":20000})"));
+  ASSERT_TRUE(
+      ok(R"({"cmd":"until","path":"FollowPlayersView.listContainer[0].userName","equals":"PixelPenny","ms":20000})"));
   auto followees = parsed(emulator->vantle("getPlayerFollowees", R"({"artifactId":")" + newArtifact + R"("})"));
   ASSERT_TRUE(followees.IsArray());
   ASSERT_EQ(followees.Size(), 1u);

@@ -20,7 +20,8 @@ class PipeReaderTest : public ::testing::Test {
     std::string out = ::testing::internal::GetCapturedStdout();
     if (action) *action = got;
     std::vector<std::string> lines;
-    for (std::size_t at; (at = out.find('\n')) != std::string::npos; out.erase(0, at + 1)) lines.push_back(out.substr(0, at));
+    for (std::size_t at; (at = out.find('\n')) != std::string::npos; out.erase(0, at + 1))
+      lines.push_back(out.substr(0, at));
     return lines;
   }
   static rapidjson::Document parsed(const std::string& text) {
@@ -76,7 +77,8 @@ TEST_F(PipeReaderTest, AnswerPlaysTheHostForTheOldestRequestOrTheOneNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     LineAction action;
-    EXPECT_EQ(answers(c.command, &action), std::vector<std::string>{R"({"ok":true,"correlationId":")" + c.correlationId + "\"}"});
+    EXPECT_EQ(answers(c.command, &action),
+              std::vector<std::string>{R"({"ok":true,"correlationId":")" + c.correlationId + "\"}"});
     EXPECT_EQ(action.text, c.text);
   }
   EXPECT_TRUE(pipe.pendingRequests().empty());

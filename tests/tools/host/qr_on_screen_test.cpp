@@ -24,8 +24,8 @@ TEST(QrOnScreen, TheDrawnCodeOfTheActivePlayerIsReadBackByTheCamera) {
   testing::EmulatorHarness emulator(dir.path());
   const std::filesystem::path source = CORVANE_SOURCE_DIR;
   setenv("CORVANE_ASSETS_DIR", (source / "assets").c_str(), 1);
-  ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0",
-                                        "--initial-load", (source / "examples" / "initial-load.json").string(),
+  ChildProcess host(CORVANE_HOST_PATH, {"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms",
+                                        "0", "--initial-load", (source / "examples" / "initial-load.json").string(),
                                         "--emulator-port", std::to_string(emulator.port())});
   auto answer = [&](const std::string& command) {
     host.writeLine(command);
@@ -53,7 +53,8 @@ TEST(QrOnScreen, TheDrawnCodeOfTheActivePlayerIsReadBackByTheCamera) {
   ASSERT_TRUE(ok(answer(R"({"cmd":"camera","file":")" + picture + R"("})")));
   // The code names the active player, who is on this device already: the scan is refused as such,
   // which only a code read back whole can give.
-  auto shown = answer(R"({"cmd":"until","path":"ErrorView.error","equals":"That player is already on this device","ms":5000})");
+  auto shown = answer(
+      R"({"cmd":"until","path":"ErrorView.error","equals":"That player is already on this device","ms":5000})");
   EXPECT_TRUE(ok(shown)) << host.stderrText();
   host.writeLine(R"({"cmd":"quit"})");
   EXPECT_EQ(host.wait(), 0);

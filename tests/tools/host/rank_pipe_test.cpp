@@ -27,7 +27,8 @@ class HostRankTest : public ::testing::Test {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
-        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
+        CORVANE_HOST_PATH,
+        std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
   }
   void TearDown() override {

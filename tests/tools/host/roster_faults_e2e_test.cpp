@@ -106,11 +106,12 @@ TEST_F(RosterFaultsE2ETest, AnAssignmentThatFailedAtOneLaunchIsMadeAtTheNextAndT
 }
 
 TEST_F(RosterFaultsE2ETest, GuestIdsInARowEachAssignTheirOwnPlayerAndTheLastOneKeepsTheDevice) {
-  launch(testing::GUEST_WITH_THREE, {guestLine(testing::GUEST_WITH_NONE), guestLine(OTHER_NEW_GUEST)}, [&](ChildProcess&) {
-    auto data = saved();
-    return requestsTo("/assign-wearable").size() == 2 && !requestsTo("/getGeneralLeaderboard").empty() && data &&
-           data->players && data->players->size() == 1 && data->leaderboards;
-  });
+  launch(testing::GUEST_WITH_THREE, {guestLine(testing::GUEST_WITH_NONE), guestLine(OTHER_NEW_GUEST)},
+         [&](ChildProcess&) {
+           auto data = saved();
+           return requestsTo("/assign-wearable").size() == 2 && !requestsTo("/getGeneralLeaderboard").empty() && data &&
+                  data->players && data->players->size() == 1 && data->leaderboards;
+         });
 
   auto assigns = requestsTo("/assign-wearable");
   ASSERT_EQ(assigns.size(), 2u);

@@ -33,7 +33,8 @@ class HostScreensTest : public ::testing::Test {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
-        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
+        CORVANE_HOST_PATH,
+        std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(R"({"cmd":"frames","n":2})");
     ASSERT_EQ(host->readLine(), R"({"ok":true})");
     host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
@@ -75,7 +76,8 @@ TEST_F(HostScreensTest, ThePageViewReachesTheHostAndTapsMoveBetweenScreens) {
   bool pageView = false;
   for (const auto& text : texts) {
     if (text.find("\"type\":\"ANALYTIC_EVENT\"") != std::string::npos &&
-        text.find(R"(\"eventType\":\"page_view\",\"eventValue\":\"Home\",\"referrer\":\"HomeView\")") != std::string::npos) {
+        text.find(R"(\"eventType\":\"page_view\",\"eventValue\":\"Home\",\"referrer\":\"HomeView\")") !=
+            std::string::npos) {
       pageView = true;
     }
   }
@@ -107,12 +109,12 @@ TEST_F(HostScreensTest, ThePageViewReachesTheHostAndTapsMoveBetweenScreens) {
 }
 
 // Past the first-visit pop-up, with the home screen in front.
-#define REACH_HOME()                                                                                  \
-  do {                                                                                                \
+#define REACH_HOME()                                                                                       \
+  do {                                                                                                     \
     ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"MainFirstTime","ms":20000})"))) << host->stderrText(); \
-    ASSERT_TRUE(ok(answer(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})")));                \
-    ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"Main","ms":5000})")));                           \
-    ASSERT_TRUE(ok(answer(R"({"cmd":"frames","n":2})")));                                             \
+    ASSERT_TRUE(ok(answer(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})")));                      \
+    ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"Main","ms":5000})")));                                 \
+    ASSERT_TRUE(ok(answer(R"({"cmd":"frames","n":2})")));                                                  \
   } while (false)
 
 TEST_F(HostScreensTest, EveryCommandAnswersOneLineAndAFailureSaysWhy) {
@@ -129,13 +131,15 @@ TEST_F(HostScreensTest, EveryCommandAnswersOneLineAndAFailureSaysWhy) {
       {R"({"cmd":"advance"})", "command \"advance\" needs \"ms\""},
       {R"({"cmd":"answer","status":"MAYBE"})", "command \"answer\" needs \"status\""},
       {R"({"cmd":"answer","status":"SUCCESS"})", "command \"answer\": no pending host request"},
-      {R"({"cmd":"answer","status":"ERROR","correlationId":"nope"})", "command \"answer\": no pending host request \"nope\""},
+      {R"({"cmd":"answer","status":"ERROR","correlationId":"nope"})",
+       "command \"answer\": no pending host request \"nope\""},
       {R"({"cmd":"switchPlayer"})", "command \"switchPlayer\" needs"},
       {R"({"cmd":"switchPlayer","index":99})", "no player 99"},
       {R"({"cmd":"switchPlayer","playerId":"nobody"})", "no player nobody"},
       {R"({"cmd":"setLanguage"})", "command \"setLanguage\" needs"},
       {R"({"cmd":"read","path":"HomeView.userName")", "not a JSON string or object"},
-      {"{\"cmd\":\"read\",\"x\":" + std::string(300, '[') + std::string(300, ']') + "}", "nested deeper than 256 levels"},
+      {"{\"cmd\":\"read\",\"x\":" + std::string(300, '[') + std::string(300, ']') + "}",
+       "nested deeper than 256 levels"},
       {R"({"cmd":"until","path":"HomeView.nope","equals":"x","ms":30})", "timed out"},
   };
   for (const auto& c : cases) {
@@ -194,7 +198,8 @@ TEST_F(HostScreensTest, TheScreenListsThePlacedGroupsAndTheTestAidsSwitchPlayerA
   ASSERT_TRUE(ok(switched)) << text(switched) << "\n" << host->stderrText();
   ASSERT_TRUE(switched["displayName"].IsString());
   const std::string greeting = std::string("Hi, ") + switched["displayName"].GetString() + "!";
-  auto greeted = answer(R"({"cmd":"until","path":"HomeView.userName","equals":)" + host::encodeTextLine(greeting) + R"(,"ms":10000})");
+  auto greeted = answer(R"({"cmd":"until","path":"HomeView.userName","equals":)" + host::encodeTextLine(greeting) +
+                        R"(,"ms":10000})");
   EXPECT_TRUE(ok(greeted)) << text(greeted) << "\n" << host->stderrText();
 
   const std::string header = answer(R"({"cmd":"read","path":"HomeView.missionHeader"})")["text"].GetString();
@@ -204,7 +209,8 @@ TEST_F(HostScreensTest, TheScreenListsThePlacedGroupsAndTheTestAidsSwitchPlayerA
   auto emptied = answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":"","ms":5000})");
   EXPECT_TRUE(ok(emptied)) << text(emptied) << "\n" << host->stderrText();
   ASSERT_TRUE(ok(answer(R"({"cmd":"setLanguage","language":"en-US"})")));
-  auto back = answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":)" + host::encodeTextLine(header) + R"(,"ms":5000})");
+  auto back = answer(R"({"cmd":"until","path":"HomeView.missionHeader","equals":)" + host::encodeTextLine(header) +
+                     R"(,"ms":5000})");
   EXPECT_TRUE(ok(back)) << text(back) << "\n" << host->stderrText();
 }
 
@@ -229,15 +235,16 @@ TEST_F(HostScreensTest, ScreenCommandsWithWrongArgumentsAreReportedAndSkipped) {
     ASSERT_TRUE(line) << named << "\n" << host->stderrText();
     auto refused = parsedLine(*line);
     ASSERT_FALSE(ok(refused)) << named;
-    EXPECT_EQ(std::string(refused["error"].GetString()).find(std::string("command ") + named), 0u) << refused["error"].GetString();
+    EXPECT_EQ(std::string(refused["error"].GetString()).find(std::string("command ") + named), 0u)
+        << refused["error"].GetString();
   }
   auto screen = answer(R"({"cmd":"screen"})");
   EXPECT_TRUE(ok(screen));
   EXPECT_TRUE(screen.HasMember("node"));
   const auto& err = host->stderrText();
-  for (const char* named : {"line 3: command \"read\"", "line 4: command \"tap\"", "line 5: command \"until\"",
-                            "line 6: command \"swipe\"", "line 7: command \"pause\"", "line 8: command \"type\"",
-                            "line 9: command \"drag\""}) {
+  for (const char* named :
+       {"line 3: command \"read\"", "line 4: command \"tap\"", "line 5: command \"until\"", "line 6: command \"swipe\"",
+        "line 7: command \"pause\"", "line 8: command \"type\"", "line 9: command \"drag\""}) {
     EXPECT_NE(err.find(named), std::string::npos) << named << "\n" << err;
   }
 }
@@ -254,11 +261,13 @@ TEST_F(HostScreensTest, ScreenshotsAndClicksByPixelReachTheScreensAsDrawn) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 
   // A half-size frame: rectangles and clicks count in its pixels.
-  ASSERT_TRUE(ok(answer(R"({"cmd":"screenshot","file":")" + (dir.path() / "half.png").string() + R"(","width":540,"height":960})")));
+  ASSERT_TRUE(ok(answer(R"({"cmd":"screenshot","file":")" + (dir.path() / "half.png").string() +
+                        R"(","width":540,"height":960})")));
   auto close = answer(R"({"cmd":"read","path":"FirstLaunchView/CloseButton"})");
   ASSERT_TRUE(ok(close));
   const auto& rect = close["rect"];
-  const double x = rect["x"].GetDouble() + rect["width"].GetDouble() / 2, y = rect["y"].GetDouble() + rect["height"].GetDouble() / 2;
+  const double x = rect["x"].GetDouble() + rect["width"].GetDouble() / 2,
+               y = rect["y"].GetDouble() + rect["height"].GetDouble() / 2;
   EXPECT_LE(rect["x"].GetDouble() + rect["width"].GetDouble(), 540);
   EXPECT_LE(rect["y"].GetDouble() + rect["height"].GetDouble(), 960);
   // The pop-up's backdrop keeps the finger off the home screen under it.
@@ -269,7 +278,8 @@ TEST_F(HostScreensTest, ScreenshotsAndClicksByPixelReachTheScreensAsDrawn) {
   ASSERT_TRUE(ok(clicked));
   EXPECT_TRUE(clicked["acted"].GetBool());
   EXPECT_STREQ(clicked["kind"].GetString(), "button");
-  EXPECT_NE(std::string(clicked["hit"].GetString()).find("FirstTime/CloseButton"), std::string::npos) << clicked["hit"].GetString();
+  EXPECT_NE(std::string(clicked["hit"].GetString()).find("FirstTime/CloseButton"), std::string::npos)
+      << clicked["hit"].GetString();
   ASSERT_TRUE(ok(answer(R"({"cmd":"until","node":"Main","ms":5000})")));
 
   auto level = answer(R"({"cmd":"read","path":"HomeView/LevelButton"})");
@@ -289,11 +299,12 @@ TEST_F(HostScreensTest, DrawingAndPointerCommandsWithWrongArgumentsAreReportedAn
   }
   EXPECT_TRUE(ok(answer(R"({"cmd":"screen"})")));
   const auto& err = host->stderrText();
-  for (const char* named : {"line 3: command \"screenshot\"", "line 4: command \"screenshot\"", "line 5: command \"click\"",
-                            "line 6: command \"pointer\""}) {
+  for (const char* named : {"line 3: command \"screenshot\"", "line 4: command \"screenshot\"",
+                            "line 5: command \"click\"", "line 6: command \"pointer\""}) {
     EXPECT_NE(err.find(named), std::string::npos) << named << "\n" << err;
   }
-  auto unwritable = answer(R"({"cmd":"screenshot","file":")" + (dir.path() / "no" / "such" / "dir.png").string() + R"("})");
+  auto unwritable = answer(R"({"cmd":"screenshot","file":")" + (dir.path() / "no" / "such" / "dir.png").string() +
+                           R"("})");
   EXPECT_FALSE(ok(unwritable));
   EXPECT_NE(std::string(unwritable["error"].GetString()).find("cannot write"), std::string::npos);
 }

@@ -48,7 +48,8 @@ class StartupRequestsE2ETest : public ::testing::Test {
 
   void start() {
     host = std::make_unique<ChildProcess>(
-        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", dataDir.string(), "--frame-ms", "5", "--linger-ms", "50"});
+        CORVANE_HOST_PATH,
+        std::vector<std::string>{"--data-dir", dataDir.string(), "--frame-ms", "5", "--linger-ms", "50"});
     // The start scene runs its first frames before the host speaks, as on a phone.
     host->writeLine(R"({"cmd":"frames","n":2})");
     ASSERT_EQ(host->readLine(BOUND), R"({"ok":true})");
@@ -66,8 +67,8 @@ class StartupRequestsE2ETest : public ::testing::Test {
   }
   void stall(const std::string& operation, int count) {
     emulator->call("POST", "/_admin/fail",
-                        R"({"path":"/vantle/)" + operation + R"(","count":)" + std::to_string(count) +
-                            R"(,"stall_ms":)" + std::to_string(STALL_MS) + "}");
+                   R"({"path":"/vantle/)" + operation + R"(","count":)" + std::to_string(count) + R"(,"stall_ms":)" +
+                       std::to_string(STALL_MS) + "}");
   }
 
   // "path body" of every request the emulator saw, in the order they reached it.
@@ -77,7 +78,8 @@ class StartupRequestsE2ETest : public ::testing::Test {
     return out;
   }
   static std::ptrdiff_t position(const std::vector<std::string>& lines, const std::string& part) {
-    auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
     return at == lines.end() ? -1 : at - lines.begin();
   }
   static std::vector<std::string> only(const std::vector<std::string>& lines, const std::string& part) {
@@ -94,7 +96,8 @@ class StartupRequestsE2ETest : public ::testing::Test {
 // Both the roster's work (boards for every player) and the game's (states, then followees) are over.
 bool startupOver(const std::vector<std::string>& lines) {
   auto count = [&](const char* part) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(part) != std::string::npos; });
   };
   return count("Leaderboard") == 3 + 6 * static_cast<std::ptrdiff_t>(WEARABLES.size()) &&
          count("/vantle/getPlayerFollowees") == static_cast<std::ptrdiff_t>(WEARABLES.size());
@@ -159,7 +162,8 @@ TEST_P(StartupOverlapE2ETest, RequestsThatDoNotWaitForEachOtherAreOutstandingTog
   start();
   const auto& together = GetParam().together;
   EXPECT_TRUE(waitForLog([&](const std::vector<std::string>& seen) {
-    return std::all_of(together.begin(), together.end(), [&](const std::string& part) { return position(seen, part) >= 0; });
+    return std::all_of(together.begin(), together.end(),
+                       [&](const std::string& part) { return position(seen, part) >= 0; });
   })) << ::testing::PrintToString(lines());
 }
 

@@ -32,7 +32,8 @@ class SwitchPlayerPipeTest : public ::testing::Test {
     setenv("CORVANE_ASSETS_DIR", (std::filesystem::path(CORVANE_SOURCE_DIR) / "assets").c_str(), 1);
     emulator = std::make_unique<EmulatorHarness>(dir.path());
     host = std::make_unique<ChildProcess>(
-        CORVANE_HOST_PATH, std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
+        CORVANE_HOST_PATH,
+        std::vector<std::string>{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "50"});
     host->writeLine(testing::initialLoadLine(emulator->port(), testing::GUEST_WITH_THREE));
   }
   void TearDown() override {
@@ -56,8 +57,12 @@ class SwitchPlayerPipeTest : public ::testing::Test {
   }
   bool run(const std::string& command) {
     auto doc = answer(command);
-    EXPECT_TRUE(ok(doc)) << command << " -> " << (doc.IsObject() && doc.HasMember("error") && doc["error"].IsString() ? doc["error"].GetString() : "")
-                         << "\n" << host->stderrText();
+    EXPECT_TRUE(ok(doc)) << command << " -> "
+                         << (doc.IsObject() && doc.HasMember("error") && doc["error"].IsString()
+                                 ? doc["error"].GetString()
+                                 : "")
+                         << "\n"
+                         << host->stderrText();
     return ok(doc);
   }
   bool loaded() {
@@ -69,7 +74,9 @@ class SwitchPlayerPipeTest : public ::testing::Test {
     return false;
   }
   bool tap(const std::string& path) { return loaded() && run(R"({"cmd":"tap","path":")" + path + "\"}"); }
-  bool reach(const std::string& node) { return run(R"({"cmd":"until","node":")" + node + R"(","ms":20000})") && loaded(); }
+  bool reach(const std::string& node) {
+    return run(R"({"cmd":"until","node":")" + node + R"(","ms":20000})") && loaded();
+  }
   std::string field(const std::string& path, const char* member) {
     auto doc = answer(R"({"cmd":"read","path":")" + path + "\"}");
     return ok(doc) && doc.HasMember(member) && doc[member].IsString() ? doc[member].GetString() : std::string();
@@ -121,7 +128,8 @@ class SwitchPlayerPipeTest : public ::testing::Test {
     }
     std::vector<Player> found;
     for (std::size_t i = 0; i < rows(LIST); ++i) {
-      found.push_back({text(row(i) + ".userName"), sprite(row(i) + ".avatarForeground"), sprite(row(i) + ".avatarBackground")});
+      found.push_back(
+          {text(row(i) + ".userName"), sprite(row(i) + ".avatarForeground"), sprite(row(i) + ".avatarBackground")});
     }
     return found;
   }
@@ -153,7 +161,8 @@ TEST_F(SwitchPlayerPipeTest, EveryScreenFamilyShowsThePlayerSwitchedTo) {
   ASSERT_EQ(players.size(), 4u);
   // The new player is active: its row alone is on, and the greeting names it.
   for (std::size_t i = 0; i < players.size(); ++i) EXPECT_EQ(rowOn(i), players[i].name == created) << players[i].name;
-  EXPECT_NE(text("SwitchPlayerMainView.welcomeText").find(created), std::string::npos) << text("SwitchPlayerMainView.welcomeText");
+  EXPECT_NE(text("SwitchPlayerMainView.welcomeText").find(created), std::string::npos)
+      << text("SwitchPlayerMainView.welcomeText");
   ASSERT_TRUE(run(R"({"cmd":"back"})"));
   ASSERT_TRUE(reach("MainOptions"));
 
@@ -179,8 +188,10 @@ TEST_F(SwitchPlayerPipeTest, EveryScreenFamilyShowsThePlayerSwitchedTo) {
       ASSERT_TRUE(tap(family.open)) << family.node;
       ASSERT_TRUE(reach(family.node));
       ASSERT_TRUE(run(R"({"cmd":"frames","n":3})"));
-      EXPECT_EQ(sprite(std::string(family.screen) + ".avatarForeground"), now.foreground) << family.screen << " after switching to " << now.name;
-      EXPECT_EQ(sprite(std::string(family.screen) + ".avatarBackground"), now.background) << family.screen << " after switching to " << now.name;
+      EXPECT_EQ(sprite(std::string(family.screen) + ".avatarForeground"), now.foreground)
+          << family.screen << " after switching to " << now.name;
+      EXPECT_EQ(sprite(std::string(family.screen) + ".avatarBackground"), now.background)
+          << family.screen << " after switching to " << now.name;
       if (std::string(family.node) != "Main") {
         ASSERT_TRUE(run(R"({"cmd":"back"})"));
         ASSERT_TRUE(loaded());
@@ -257,7 +268,8 @@ TEST_F(SwitchMarksTest, ASwitchInsideTheSyncWindowKeepsTheMarks) {
   ASSERT_TRUE(reach("BlasterSync"));
   ASSERT_EQ(text("SyncBlasterView.listContainer[1].userName"), players[1].name);
   ASSERT_TRUE(tap("SyncBlasterView.listContainer[1].cellButton"));
-  for (int i = 0; i < 500 && answer(R"({"cmd":"screen"})")["requests"].Size() == 0; ++i) answer(R"({"cmd":"wait","ms":20})");
+  for (int i = 0; i < 500 && answer(R"({"cmd":"screen"})")["requests"].Size() == 0; ++i)
+    answer(R"({"cmd":"wait","ms":20})");
   ASSERT_TRUE(run(R"({"cmd":"answer","status":"SUCCESS"})"));
   ASSERT_TRUE(loaded());
   ASSERT_TRUE(run(R"({"cmd":"navigate","node":"MainSwitchPlayerAll"})"));
@@ -314,7 +326,8 @@ TEST_P(SwitchRemovalTest, TheChosenPlayerLeavesTheDevice) {
   ASSERT_TRUE(tap("OptionsMainView/RemovePlayerButton"));
   ASSERT_TRUE(reach("SwitchPlayerList"));
   EXPECT_EQ(text("SwitchPlayerView.header"), selectHeader);
-  ASSERT_EQ(text("SwitchPlayerView.listContainer[" + std::to_string(c.removed) + "].userName"), players[c.removed].name);
+  ASSERT_EQ(text("SwitchPlayerView.listContainer[" + std::to_string(c.removed) + "].userName"),
+            players[c.removed].name);
   ASSERT_TRUE(tap("SwitchPlayerView.listContainer[" + std::to_string(c.removed) + "].unfollowButton"));
   ASSERT_TRUE(reach("OptionsUnFollowPlayer"));
   EXPECT_EQ(text("UnfollowPlayerView.followeeName"), players[c.removed].name);

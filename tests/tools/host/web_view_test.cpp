@@ -50,11 +50,12 @@ class WebViewTest : public ::testing::Test {
  protected:
   void start(bool withPayload) {
     setenv("CORVANE_ASSETS_DIR", (SOURCE / "assets").c_str(), 1);
-    std::vector<std::string> args{"--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--web", "0"};
+    std::vector<std::string> args{
+        "--data-dir", (dir.path() / "data").string(), "--frame-ms", "5", "--linger-ms", "0", "--web", "0"};
     if (withPayload) {
       emulator = std::make_unique<EmulatorHarness>(dir.path());
-      args.insert(args.end(), {"--initial-load", (SOURCE / "examples" / "initial-load.json").string(), "--emulator-port",
-                               std::to_string(emulator->port())});
+      args.insert(args.end(), {"--initial-load", (SOURCE / "examples" / "initial-load.json").string(),
+                               "--emulator-port", std::to_string(emulator->port())});
     }
     host = std::make_unique<ChildProcess>(CORVANE_HOST_PATH, args);
     port = webPortOf(*host);
@@ -78,7 +79,9 @@ class WebViewTest : public ::testing::Test {
     ADD_FAILURE() << "no answer to " << command << "\n" << host->stderrText();
     return parsed("{}");
   }
-  bool ok(const rapidjson::Document& doc) { return doc.IsObject() && doc.HasMember("ok") && doc["ok"].IsBool() && doc["ok"].GetBool(); }
+  bool ok(const rapidjson::Document& doc) {
+    return doc.IsObject() && doc.HasMember("ok") && doc["ok"].IsBool() && doc["ok"].GetBool();
+  }
 
   // A POST as the page sends it: status and the answer.
   std::pair<int, rapidjson::Document> post(const std::string& path, const std::string& body) {
@@ -133,7 +136,8 @@ TEST_F(WebViewTest, ThePageAndTheFrameAreServedAndPixelInputReachesTheScreens) {
   const double y = close["rect"]["y"].GetDouble() + close["rect"]["height"].GetDouble() / 2;
   const std::string at = ",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}";
   // A press outside the frame touches nothing and is dropped.
-  auto [outside, outsideAnswer] = post("/pointer", R"([{"phase":"press","x":-5,"y":10},{"phase":"press","x":2000,"y":10}])");
+  auto [outside, outsideAnswer] = post("/pointer",
+                                       R"([{"phase":"press","x":-5,"y":10},{"phase":"press","x":2000,"y":10}])");
   EXPECT_EQ(outside, 200);
   EXPECT_EQ(outsideAnswer["queued"].GetInt(), 0);
   auto [status, answer] = post("/pointer", "[{\"phase\":\"press\"" + at + ",{\"phase\":\"release\"" + at + "]");
@@ -174,7 +178,8 @@ TEST_F(WebViewTest, TheHostsPartNfcAnswersANewInitialLoadAndTheLanguage) {
   bool listed = false;
   for (const auto& text : after["texts"].GetArray()) {
     listed |= std::string(text["from"].GetString()) == "host" &&
-              std::string(text["text"].GetString()) == std::string(R"({"type":"INITIAL_LOAD","talerisId":")") + testing::GUEST_WITH_ONE + "\"}";
+              std::string(text["text"].GetString()) ==
+                  std::string(R"({"type":"INITIAL_LOAD","talerisId":")") + testing::GUEST_WITH_ONE + "\"}";
   }
   EXPECT_TRUE(listed);
   // The page is no log for the services' credentials that the configuration carries.
@@ -232,8 +237,8 @@ TEST_F(WebViewTest, OnlyPagesOfItsOwnAddressAreServed) {
   auto foreignHost = http->Get("/state", httplib::Headers{{"Host", "attacker.example:" + std::to_string(port)}});
   ASSERT_TRUE(foreignHost);
   EXPECT_EQ(foreignHost->status, 403);
-  auto foreignOrigin = http->Post("/language", httplib::Headers{{"Origin", "http://attacker.example"}}, R"({"language":"es-ES"})",
-                                  "application/json");
+  auto foreignOrigin = http->Post("/language", httplib::Headers{{"Origin", "http://attacker.example"}},
+                                  R"({"language":"es-ES"})", "application/json");
   ASSERT_TRUE(foreignOrigin);
   EXPECT_EQ(foreignOrigin->status, 403);
   // A form or a plain-text body could be sent by any page without asking: only JSON is taken.

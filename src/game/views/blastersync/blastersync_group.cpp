@@ -104,7 +104,8 @@ void build(GameObject& canvas, FlowGraph& flow) {
 
 ViewsGroup blasterSyncViewsGroup() {
   ViewsGroup group;
-  group.nodesContained = {SyncBlasterView::NODE, SyncBlasterWaitView::NODE, SyncBlasterHelpView::NODE, SyncBlasterHangView::NODE};
+  group.nodesContained = {SyncBlasterView::NODE, SyncBlasterWaitView::NODE, SyncBlasterHelpView::NODE,
+                          SyncBlasterHangView::NODE};
   group.groupAsset = "Views/BlasterSync";
   group.build = build;
   return group;

@@ -27,7 +27,9 @@ bool holds(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-int64_t elapsedSinceLastSync() { return std::llabs(MainController::getLastBlasterSyncTime() - Utility::nowTimestamp()); }
+int64_t elapsedSinceLastSync() {
+  return std::llabs(MainController::getLastBlasterSyncTime() - Utility::nowTimestamp());
+}
 
 }  // namespace
 
@@ -39,8 +41,12 @@ bool SyncBlasterView::autoSyncWhenPlaced = false;
 void SyncCell::init(const PlayerData& player, bool isPlayerSynced, engine::GameObject* /*scrollRect*/,
                     std::function<void()> onPressed) {
   if (cellButton && scrollDetector) scrollDetector->routeTapsFrom(*cellButton, std::move(onPressed));
-  if (avatarForeground) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getPlayerAvatarForegroundIcon(&player), *avatarForeground);
-  if (avatarBackground) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getPlayerAvatarBackgroundIcon(&player), *avatarBackground);
+  if (avatarForeground)
+    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getPlayerAvatarForegroundIcon(&player),
+                                                    *avatarForeground);
+  if (avatarBackground)
+    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getPlayerAvatarBackgroundIcon(&player),
+                                                    *avatarBackground);
   setText(userName, displayNameOf(&player));
   // A row keeps one of its two marks: the blaster once synced, the sync button until then.
   auto& scenes = engine::Runtime::current().scenes();
@@ -180,7 +186,8 @@ engine::Task<void> SyncBlasterView::syncOne(PlayerData selectedPlayer, bool useA
   playerToSync = displayNameOf(useActivePlayer ? active : &selectedPlayer);
   std::string blasterData;
   try {
-    blasterData = useActivePlayer ? PlayerController::generateBlasterData() : PlayerController::generateBlasterData(selectedPlayer);
+    blasterData = useActivePlayer ? PlayerController::generateBlasterData()
+                                  : PlayerController::generateBlasterData(selectedPlayer);
   } catch (const std::exception& e) {
     engine::log::warning(std::string("No blaster data to sync: ") + e.what());
     playerToSync.clear();

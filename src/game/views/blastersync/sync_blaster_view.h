@@ -28,7 +28,8 @@ class SyncCell : public engine::Component, public engine::ui::WidgetFields {
   engine::GameObject* syncButton = nullptr;
   engine::GameObject* blasterButton = nullptr;
 
-  void init(const PlayerData& player, bool isPlayerSynced, engine::GameObject* scrollRect, std::function<void()> onPressed);
+  void init(const PlayerData& player, bool isPlayerSynced, engine::GameObject* scrollRect,
+            std::function<void()> onPressed);
 };
 
 class SyncBlasterView : public GameViewScript {

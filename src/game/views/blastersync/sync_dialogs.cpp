@@ -61,7 +61,9 @@ void SyncBlasterHangView::screenStart() {
   });
 }
 
-void SyncBlasterHangView::editPlayer(bool editPlayer) { bottomDestination = editPlayer ? LAB_NODE : PLAYER_SETTINGS_NODE; }
+void SyncBlasterHangView::editPlayer(bool editPlayer) {
+  bottomDestination = editPlayer ? LAB_NODE : PLAYER_SETTINGS_NODE;
+}
 
 void SyncBlasterHangView::onVisibility(engine::ui::VisibilityState state) {
   if (state != engine::ui::VisibilityState::Hidden || bottomDestination.empty()) return;

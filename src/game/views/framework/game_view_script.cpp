@@ -40,8 +40,12 @@ engine::GameObject* findByName(const engine::GameObject& object, const std::stri
 }  // namespace
 
 void GameViewScript::showActivePlayerAvatar(engine::Image* foreground, engine::Image* background) {
-  if (foreground) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarForegroundIcon(), *foreground);
-  if (background) AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(), *background);
+  if (foreground)
+    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarForegroundIcon(),
+                                                    *foreground);
+  if (background)
+    AssetAddressHelper::AssignSpriteFromAddressable(PlayerController::getActivePlayerAvatarBackgroundIcon(),
+                                                    *background);
 }
 
 void GameViewScript::clearRows(engine::GameObject* container) {

@@ -100,8 +100,9 @@ void LoadingView::update() {
   if (!isInitialLoading) {
     setFill(fill);
     if (mainMessage) {
-      mainMessage->text = fill > ALMOST_ENDING_PERCENTAGE ? textOr(DEFAULT_ALMOST_DONE_MESSAGE_ID, DEFAULT_ALMOST_DONE_MESSAGE)
-                                                          : textOr(DEFAULT_MAIN_MESSAGE_ID, DEFAULT_MAIN_MESSAGE);
+      mainMessage->text = fill > ALMOST_ENDING_PERCENTAGE
+                              ? textOr(DEFAULT_ALMOST_DONE_MESSAGE_ID, DEFAULT_ALMOST_DONE_MESSAGE)
+                              : textOr(DEFAULT_MAIN_MESSAGE_ID, DEFAULT_MAIN_MESSAGE);
     }
     return;
   }
@@ -124,8 +125,8 @@ void LoadingView::showNextRandomMessage() {
   while (next == shownMessageIndex) next = pick(random_);
   shownMessageIndex = next;
   if (randomMessagesTexts[shownTextIndex]) {
-    randomMessagesTexts[shownTextIndex]->text =
-        MainController::getLocalizedText(std::string(RANDOM_MESSAGES_INITIAL_ID) + std::to_string(next));
+    randomMessagesTexts[shownTextIndex]->text = MainController::getLocalizedText(
+        std::string(RANDOM_MESSAGES_INITIAL_ID) + std::to_string(next));
   }
   ++animationTriggers;
 }

@@ -28,7 +28,9 @@ class ScrollSnapManager : public engine::Component {
   void removeFromFront() { remove(0); }
   void removeFromBack();
   void remove(std::size_t index);
-  void onPanelCentered(std::function<void(std::size_t page, std::size_t previous)> callback) { centred_ = std::move(callback); }
+  void onPanelCentered(std::function<void(std::size_t page, std::size_t previous)> callback) {
+    centred_ = std::move(callback);
+  }
 
  private:
   void refresh();

@@ -14,11 +14,13 @@ std::string shortDate(int64_t unixMs, const std::string& language) {
   gmtime_r(&seconds, &utc);
   char buf[32];
   const bool english = language.rfind("en", 0) == 0;
-  std::snprintf(buf, sizeof buf, "%d/%d/%d", english ? utc.tm_mon + 1 : utc.tm_mday, english ? utc.tm_mday : utc.tm_mon + 1,
-                utc.tm_year + 1900);
+  std::snprintf(buf, sizeof buf, "%d/%d/%d", english ? utc.tm_mon + 1 : utc.tm_mday,
+                english ? utc.tm_mday : utc.tm_mon + 1, utc.tm_year + 1900);
   return buf;
 }
 
-std::string shortDate(int64_t unixMs) { return shortDate(unixMs, engine::Runtime::current().platform().systemLanguage); }
+std::string shortDate(int64_t unixMs) {
+  return shortDate(unixMs, engine::Runtime::current().platform().systemLanguage);
+}
 
 }  // namespace corvane::game

@@ -26,7 +26,8 @@ engine::Task<void> finishGroupLoad(std::shared_ptr<ViewsGroup::Load> load) {
 
 engine::GameObject* findTagged(const engine::GameObject& object, const std::string& tag) {
   if (object.destroyed()) return nullptr;
-  if (auto* canvas = object.getComponent<CanvasTag>(); canvas && canvas->tag == tag) return const_cast<engine::GameObject*>(&object);
+  if (auto* canvas = object.getComponent<CanvasTag>(); canvas && canvas->tag == tag)
+    return const_cast<engine::GameObject*>(&object);
   for (auto& child : object.children()) {
     if (auto* found = findTagged(*child, tag)) return found;
   }
@@ -98,7 +99,8 @@ void ViewsController::NavigateToView(const std::string& viewID) { startRoutine(N
 bool ViewsController::hasScreenFor(const std::string& viewID) const {
   if (flowController && flowController->hasNode(viewID)) return true;
   for (const auto& group : viewsGroups) {
-    if (std::find(group.nodesContained.begin(), group.nodesContained.end(), viewID) != group.nodesContained.end()) return true;
+    if (std::find(group.nodesContained.begin(), group.nodesContained.end(), viewID) != group.nodesContained.end())
+      return true;
   }
   return false;
 }
@@ -111,7 +113,8 @@ void ViewsController::startGroupLoad(ViewsGroup& group) {
 
 engine::Task<void> ViewsController::NavigateOnceSecure(std::string viewID) {
   co_await placeGroupFor(viewID);
-  if (flowController && !flowController->activate(viewID)) engine::log::warning("no screen for the flow node " + viewID);
+  if (flowController && !flowController->activate(viewID))
+    engine::log::warning("no screen for the flow node " + viewID);
 }
 
 engine::Task<void> ViewsController::placeGroupFor(std::string viewID) {

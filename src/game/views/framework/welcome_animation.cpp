@@ -45,7 +45,8 @@ void WelcomeAnimation::update() {
   const double dt = static_cast<double>(engine::Runtime::current().loop().deltaMs()) / 1000.0;
   elapsedSeconds_ += dt;
   if (normalizedTime() >= 1.0 && !cdnFailed() && fillImage) {
-    fillImage->fillAmount += (RESTING_FILL - fillImage->fillAmount) * static_cast<float>(std::clamp(dt * FILL_SPEED, 0.0, 1.0));
+    fillImage->fillAmount += (RESTING_FILL - fillImage->fillAmount) *
+                             static_cast<float>(std::clamp(dt * FILL_SPEED, 0.0, 1.0));
   }
 }
 

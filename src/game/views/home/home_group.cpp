@@ -1,10 +1,10 @@
 #include "game/views/home/home_group.h"
 
+#include "engine/ui/lists.h"
 #include "game/views/home/home_view.h"
 #include "game/views/home/notifications_view.h"
 #include "game/views/home/popups.h"
 #include "game/views/home/tab_bar_view.h"
-#include "engine/ui/lists.h"
 #include "game/views/layout.h"
 
 namespace corvane::game {
@@ -159,7 +159,8 @@ void build(GameObject& canvas, FlowGraph& flow) {
   auto& first = popup<FirstLaunchView>(canvas, "FirstTime", firstObject);
   first.icon = &layout::image(*firstObject, "Icon");
   first.text = &layout::text(*firstObject, "Text");
-  first.closeText = &layout::text(firstObject->find("CloseButton") ? *firstObject->find("CloseButton") : *firstObject, "Text");
+  first.closeText = &layout::text(firstObject->find("CloseButton") ? *firstObject->find("CloseButton") : *firstObject,
+                                  "Text");
 
   flow.addNode("Main", {&home, &footer});
   flow.addNode("MainPoints", {pointsObject}, true);

@@ -58,7 +58,7 @@ void tabBar(GameObject& canvas) {
   auto* footer = canvas.find(GameViewScript::FOOTER_OBJECT_NAME);
   if (!footer) return;
   auto& rt = footer->getComponent<engine::ui::RectTransform>() ? *footer->getComponent<engine::ui::RectTransform>()
-                                                                : footer->addComponent<engine::ui::RectTransform>();
+                                                               : footer->addComponent<engine::ui::RectTransform>();
   rt.anchorMin = {0, 1};
   rt.anchorMax = {1, 1};
   rt.pivot = {0.5f, 1};
@@ -70,8 +70,8 @@ void tabBar(GameObject& canvas) {
   group.kind = engine::ui::LayoutGroup::Kind::Horizontal;
   group.padding = {20, 20, 20, 20};
   group.spacing = 16;
-  for (auto [name, iconName] : {std::pair{"HomeTab", "Home"}, std::pair{"RankTab", "Rank"}, std::pair{"TrophiesTab", "Trophies"},
-                                 std::pair{"OptionsTab", "Options"}}) {
+  for (auto [name, iconName] : {std::pair{"HomeTab", "Home"}, std::pair{"RankTab", "Rank"},
+                                std::pair{"TrophiesTab", "Trophies"}, std::pair{"OptionsTab", "Options"}}) {
     auto* tab = footer->find(name);
     if (!tab) continue;
     tab->addComponent<engine::ui::LayoutElement>().flexibleWidth = 1;
@@ -125,7 +125,8 @@ void popups(GameObject& canvas) {
     statRow(points, "OverallText", "OverallPoints", 540);
     statRow(points, "TodayText", "TodayPoints", 640);
     font(inset(points->find("Description"), 60, 760, 60, 60), 38, colour::MUTED, false, TextAlign::Center);
-    if (auto* text = points->find("Description") ? points->find("Description")->getComponent<engine::ui::Text>() : nullptr) {
+    if (auto* text = points->find("Description") ? points->find("Description")->getComponent<engine::ui::Text>()
+                                                 : nullptr) {
       text->verticalAlign = engine::ui::TextVerticalAlign::Top;
     }
   }

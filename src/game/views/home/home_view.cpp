@@ -12,12 +12,12 @@
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/loading_tasks.h"
 #include "game/controllers/main_controller.h"
-#include "game/views/framework/widget_content.h"
 #include "game/controllers/notification_controller.h"
 #include "game/controllers/player_controller.h"
+#include "game/views/blastersync/sync_blaster_view.h"
 #include "game/views/framework/error_view.h"
 #include "game/views/framework/loading_view.h"
-#include "game/views/blastersync/sync_blaster_view.h"
+#include "game/views/framework/widget_content.h"
 
 namespace corvane::game {
 
@@ -33,14 +33,22 @@ bool configurationAndStatePresent() { return MainController::getTitleData() && M
 }  // namespace
 
 void HomeView::declareFields() {
-  declareWidgets({{"userName", userName},           {"points", points},
-                  {"playerLevel", playerLevel},     {"pointsCounter", pointsCounter},
-                  {"tapText", tapText},             {"blasterButton", blasterButton},
-                  {"missionHeader", missionHeader}, {"missionName", missionName},
-                  {"labHeader", labHeader},         {"elementalName", elementalName},
-                  {"lootHeader", lootHeader},       {"lootCounter", lootCounter},
-                  {"avatarForeground", avatarForeground}, {"avatarBackground", avatarBackground},
-                  {"levelProgressImage", levelProgressImage}, {"notificationIcon", notificationIcon}});
+  declareWidgets({{"userName", userName},
+                  {"points", points},
+                  {"playerLevel", playerLevel},
+                  {"pointsCounter", pointsCounter},
+                  {"tapText", tapText},
+                  {"blasterButton", blasterButton},
+                  {"missionHeader", missionHeader},
+                  {"missionName", missionName},
+                  {"labHeader", labHeader},
+                  {"elementalName", elementalName},
+                  {"lootHeader", lootHeader},
+                  {"lootCounter", lootCounter},
+                  {"avatarForeground", avatarForeground},
+                  {"avatarBackground", avatarBackground},
+                  {"levelProgressImage", levelProgressImage},
+                  {"notificationIcon", notificationIcon}});
 }
 
 void HomeView::screenStart() {
@@ -161,8 +169,9 @@ void HomeView::updatePlayerDataUI() {
       name = prefixes->front();
     }
   }
-  setText(userName, titleData ? titleData->getAppLocalizedText("home.main.header.hello", {{"playerId", name}}).value_or("")
-                              : std::string());
+  setText(userName, titleData
+                        ? titleData->getAppLocalizedText("home.main.header.hello", {{"playerId", name}}).value_or("")
+                        : std::string());
   setText(points, state ? std::to_string(state->getTotalPoints()) : std::string());
   showActivePlayerAvatar(avatarForeground, avatarBackground);
   setText(playerLevel, std::to_string(PlayerController::getActivePlayerLevelID()));
@@ -179,7 +188,8 @@ void HomeView::updateInventoryData() {
   setText(elementalName, !elementals.empty() && elementals.front() ? elementals.front()->getLocalizedName().value_or("")
                                                                    : localized("lab.all.txt.noneSelected"));
   auto loots = InventoryItemController::getLoots();
-  const auto earned = std::count_if(loots.begin(), loots.end(), [](const CompleteItemPtr& item) { return item && item->isEarned(); });
+  const auto earned = std::count_if(loots.begin(), loots.end(),
+                                    [](const CompleteItemPtr& item) { return item && item->isEarned(); });
   setText(lootCounter, setCounter(earned, static_cast<int64_t>(loots.size())));
 }
 
@@ -216,9 +226,12 @@ engine::Task<void> HomeView::getPlayerIDsFromRemote(std::vector<std::string> pla
     else showErrorPopup(result.message);
     co_return;
   }
-  auto holds = [](const PlayerData& player, const std::string& artifactId) { return player.containsArtifactID(artifactId); };
+  auto holds = [](const PlayerData& player, const std::string& artifactId) {
+    return player.containsArtifactID(artifactId);
+  };
   for (const auto& player : players) {
-    bool kept = std::any_of(playerIDs.begin(), playerIDs.end(), [&](const std::string& id) { return holds(player, id); });
+    bool kept = std::any_of(playerIDs.begin(), playerIDs.end(),
+                            [&](const std::string& id) { return holds(player, id); });
     if (kept) {
       co_await MainController::syncPlayerStateFromRemote(player, true);
       auto* local = MainController::findLocalPlayer(player);
@@ -226,11 +239,13 @@ engine::Task<void> HomeView::getPlayerIDsFromRemote(std::vector<std::string> pla
       auto artifactId = current.state ? current.state->getLastArtifactId() : std::nullopt;
       if (artifactId) MainController::login(*artifactId);
     } else {
-      co_await MainController::removePlayer(player.id.value_or(player.state ? player.state->playerId.value_or("") : ""));
+      co_await MainController::removePlayer(
+          player.id.value_or(player.state ? player.state->playerId.value_or("") : ""));
     }
   }
   for (const auto& id : playerIDs) {
-    bool known = std::any_of(players.begin(), players.end(), [&](const PlayerData& player) { return holds(player, id); });
+    bool known = std::any_of(players.begin(), players.end(),
+                             [&](const PlayerData& player) { return holds(player, id); });
     if (known) continue;
     PlayerData player{std::optional<std::string>(), std::optional<std::string>(id)};
     co_await MainController::addExistingPlayerToApp(std::move(player));

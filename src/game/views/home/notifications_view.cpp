@@ -2,20 +2,22 @@
 
 #include "engine/log.h"
 #include "engine/runtime.h"
-#include "game/views/framework/views_controller.h"
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
-#include "game/views/framework/widget_content.h"
 #include "game/controllers/notification_controller.h"
 #include "game/controllers/player_controller.h"
 #include "game/views/framework/short_date.h"
+#include "game/views/framework/views_controller.h"
+#include "game/views/framework/widget_content.h"
 
 namespace corvane::game {
 
 namespace {
 
-std::string itemName(const CompleteItemPtr& item) { return item ? item->getLocalizedName().value_or("") : std::string(); }
+std::string itemName(const CompleteItemPtr& item) {
+  return item ? item->getLocalizedName().value_or("") : std::string();
+}
 
 struct CellLook {
   const char* type;
@@ -27,8 +29,10 @@ struct CellLook {
 };
 
 constexpr CellLook LOOKS[] = {
-    {"mission_unlocked", "Notifications/NEWMissions_Home_Icon", false, "home.notifications.button.missionUnlocked", "mission"},
-    {"mission_completed", "Notifications/NEWMissions_Home_Icon", false, "home.notifications.button.missionComplete", "mission"},
+    {"mission_unlocked", "Notifications/NEWMissions_Home_Icon", false, "home.notifications.button.missionUnlocked",
+     "mission"},
+    {"mission_completed", "Notifications/NEWMissions_Home_Icon", false, "home.notifications.button.missionComplete",
+     "mission"},
     {"level_up", "Notifications/Level", false, "home.notifications.button.playerLevelUp", "level"},
     {"new_score", "Notifications/Best Score", false, "home.notifications.button.newScore", "score"},
     {"new_all_best_time", "Notifications/Best Score", false, "home.notifications.button.newAllTimeBest", "score"},
@@ -149,7 +153,8 @@ void NotificationsView::searchDetailScreens() {
   }
 }
 
-engine::Task<void> NotificationsView::openAfterPlacing(std::size_t detail, std::string itemId, std::string destination) {
+engine::Task<void> NotificationsView::openAfterPlacing(std::size_t detail, std::string itemId,
+                                                       std::string destination) {
   auto* controller = viewsController();
   if (!controller) co_return;
   try {

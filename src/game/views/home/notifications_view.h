@@ -10,8 +10,8 @@
 #include "core/models/catalog.h"
 #include "core/store/corvane_data.h"
 #include "engine/assets/asset_targets.h"
-#include "engine/ui/widgets.h"
 #include "engine/ui/widget_fields.h"
+#include "engine/ui/widgets.h"
 #include "game/views/framework/game_view_script.h"
 #include "game/views/framework/item_detail_screen.h"
 #include "game/views/framework/scroll_detector.h"
@@ -48,14 +48,18 @@ class NotificationsView : public GameViewScript {
   static constexpr const char* NAVIGATION_PERKS = "LabPerks";
   static constexpr const char* NAVIGATION_MISSION_DETAIL = "MissionsDetails1";
   // The detail screens a press prepares, by class; found in the loaded scene once they exist.
-  static constexpr const char* DETAIL_SCREENS[8] = {"LootDetailView", "TrophyDetailView", "StandardLauncherDetailView",
-                                                    "StandardLauncherNoSkinDetailView", "UltimateBlasterDetailView",
-                                                    "PerkDetailView", "PerksView", "MissionDetailView"};
+  static constexpr const char* DETAIL_SCREENS[8] = {"LootDetailView",
+                                                    "TrophyDetailView",
+                                                    "StandardLauncherDetailView",
+                                                    "StandardLauncherNoSkinDetailView",
+                                                    "UltimateBlasterDetailView",
+                                                    "PerkDetailView",
+                                                    "PerksView",
+                                                    "MissionDetailView"};
   // The flow node of each of those screens: a screen whose node no group holds never comes.
-  static constexpr const char* DETAIL_NODES[8] = {NAVIGATION_LOOT_DETAIL,     NAVIGATION_TROPHY_DETAIL,
-                                                  NAVIGATION_SKIN_DETAIL,     NAVIGATION_LAUNCHER_DETAIL,
-                                                  NAVIGATION_ULTIMATE_DETAIL, NAVIGATION_PERK_DETAIL,
-                                                  NAVIGATION_PERKS,           NAVIGATION_MISSION_DETAIL};
+  static constexpr const char* DETAIL_NODES[8] = {
+      NAVIGATION_LOOT_DETAIL,     NAVIGATION_TROPHY_DETAIL, NAVIGATION_SKIN_DETAIL, NAVIGATION_LAUNCHER_DETAIL,
+      NAVIGATION_ULTIMATE_DETAIL, NAVIGATION_PERK_DETAIL,   NAVIGATION_PERKS,       NAVIGATION_MISSION_DETAIL};
 
   engine::Image* avatarForeground = nullptr;
   engine::Image* avatarBackground = nullptr;

@@ -3,8 +3,8 @@
 #include "engine/runtime.h"
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/main_controller.h"
-#include "game/views/framework/widget_content.h"
 #include "game/controllers/player_controller.h"
+#include "game/views/framework/widget_content.h"
 
 namespace corvane::game {
 
@@ -130,7 +130,8 @@ void FirstLaunchView::screenStart() {
 }
 
 void FirstLaunchView::onVisibility(engine::ui::VisibilityState state) {
-  if (state == engine::ui::VisibilityState::IsShowing && MainController::isFirstLaunch()) MainController::markFirstLaunch();
+  if (state == engine::ui::VisibilityState::IsShowing && MainController::isFirstLaunch())
+    MainController::markFirstLaunch();
 }
 
 void FirstLaunchView::setTexts() {

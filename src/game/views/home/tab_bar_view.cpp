@@ -17,7 +17,11 @@ std::string upper(std::string text) {
 }  // namespace
 
 void TabBarView::screenStart() {
-  declareWidgets({{"toggleGroup", toggleGroup}, {"option0", option0}, {"option1", option1}, {"option2", option2}, {"option3", option3}});
+  declareWidgets({{"toggleGroup", toggleGroup},
+                  {"option0", option0},
+                  {"option1", option1},
+                  {"option2", option2},
+                  {"option3", option3}});
   localizeWith([this] { setTexts(); });
   // A tap turns its toggle on after the tab's action ran; a tab that led nowhere (its screen is
   // not built) hands the mark back to the tab that is still current.

@@ -20,8 +20,9 @@ void BlasterElementCell::declareFields() {
   declareWidget("notification", objectOf(notification));
 }
 
-void BlasterElementCell::Init(const CompleteItem& item, engine::GameObject* /*scrollRect*/, std::function<void()> onPressed,
-                              const CompleteItemList& selectedItems, std::string_view audioFX) {
+void BlasterElementCell::Init(const CompleteItem& item, engine::GameObject* /*scrollRect*/,
+                              std::function<void()> onPressed, const CompleteItemList& selectedItems,
+                              std::string_view audioFX) {
   if (audioSource) AssetAddressHelper::AssignAudioClipFromAddressable(audioFX, *audioSource, false);
   if (cellButton && scrollDetector) {
     engine::AudioSource* sound = audioSource;

@@ -28,7 +28,6 @@ const char* activationSound(const CompleteItem& elemental) {
   return sound ? sound : "SFX/Confirmation";
 }
 
-
 }  // namespace
 
 void ElementalsView::screenStart() {
@@ -65,8 +64,9 @@ void ElementalsView::initialLoad() {
   for (const auto& elemental : elementals) {
     if (!elemental) continue;
     BlasterElementCell& cell = makeCell(*listContainer);
-    cell.Init(*elemental, scrollRect, [this, elemental] { loadElementalDetail(elemental); }, selectedElementals,
-              cellSound(*elemental));
+    cell.Init(
+        *elemental, scrollRect, [this, elemental] { loadElementalDetail(elemental); }, selectedElementals,
+        cellSound(*elemental));
   }
 }
 

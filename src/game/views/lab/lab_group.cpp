@@ -399,10 +399,10 @@ void build(GameObject& canvas, FlowGraph& flow) {
 
 ViewsGroup labViewsGroup() {
   ViewsGroup group;
-  group.nodesContained = {LAB_NODE,         LIST_NODE,          SKIN_DETAIL_NODE,      NO_SKIN_DETAIL_NODE,
-                          LAB_HELP_NODE,    LIST_HELP_NODE,     ULTIMATE_NODE,         ULTIMATE_DETAIL_NODE,
+  group.nodesContained = {LAB_NODE,           LIST_NODE,        SKIN_DETAIL_NODE,      NO_SKIN_DETAIL_NODE,
+                          LAB_HELP_NODE,      LIST_HELP_NODE,   ULTIMATE_NODE,         ULTIMATE_DETAIL_NODE,
                           ULTIMATE_HELP_NODE, ELEMENTAL_NODE,   ELEMENTAL_DETAIL_NODE, ELEMENTAL_HELP_NODE,
-                          PERKS_NODE,       PERK_DETAIL_NODE,   PERKS_HELP_NODE};
+                          PERKS_NODE,         PERK_DETAIL_NODE, PERKS_HELP_NODE};
   group.groupAsset = "Views/Lab";
   group.build = build;
   return group;

@@ -98,7 +98,8 @@ void launcherRow(GameObject& row) {
     inset(mark->find("Glyph"), 0, 0, 0, 0);
   }
   lockMarks(face, 100);
-  if (auto* badge = atRight(face->find("Badge"), 10, 10, 40, 40)) panel(inset(badge->find("Icon"), 0, 0, 0, 0), colour::BADGE, 20);
+  if (auto* badge = atRight(face->find("Badge"), 10, 10, 40, 40))
+    panel(inset(badge->find("Icon"), 0, 0, 0, 0), colour::BADGE, 20);
 }
 
 void itemList(GameObject& canvas, const char* name) {
@@ -112,7 +113,8 @@ void itemList(GameObject& canvas, const char* name) {
 void launcherList(GameObject& canvas) {
   for (const char* name : {"StandardLaunchers", "UltimateBlasters", "Elementals"}) itemList(canvas, name);
   // The longest list title ("Blásters definitivos") takes two smaller lines beside the buttons.
-  font(span(canvas.find("UltimateBlasters/Header/Title"), TEXT_LEFT, 62, 290, 112), 42, colour::TEXT, true, TextAlign::Left, 2);
+  font(span(canvas.find("UltimateBlasters/Header/Title"), TEXT_LEFT, 62, 290, 112), 42, colour::TEXT, true,
+       TextAlign::Left, 2);
 }
 
 void perkSlot(GameObject* slot, float x) {
@@ -145,7 +147,8 @@ void perksScreen(GameObject& canvas) {
   if (!screen) return;
   if (auto* slots = span(screen->find("Slots"), MARGIN, HEADER_HEIGHT + 10, MARGIN, 380)) {
     font(span(slots->find("ActivePerksHeader"), 10, 10, 10, 60), 40, colour::TEXT, true, TextAlign::Left, 1);
-    for (int i = 0; i < 4; ++i) perkSlot(slots->find("PerkSlot" + std::to_string(i + 1)), 10.0f + 245.0f * static_cast<float>(i));
+    for (int i = 0; i < 4; ++i)
+      perkSlot(slots->find("PerkSlot" + std::to_string(i + 1)), 10.0f + 245.0f * static_cast<float>(i));
   }
   inset(screen->find("Scroll"), 0, HEADER_HEIGHT + 400, 0, FOOTER_HEIGHT + 10);
   scrollList(screen->find("Scroll"), screen->find("Scroll/List"), 230, 24, launcherRow);
@@ -206,7 +209,8 @@ void details(GameObject& canvas) {
         panel(&dot, colour::CARD_LIGHT, 15);
         dot.getComponent<engine::ui::Panel>()->onColor = colour::ACCENT;
       };
-      for (auto [name, symbol, x] : {std::tuple{"PreviousButton", "‹", 20.0f}, std::tuple{"NextButton", "›", 1000.0f - 20.0f - 100.0f}}) {
+      for (auto [name, symbol, x] :
+           {std::tuple{"PreviousButton", "‹", 20.0f}, std::tuple{"NextButton", "›", 1000.0f - 20.0f - 100.0f}}) {
         auto* button = at(skins->find(name), x, 160, 100, 100);
         panel(button, colour::TRACK, 50, colour::CARD_LIGHT, 3);
         if (button) {

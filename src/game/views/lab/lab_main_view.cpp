@@ -128,8 +128,10 @@ void LabMainView::screenStart() {
     initialLoad();
   }));
   if (auto colour = parseHtmlColour(SELECTED_DOT_COLOUR)) selectedDotColour_ = *colour;
-  const std::pair<engine::ui::Button*, Tile> tiles[] = {
-      {elementalButton, Tile::Elemental}, {standardButton, Tile::Standard}, {ultimateButton, Tile::Ultimate}, {perkButton, Tile::Perk}};
+  const std::pair<engine::ui::Button*, Tile> tiles[] = {{elementalButton, Tile::Elemental},
+                                                        {standardButton, Tile::Standard},
+                                                        {ultimateButton, Tile::Ultimate},
+                                                        {perkButton, Tile::Perk}};
   for (const auto& [button, tile] : tiles) {
     if (!button) continue;
     const Tile tapped = tile;
@@ -169,7 +171,8 @@ void LabMainView::initialLoad() {
     }
   }
   for (auto* button : {elementalButton, standardButton, ultimateButton, perkButton}) {
-    if (auto* animator = button ? button->gameObject().getComponent<TileColourAnimator>() : nullptr) animator->resetToStart();
+    if (auto* animator = button ? button->gameObject().getComponent<TileColourAnimator>() : nullptr)
+      animator->resetToStart();
   }
   lab::setShown(specButton ? &specButton->gameObject() : nullptr, false);
   lab::setShown(instructionsButton, true);

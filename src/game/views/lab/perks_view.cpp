@@ -21,7 +21,8 @@ constexpr uint32_t TRANSPARENT = 0x00000000u;
 constexpr double SLOT_UPDATE_DELAY_SECONDS = 0.2;
 
 std::string replaced(std::string text, std::string_view placeholder, const std::string& value) {
-  for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
     text.replace(at, placeholder.size(), value);
   }
   return text;
@@ -52,7 +53,8 @@ void PerkSlot::setUpOnce() {
   });
 }
 
-void PerkSlot::Init(const CompleteItem* currentPerk, engine::GameObject* /*scrollRect*/, std::function<void()> onSelection) {
+void PerkSlot::Init(const CompleteItem* currentPerk, engine::GameObject* /*scrollRect*/,
+                    std::function<void()> onSelection) {
   if (audioSource) AssetAddressHelper::AssignAudioClipFromAddressable(SFX_OPEN, *audioSource, false);
   setUpOnce();
   onSelection_ = onSelection ? std::move(onSelection) : [] {};
@@ -79,7 +81,8 @@ void PerkSlot::SetAsAvailable() {
 void PerkSlot::SetAsUnavailable(int64_t levelRequired) {
   setUpOnce();
   if (icon) icon->tint = TRANSPARENT;
-  lab::setText(title, replaced(localizedText("lab.perks.msg.perkSlotLocked"), "${level}", std::to_string(levelRequired)));
+  lab::setText(title,
+               replaced(localizedText("lab.perks.msg.perkSlotLocked"), "${level}", std::to_string(levelRequired)));
   lab::setShown(checkmarkIcon, false);
   lab::setShown(lockIcon, true);
   onSelection_ = nullptr;
@@ -138,7 +141,8 @@ void PerksView::updatePerksList() {
   if (perksListContainer && makeCell) {
     for (const auto& perk : perks) {
       BlasterElementCell& cell = makeCell(*perksListContainer);
-      cell.Init(*perk, scrollRect, [this, perk] { loadPerkDetail(perk); }, activePerks, BlasterElementCell::SFX_OPEN);
+      cell.Init(
+          *perk, scrollRect, [this, perk] { loadPerkDetail(perk); }, activePerks, BlasterElementCell::SFX_OPEN);
     }
   }
   startRoutine(slotsAfterDelay());

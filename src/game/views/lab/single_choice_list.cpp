@@ -28,8 +28,9 @@ void makeOnlySelected(const CompleteItem& item, CompleteItemList cached, const C
   if (!viewed) InventoryItemController::markItemAsViewed(id);
   for (const auto& selected : current) {
     if (!selected) continue;
-    const bool listed = std::any_of(previous.begin(), previous.end(),
-                                    [&](const CompleteItemPtr& known) { return known && known->getId() == selected->getId(); });
+    const bool listed = std::any_of(previous.begin(), previous.end(), [&](const CompleteItemPtr& known) {
+      return known && known->getId() == selected->getId();
+    });
     if (!listed) previous.push_back(selected);
   }
   for (const auto& selected : previous) {

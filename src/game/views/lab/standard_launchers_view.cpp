@@ -61,8 +61,9 @@ void StandardLaunchersView::initialLoad() {
   for (const auto& launcher : launchers) {
     if (!launcher) continue;
     BlasterElementCell& cell = makeCell(*listContainer);
-    cell.Init(*launcher, scrollRect, [this, launcher] { loadLauncherDetail(launcher); }, selectedLaunchers,
-              BlasterElementCell::SFX_OPEN);
+    cell.Init(
+        *launcher, scrollRect, [this, launcher] { loadLauncherDetail(launcher); }, selectedLaunchers,
+        BlasterElementCell::SFX_OPEN);
   }
 }
 
@@ -108,8 +109,9 @@ void StandardLaunchersView::activateLauncher(const CompleteItem& launcher) {
   CompleteItemList previous = selectedLaunchers;
   for (const auto& selected : InventoryItemController::getSelectedStandardLaunchers()) {
     if (!selected) continue;
-    const bool listed = std::any_of(previous.begin(), previous.end(),
-                                    [&](const CompleteItemPtr& item) { return item && item->getId() == selected->getId(); });
+    const bool listed = std::any_of(previous.begin(), previous.end(), [&](const CompleteItemPtr& item) {
+      return item && item->getId() == selected->getId();
+    });
     if (!listed) previous.push_back(selected);
   }
   for (const auto& selected : previous) {

@@ -46,8 +46,9 @@ void UltimateBlastersView::initialLoad() {
   for (const auto& blaster : blasters) {
     if (!blaster) continue;
     BlasterElementCell& cell = makeCell(*listContainer);
-    cell.Init(*blaster, scrollRect, [this, blaster] { loadBlasterDetail(blaster); }, selectedBlasters,
-              BlasterElementCell::SFX_OPEN);
+    cell.Init(
+        *blaster, scrollRect, [this, blaster] { loadBlasterDetail(blaster); }, selectedBlasters,
+        BlasterElementCell::SFX_OPEN);
   }
 }
 

@@ -188,7 +188,7 @@ engine::Task<void> LootView::startNFCScan() {
   }
   // The host gave up waiting for a tag: the player is told so in the configuration's words.
   std::string message = result.message == PlayerController::NFC_TIMEOUT_MESSAGE ? localized("status.timeout")
-                                                                                 : result.message;
+                                                                                : result.message;
   if (!message.empty()) showErrorPopup(message);
 }
 
@@ -274,7 +274,8 @@ void LootDetailView::detailInfo(const CompleteItem& loot) {
 // ---- Reward pop-up --------------------------------------------------------------------------
 
 void LootConfirmationView::screenStart() {
-  declareWidgets({{"lootTitle", lootTitle}, {"lootDetail", lootDetail}, {"closeText", closeText}, {"lootIcon", lootIcon}});
+  declareWidgets(
+      {{"lootTitle", lootTitle}, {"lootDetail", lootDetail}, {"closeText", closeText}, {"lootIcon", lootIcon}});
   localizeWith([this] { setText(closeText, localized("all.misc.button.close")); });
 }
 
@@ -303,11 +304,11 @@ std::optional<std::string> LootConfirmationView::rewardLootId(std::string_view l
 }
 
 void LootConfirmationView::loadLootReward(std::string_view lootIDs) {
-  const auto id = rewardLootId(lootIDs, [](const std::string& candidate) {
-    return InventoryItemController::getItemById(candidate) != nullptr;
-  });
+  const auto id = rewardLootId(
+      lootIDs, [](const std::string& candidate) { return InventoryItemController::getItemById(candidate) != nullptr; });
   CompleteItemPtr item = id ? InventoryItemController::getItemById(*id) : nullptr;
-  setText(lootTitle, textWith("loot.outside.pop.detail", {{"loot", item ? item->getLocalizedName().value_or("") : ""}}));
+  setText(lootTitle,
+          textWith("loot.outside.pop.detail", {{"loot", item ? item->getLocalizedName().value_or("") : ""}}));
   setText(lootDetail, item ? item->getLocalizedDetail().value_or("") : std::string());
   if (lootIcon) {
     if (item) showArt(lootIcon, PVuxCompleteItemExtension::getIcon(*item));

@@ -34,7 +34,8 @@ void showAddress(engine::Image* image, const std::optional<std::string>& address
 
 // ---- Cell -----------------------------------------------------------------------------------
 
-void Mission::Init(const CompleteItemPtr& currentMission, engine::GameObject* /*scrollRect*/, std::function<void()> onSelected) {
+void Mission::Init(const CompleteItemPtr& currentMission, engine::GameObject* /*scrollRect*/,
+                   std::function<void()> onSelected) {
   declareWidget("missionName", missionName ? &missionName->gameObject() : nullptr);
   declareWidget("cellButton", cellButton ? &cellButton->gameObject() : nullptr);
   if (cellButton && detector) detector->routeTapsFrom(*cellButton, std::move(onSelected));
@@ -124,7 +125,8 @@ void MissionDetailView::detailInfo(const CompleteItem& mission) {
     engine::GameObject& content = scrollView->content ? *scrollView->content : scrollView->gameObject();
     engine::GameObject& panel = makeIconPanel(content);
     snapManager_->addToBack(panel);
-    if (auto* image = panel.find("Image")) showAddress(image->getComponent<engine::Image>(), PVuxCompleteItemExtension::getIcon(mission));
+    if (auto* image = panel.find("Image"))
+      showAddress(image->getComponent<engine::Image>(), PVuxCompleteItemExtension::getIcon(mission));
     if (pageIndicator && makePageDot) {
       engine::GameObject& dot = makePageDot(*pageIndicator);
       if (auto* mark = dot.find(SELECTED_MARK)) mark->setActive(scrollView->pages() - 1 == scrollView->page());

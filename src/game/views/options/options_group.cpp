@@ -242,10 +242,10 @@ void build(GameObject& canvas, FlowGraph& flow) {
 
 ViewsGroup optionsViewsGroup() {
   ViewsGroup group;
-  group.nodesContained = {OptionsMainView::NODE, ConfigurePlayerView::NODE, FollowPlayersView::NODE,
-                          UnfollowPlayerView::NODE, OptionTopicsView::NODE, HelpTopic1::NODE,
-                          HelpTopic2::NODE, HelpTopic3::NODE, HelpTopic4::NODE,
-                          HelpTopic5::NODE, OptionsMainHelpView::NODE};
+  group.nodesContained = {OptionsMainView::NODE,    ConfigurePlayerView::NODE, FollowPlayersView::NODE,
+                          UnfollowPlayerView::NODE, OptionTopicsView::NODE,    HelpTopic1::NODE,
+                          HelpTopic2::NODE,         HelpTopic3::NODE,          HelpTopic4::NODE,
+                          HelpTopic5::NODE,         OptionsMainHelpView::NODE};
   group.groupAsset = "Views/Options";
   group.build = build;
   return group;

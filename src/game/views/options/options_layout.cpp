@@ -65,7 +65,8 @@ void avatarWheel(GameObject* wheel) {
   row.kind = engine::ui::LayoutGroup::Kind::Horizontal;
   row.spacing = 40;
   row.styleChild = avatarPage;
-  for (auto [name, symbol, x] : {std::tuple{"PreviousButton", "‹", 20.0f}, std::tuple{"NextButton", "›", 1080.0f - 20.0f - 100.0f}}) {
+  for (auto [name, symbol, x] :
+       {std::tuple{"PreviousButton", "‹", 20.0f}, std::tuple{"NextButton", "›", 1080.0f - 20.0f - 100.0f}}) {
     auto* button = at(wheel->find(name), x, 120, 100, 100);
     panel(button, colour::TRACK, 50, colour::CARD_LIGHT, 3);
     if (button) {
@@ -121,10 +122,12 @@ void followScreen(GameObject& canvas) {
   screenHeader(screen, MARGIN);
   if (!screen) return;
   cornerButton(screen->find("BackButton"), "‹", 0);
-  font(span(screen->find("FollowText"), MARGIN, HEADER_HEIGHT + 30, MARGIN, 70), 42, colour::MUTED, true, TextAlign::Left, 1);
+  font(span(screen->find("FollowText"), MARGIN, HEADER_HEIGHT + 30, MARGIN, 70), 42, colour::MUTED, true,
+       TextAlign::Left, 1);
   nameInput(at(screen->find("NameInput"), MARGIN, HEADER_HEIGHT + 110, 820, 130));
   symbolButton(at(screen->find("FollowButton"), 900, HEADER_HEIGHT + 110, 140, 130), "+", colour::ACCENT_DARK, 30);
-  font(span(screen->find("Counter"), MARGIN, HEADER_HEIGHT + 260, MARGIN, 60), 36, colour::MUTED, false, TextAlign::Left, 1);
+  font(span(screen->find("Counter"), MARGIN, HEADER_HEIGHT + 260, MARGIN, 60), 36, colour::MUTED, false,
+       TextAlign::Left, 1);
   inset(screen->find("Scroll"), MARGIN, HEADER_HEIGHT + 340, MARGIN, FOOTER_HEIGHT + 10);
   scrollList(screen->find("Scroll"), screen->find("Scroll/List"), 180, 20, followeeRow);
 }
@@ -137,7 +140,8 @@ void confirmation(GameObject& canvas) {
   at(card->find("AvatarForeground"), 380, 150, 200, 200);
   font(span(card->find("FolloweeName"), 40, 370, 40, 80), 46, colour::ACCENT, true, TextAlign::Center, 1);
   font(span(card->find("Text"), 60, 460, 60, 200), 38, colour::TEXT, false, TextAlign::Center, 4);
-  for (auto [name, x, tint] : {std::tuple{"CancelButton", 50.0f, colour::CARD_LIGHT}, std::tuple{"ActionButton", 500.0f, colour::ACCENT_DARK}}) {
+  for (auto [name, x, tint] : {std::tuple{"CancelButton", 50.0f, colour::CARD_LIGHT},
+                               std::tuple{"ActionButton", 500.0f, colour::ACCENT_DARK}}) {
     auto* button = atBottom(card->find(name), x, 50, 410, 130);
     wideButton(button, tint);
     // The longer labels of some languages need the smaller size.

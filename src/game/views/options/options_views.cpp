@@ -112,7 +112,8 @@ void ConfigurePlayerView::screenStart() {
 }
 
 void ConfigurePlayerView::setHeader() {
-  setText(header, upperCase(localized(isEditing ? "options.all.txt.changePlayerName" : "home.player.button.addPlayer")));
+  setText(header,
+          upperCase(localized(isEditing ? "options.all.txt.changePlayerName" : "home.player.button.addPlayer")));
 }
 
 void ConfigurePlayerView::setTexts() {
@@ -182,7 +183,8 @@ void ConfigurePlayerView::initialLoad() {
   startRoutine(selectBackgroundPanel(0));
 }
 
-std::size_t ConfigurePlayerView::indexOfId(const std::vector<AvatarData>& records, const std::optional<std::string>& id) {
+std::size_t ConfigurePlayerView::indexOfId(const std::vector<AvatarData>& records,
+                                           const std::optional<std::string>& id) {
   // An id the configuration does not list selects the first panel.
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (id && records[i].id == id) return i;
@@ -305,11 +307,12 @@ void FolloweeCell::drop(engine::ui::Button*& button, ScrollDetector*& detector) 
   detector = nullptr;
 }
 
-void FolloweeCell::init(const FolloweeData& followee, engine::GameObject* /*scrollRect*/, std::function<void()> onPressed,
-                        bool unfollow) {
+void FolloweeCell::init(const FolloweeData& followee, engine::GameObject* /*scrollRect*/,
+                        std::function<void()> onPressed, bool unfollow) {
   if (unfollow) {
     drop(followButton, followScrollDetector);
-    if (unfollowButton && unfollowScrollDetector) unfollowScrollDetector->routeTapsFrom(*unfollowButton, std::move(onPressed));
+    if (unfollowButton && unfollowScrollDetector)
+      unfollowScrollDetector->routeTapsFrom(*unfollowButton, std::move(onPressed));
   } else {
     drop(unfollowButton, unfollowScrollDetector);
     if (followButton && followScrollDetector) followScrollDetector->routeTapsFrom(*followButton, std::move(onPressed));
@@ -323,7 +326,8 @@ void FolloweeCell::init(const FolloweeData& followee, engine::GameObject* /*scro
 
 void FolloweeCell::init(const PlayerData& player, engine::GameObject* /*scrollRect*/, std::function<void()> onPressed) {
   drop(followButton, followScrollDetector);
-  if (unfollowButton && unfollowScrollDetector) unfollowScrollDetector->routeTapsFrom(*unfollowButton, std::move(onPressed));
+  if (unfollowButton && unfollowScrollDetector)
+    unfollowScrollDetector->routeTapsFrom(*unfollowButton, std::move(onPressed));
   showArt(avatarForeground, PlayerController::getPlayerAvatarForegroundIcon(&player));
   showArt(avatarBackground, PlayerController::getPlayerAvatarBackgroundIcon(&player));
   setText(userName, player.state ? player.state->displayName.value_or("") : std::string());
@@ -364,7 +368,8 @@ void FollowPlayersView::setTexts() {
 std::optional<std::string> FollowPlayersView::setCounter(std::size_t unlocked) {
   const TitleData* titleData = MainController::getTitleData();
   if (!titleData) return std::nullopt;
-  auto text = titleData->getAppLocalizedText("options.followOtherPlayers.txt.following", {{"num", std::to_string(unlocked)}});
+  auto text = titleData->getAppLocalizedText("options.followOtherPlayers.txt.following",
+                                             {{"num", std::to_string(unlocked)}});
   if (!text) return std::nullopt;
   return text;
 }
@@ -418,10 +423,13 @@ void FollowPlayersView::updateList() {
   if (!listContainer || !makeCell || !followees) return;
   for (const auto& followee : *followees) {
     FolloweeCell& cell = makeCell(*listContainer);
-    cell.init(followee, scrollRect, [this, followee] {
-      if (unfollowView) unfollowView->followeeDetail(followee);
-      navigateToView(UnfollowPlayerView::NODE);
-    }, true);
+    cell.init(
+        followee, scrollRect,
+        [this, followee] {
+          if (unfollowView) unfollowView->followeeDetail(followee);
+          navigateToView(UnfollowPlayerView::NODE);
+        },
+        true);
   }
 }
 
@@ -455,7 +463,8 @@ engine::Task<void> FollowPlayersView::removeFollowee(std::string playerId) {
 
 engine::Task<void> FollowPlayersView::unfollowPlayer(std::string playerToUnfollow) {
   if (!followees) {
-    throw std::logic_error("followees == null, make sure followees is assigned before trying to remove anything from it");
+    throw std::logic_error(
+        "followees == null, make sure followees is assigned before trying to remove anything from it");
   }
   for (const auto& followee : *followees) {
     if (followee.displayName == playerToUnfollow && followee.playerId) {

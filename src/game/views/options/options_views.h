@@ -94,7 +94,9 @@ class ConfigurePlayerView : public GameViewScript {
     std::vector<SelectableSnapOption*>* options;
   };
   Wheel foregroundWheel() { return {avatarScrollBar, avatarManager, &avatarForegrounds, &selectableAvatarOptions}; }
-  Wheel backgroundWheel() { return {backgroundScrollBar, backgroundManager, &avatarBackgrounds, &selectableBackgroundOptions}; }
+  Wheel backgroundWheel() {
+    return {backgroundScrollBar, backgroundManager, &avatarBackgrounds, &selectableBackgroundOptions};
+  }
   void setTexts();
   void setHeader();
   void clearWheel(const Wheel& wheel);
@@ -116,7 +118,8 @@ class FolloweeCell : public engine::Component, public engine::ui::WidgetFields {
   engine::Image* avatarBackground = nullptr;
   engine::ui::Text* userName = nullptr;
 
-  void init(const FolloweeData& followee, engine::GameObject* scrollRect, std::function<void()> onPressed, bool unfollow);
+  void init(const FolloweeData& followee, engine::GameObject* scrollRect, std::function<void()> onPressed,
+            bool unfollow);
   void init(const PlayerData& player, engine::GameObject* scrollRect, std::function<void()> onPressed);
 
  private:

@@ -55,7 +55,8 @@ void boardPage(GameObject& page) {
   auto* modes = span(page.find("Modes"), 250, 225, 250, 100);
   row(modes, 40);
   if (modes) {
-    for (auto [name, symbol] : {std::pair{"TopButton", "▲"}, std::pair{"AroundButton", "◎"}, std::pair{"FollowingButton", "★"}}) {
+    for (auto [name, symbol] :
+         {std::pair{"TopButton", "▲"}, std::pair{"AroundButton", "◎"}, std::pair{"FollowingButton", "★"}}) {
       auto* button = modes->find(name);
       if (!button) continue;
       button->addComponent<engine::ui::LayoutElement>().preferredWidth = 100;

@@ -24,7 +24,8 @@ std::string activeSeasonName() {
 }
 
 std::string withSeason(std::string text, const std::string& season) {
-  for (auto at = text.find(SEASONAL_PLACEHOLDER); at != std::string::npos; at = text.find(SEASONAL_PLACEHOLDER, at + season.size())) {
+  for (auto at = text.find(SEASONAL_PLACEHOLDER); at != std::string::npos;
+       at = text.find(SEASONAL_PLACEHOLDER, at + season.size())) {
     text.replace(at, std::string_view(SEASONAL_PLACEHOLDER).size(), season);
   }
   return text;
@@ -98,8 +99,8 @@ engine::Task<T> behindLoading(engine::Task<T> operation) {
 
 // ---- Row ------------------------------------------------------------------------------------
 
-void RankCell::Init(std::string_view audioClipName, engine::GameObject* /*scrollView*/, const LeaderboardEntry& leaderboardEntry,
-                    bool isPlayer, std::function<void()> onSelected) {
+void RankCell::Init(std::string_view audioClipName, engine::GameObject* /*scrollView*/,
+                    const LeaderboardEntry& leaderboardEntry, bool isPlayer, std::function<void()> onSelected) {
   auto objectOf = [](const engine::Component* c) { return c ? &c->gameObject() : nullptr; };
   declareWidget("rankText", objectOf(rankText));
   declareWidget("foregroundAvatar", objectOf(foregroundAvatar));
@@ -208,7 +209,9 @@ void Rank::clearList(bool /*destroyImmediately*/) {
 
 void Rank::updateList() {
   std::stable_sort(leaderboardData.begin(), leaderboardData.end(),
-                   [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.position.value_or(0) < b.position.value_or(0); });
+                   [](const LeaderboardEntry& a, const LeaderboardEntry& b) {
+                     return a.position.value_or(0) < b.position.value_or(0);
+                   });
   const std::string playerId = activePlayerBackendId();
   ++listGeneration_;
   if (listContainer && makeCell) {
@@ -257,20 +260,32 @@ void Rank::showPlayerDetail(const LeaderboardEntry& player, bool unfollow) {
 
 std::string RankWidget1::getLeaderboardTitle() { return localized("rank.main.header.daily"); }
 std::vector<LeaderboardEntry> RankWidget1::getTopLeaderboardData() { return topList(&LeaderboardTypeSet::daily); }
-std::vector<LeaderboardEntry> RankWidget1::getOnlyFollowingLeaderboardData() { return followedList(&LeaderboardTypeSet::daily); }
+std::vector<LeaderboardEntry> RankWidget1::getOnlyFollowingLeaderboardData() {
+  return followedList(&LeaderboardTypeSet::daily);
+}
 std::vector<LeaderboardEntry> RankWidget1::getAroundLeaderboardData() { return aroundList(&LeaderboardTypeSet::daily); }
 engine::Task<void> RankWidget1::refreshOperation() { return MainController::getActiveDailyLeaderboards(); }
 
 std::string RankWidget2::getLeaderboardTitle() { return localized("rank.main.header.allTime"); }
 std::vector<LeaderboardEntry> RankWidget2::getTopLeaderboardData() { return topList(&LeaderboardTypeSet::allTime); }
-std::vector<LeaderboardEntry> RankWidget2::getOnlyFollowingLeaderboardData() { return followedList(&LeaderboardTypeSet::allTime); }
-std::vector<LeaderboardEntry> RankWidget2::getAroundLeaderboardData() { return aroundList(&LeaderboardTypeSet::allTime); }
+std::vector<LeaderboardEntry> RankWidget2::getOnlyFollowingLeaderboardData() {
+  return followedList(&LeaderboardTypeSet::allTime);
+}
+std::vector<LeaderboardEntry> RankWidget2::getAroundLeaderboardData() {
+  return aroundList(&LeaderboardTypeSet::allTime);
+}
 engine::Task<void> RankWidget2::refreshOperation() { return MainController::getActiveAllTimeLeaderboards(); }
 
-std::string RankWidget3::getLeaderboardTitle() { return withSeason(localized("rank.main.header.seasonal"), activeSeasonName()); }
+std::string RankWidget3::getLeaderboardTitle() {
+  return withSeason(localized("rank.main.header.seasonal"), activeSeasonName());
+}
 std::vector<LeaderboardEntry> RankWidget3::getTopLeaderboardData() { return topList(&LeaderboardTypeSet::seasonal); }
-std::vector<LeaderboardEntry> RankWidget3::getOnlyFollowingLeaderboardData() { return followedList(&LeaderboardTypeSet::seasonal); }
-std::vector<LeaderboardEntry> RankWidget3::getAroundLeaderboardData() { return aroundList(&LeaderboardTypeSet::seasonal); }
+std::vector<LeaderboardEntry> RankWidget3::getOnlyFollowingLeaderboardData() {
+  return followedList(&LeaderboardTypeSet::seasonal);
+}
+std::vector<LeaderboardEntry> RankWidget3::getAroundLeaderboardData() {
+  return aroundList(&LeaderboardTypeSet::seasonal);
+}
 engine::Task<void> RankWidget3::refreshOperation() { return MainController::getActiveSeasonLeaderboards(); }
 
 // ---- Main screen ------------------------------------------------------------------------------
@@ -298,7 +313,8 @@ engine::Task<void> RankView::startWhenReady() {
     seasonalWidget = nullptr;
     // Nor a tab that would lead to it.
     for (Rank* widget : {dailyWidget, allTimeWidget}) {
-      engine::GameObject* tab = widget && widget->seasonalTitle ? widget->seasonalTitle->gameObject().parent() : nullptr;
+      engine::GameObject* tab = widget && widget->seasonalTitle ? widget->seasonalTitle->gameObject().parent()
+                                                                : nullptr;
       if (tab) tab->setActive(false);
     }
   }
@@ -350,9 +366,11 @@ void RankFollowPlayerView::screenStart() {
 
 void RankFollowPlayerView::setTexts() {
   setText(cancelText, localized("all.misc.button.cancel"));
-  setText(header, localized(unfollow ? "options.followOtherPlayers.header.unfollow" : "options.followOtherPlayers.header.followPlayers"));
+  setText(header, localized(unfollow ? "options.followOtherPlayers.header.unfollow"
+                                     : "options.followOtherPlayers.header.followPlayers"));
   setText(followText, localized(unfollow ? "options.followOtherPlayers.txt.unfollow" : "rank.main.pop.followPlayer"));
-  setText(closeText, localized(unfollow ? "options.followOtherPlayers.button.unfollow" : "rank.main.button.followPlayer"));
+  setText(closeText,
+          localized(unfollow ? "options.followOtherPlayers.button.unfollow" : "rank.main.button.followPlayer"));
 }
 
 void RankFollowPlayerView::playerInfo(const LeaderboardEntry& player, bool unfollowing) {

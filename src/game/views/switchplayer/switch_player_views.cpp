@@ -135,7 +135,8 @@ void SwitchPlayerMainView::screenStart() {
                   {"editText", editText}});
   declareList();
   clearRows(listContainer);
-  MainController::subscribeToChangeActiveLanguage(whileAlive([this](const std::string&) { startRoutine(textSetUp()); }));
+  MainController::subscribeToChangeActiveLanguage(
+      whileAlive([this](const std::string&) { startRoutine(textSetUp()); }));
   auto inShowing = whileAlive([this](const std::string&) {
     auto* shown = viewComponent();
     if (shown && shown->state() == engine::ui::VisibilityState::IsShowing) updatePlayerName();
@@ -166,7 +167,8 @@ void SwitchPlayerMainView::updatePlayerName() {
   const PlayerState* state = MainController::getActivePlayerState();
   const std::string name = state ? state->displayName.value_or("") : std::string();
   const std::string placeholder = "${playerId}";
-  for (auto at = greeting.find(placeholder); at != std::string::npos; at = greeting.find(placeholder, at + name.size())) {
+  for (auto at = greeting.find(placeholder); at != std::string::npos;
+       at = greeting.find(placeholder, at + name.size())) {
     greeting.replace(at, placeholder.size(), name);
   }
   setText(welcomeText, greeting);

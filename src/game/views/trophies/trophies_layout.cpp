@@ -39,7 +39,8 @@ void layoutTrophiesGroup(GameObject& canvas) {
     headerBand(nullptr, screen->find("AvatarBackground"), screen->find("AvatarForeground"), screen->find("Header"),
                screen->find("HeaderSubtitle"), 300);
     cornerButton(screen->find("HelpButton"), "?", 0);
-    font(span(screen->find("Title"), MARGIN, HEADER_HEIGHT + 20, MARGIN, 80), 44, colour::TEXT, true, TextAlign::Left, 1);
+    font(span(screen->find("Title"), MARGIN, HEADER_HEIGHT + 20, MARGIN, 80), 44, colour::TEXT, true, TextAlign::Left,
+         1);
     inset(screen->find("Scroll"), 0, HEADER_HEIGHT + 110, 0, FOOTER_HEIGHT + 10);
     scrollList(screen->find("Scroll"), screen->find("Scroll/List"), 210, 20, trophyRow);
   }

@@ -6,9 +6,9 @@
 #include "game/controllers/asset_address_helper.h"
 #include "game/controllers/inventory_item_controller.h"
 #include "game/controllers/main_controller.h"
-#include "game/views/framework/widget_content.h"
 #include "game/controllers/player_controller.h"
 #include "game/views/framework/short_date.h"
+#include "game/views/framework/widget_content.h"
 
 namespace corvane::game {
 
@@ -16,7 +16,8 @@ namespace {
 
 void showIcon(engine::Image* image, const CompleteItem& item) {
   if (!image) return;
-  if (auto icon = PVuxCompleteItemExtension::getIcon(item)) AssetAddressHelper::AssignSpriteFromAddressable(*icon, *image);
+  if (auto icon = PVuxCompleteItemExtension::getIcon(item))
+    AssetAddressHelper::AssignSpriteFromAddressable(*icon, *image);
 }
 
 // The inventory's "created" text is a count of milliseconds; anything else has no date.
@@ -33,7 +34,8 @@ std::optional<int64_t> createdMs(const CompleteItem& item) {
 
 // ---- Row ------------------------------------------------------------------------------------
 
-void TrophyCell::Init(const CompleteItemPtr& trophy, engine::GameObject* /*scrollRect*/, std::function<void()> onSelected) {
+void TrophyCell::Init(const CompleteItemPtr& trophy, engine::GameObject* /*scrollRect*/,
+                      std::function<void()> onSelected) {
   declareWidget("icon", icon ? &icon->gameObject() : nullptr);
   declareWidget("trophyName", trophyName ? &trophyName->gameObject() : nullptr);
   declareWidget("description", description ? &description->gameObject() : nullptr);
@@ -91,7 +93,8 @@ void TrophyDetailView::detailInfo(const CompleteItem& trophy) {
   if (earned) {
     if (const TitleData* titleData = MainController::getTitleData()) {
       auto ms = createdMs(trophy);
-      found = titleData->getAppLocalizedText("loot.all.pop.alreadyFound", {{"date", ms ? shortDate(*ms) : ""}}).value_or("");
+      found = titleData->getAppLocalizedText("loot.all.pop.alreadyFound", {{"date", ms ? shortDate(*ms) : ""}})
+                  .value_or("");
     }
   }
   setText(foundDate, found);
