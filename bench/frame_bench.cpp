@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench_emulator.h"
+#include "bench_module.h"
 #include "core/bridge/host_transport.h"
 #include "core/bridge/native_bridge.h"
 #include "core/corvane.h"
@@ -35,11 +35,9 @@
 
 using namespace corvane;
 using bench::freshFolder;
-using bench::initialLoadText;
 
 namespace {
 
-constexpr const char* FAMILY_GUEST = "390ebc86-2d55-4100-a272-4184ec1b47ce";
 constexpr int WIDTH = 1080, HEIGHT = 1920;
 
 nlohmann::json readJson(const std::filesystem::path& file) {
@@ -84,22 +82,9 @@ bench::Emulator& emulatorFor(int scale) {
 }
 
 // One running module past its start-up, with the trophies list in front.
-class Session {
+class Session : public bench::ModuleSession {
  public:
-  explicit Session(int scale) : scale_(scale), folder_(freshFolder("data")) {
-    auto& emulator = emulatorFor(scale);
-    engine::AssetSystem::instance().setRoot(std::filesystem::path(CORVANE_SOURCE_DIR) / "assets");
-    engine::PlatformSettings platform;
-    platform.persistentDataPath = folder_;
-    runtime_ = std::make_unique<engine::Runtime>(platform);
-    HostTransport::setSink([](std::string_view) {});
-    game::loadStartScene(runtime_->scenes());
-    runtime_->runFrame();
-    engine::detach(NativeBridge::getInstance().receiveMessage(initialLoadText(emulator.port(), FAMILY_GUEST)));
-    if (!until([&] { return node() == "MainFirstTime" && loadingDone(); }))
-      throw std::runtime_error("the home screen never came");
-    command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
-    frames(5);
+  explicit Session(int scale) : ModuleSession(emulatorFor(scale).port()), scale_(scale) {
     command(R"({"cmd":"tap","path":"TabBarView/TrophiesTab"})");
     if (!until([&] { return node() == "Badges" && listed(); }))
       throw std::runtime_error("the trophies list never filled");
@@ -108,40 +93,10 @@ class Session {
     std::vector<uint8_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT * 4);
     game::frame::render(pixels.data(), WIDTH, HEIGHT, WIDTH * 4);
   }
-  ~Session() {
-    runtime_.reset();
-    Corvane::deinit();
-    NativeBridge::getInstance().reset();
-    HostTransport::setSink({});
-    std::filesystem::remove_all(folder_);
-  }
 
   int scale() const { return scale_; }
-  std::string command(const std::string& json) { return game::answerScreenCommand(json); }
-  void frame() { runtime_->runFrame(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) runtime_->runFrame();
-  }
-  template <class F>
-  bool until(F condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      runtime_->runFrame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-  static bool loadingDone() {
-    auto* loading = game::LoadingView::Instance;
-    return loading && !loading->isInitialLoading && !loading->isShown();
-  }
-  static std::string node() {
-    auto* flow = engine::ui::FlowGraph::active();
-    return flow ? flow->currentNode() : "";
-  }
   engine::ui::ScrollList* list() const {
-    for (auto* list : runtime_->scenes().findComponents<engine::ui::ScrollList>()) {
+    for (auto* list : runtime().scenes().findComponents<engine::ui::ScrollList>()) {
       if (list->gameObject().parent() && list->gameObject().parent()->name() == "Trophies") return list;
     }
     return nullptr;
@@ -152,9 +107,6 @@ class Session {
   bool listed() const { return rows() >= 9u * static_cast<std::size_t>(scale_); }
 
   int scale_;
-  std::filesystem::path folder_;
-  engine::LogCapture quiet_;
-  std::unique_ptr<engine::Runtime> runtime_;
 };
 
 // One module at a time can run in a process: a benchmark of the other scale starts it again.

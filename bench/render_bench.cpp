@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench_emulator.h"
+#include "bench_module.h"
 #include "core/bridge/host_transport.h"
 #include "core/bridge/native_bridge.h"
 #include "core/corvane.h"
@@ -36,61 +36,15 @@
 
 using namespace corvane;
 using bench::emulator;
-using bench::freshFolder;
-using bench::initialLoadText;
 
 namespace {
 
-constexpr const char* FAMILY_GUEST = "390ebc86-2d55-4100-a272-4184ec1b47ce";
 constexpr int WIDTH = 1080, HEIGHT = 1920;
 
 // One running module, past its start-up, that both measures draw from.
-class Session {
+class Session : public bench::ModuleSession {
  public:
-  Session() : folder_(freshFolder("data")) {
-    engine::AssetSystem::instance().setRoot(std::filesystem::path(CORVANE_SOURCE_DIR) / "assets");
-    engine::PlatformSettings platform;
-    platform.persistentDataPath = folder_;
-    runtime_ = std::make_unique<engine::Runtime>(platform);
-    HostTransport::setSink([](std::string_view) {});
-    game::loadStartScene(runtime_->scenes());
-    runtime_->runFrame();
-    auto load = NativeBridge::getInstance().receiveMessage(initialLoadText(emulator().port(), FAMILY_GUEST));
-    if (!until([&] { return node() == "MainFirstTime"; })) throw std::runtime_error("the home screen never came");
-    command(R"({"cmd":"tap","path":"FirstLaunchView/CloseButton"})");
-    frames(5);
-  }
-  ~Session() {
-    runtime_.reset();
-    Corvane::deinit();
-    NativeBridge::getInstance().reset();
-    HostTransport::setSink({});
-    std::filesystem::remove_all(folder_);
-  }
-
-  std::string command(const std::string& json) { return game::answerScreenCommand(json); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) runtime_->runFrame();
-  }
-  template <class F>
-  bool until(F condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      runtime_->runFrame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  static std::string node() {
-    auto* flow = engine::ui::FlowGraph::active();
-    return flow ? flow->currentNode() : "";
-  }
-
- private:
-  std::filesystem::path folder_;
-  engine::LogCapture quiet_;
-  std::unique_ptr<engine::Runtime> runtime_;
+  Session() : ModuleSession(emulator().port()) {}
 };
 
 Session& session() {
