@@ -45,8 +45,8 @@ void registerScenes(engine::SceneManager& scenes) {
 }
 
 std::string withPendingId(std::string text) {
-  const auto& pending = NativeBridge::getInstance().tcsDictionary;
-  const std::string id = pending.empty() ? "none" : pending.begin()->first;
+  const auto pending = NativeBridge::getInstance().pendingIds();
+  const std::string id = pending.empty() ? "none" : pending.front();
   for (auto at = text.find("@ID@"); at != std::string::npos; at = text.find("@ID@", at + id.size())) {
     text.replace(at, 4, id);
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/bridge/messages.h"
 #include "core/corvane_config.h"
@@ -58,6 +59,12 @@ class NativeBridge {
   engine::Task<NativeResponse> sendMessageAsync(GameletMessage message);
 
   std::size_t pendingCount() const { return tcsDictionary_.size(); }
+  // The correlation ids of the pending requests, in ascending order.
+  std::vector<std::string> pendingIds() const {
+    std::vector<std::string> ids;
+    for (const auto& [id, completion] : tcsDictionary_) ids.push_back(id);
+    return ids;
+  }
   // True while a request with the correlation id waits for its answer.
   bool isPending(const std::string& correlationId) const { return tcsDictionary_.count(correlationId) != 0; }
   // Forgets the manager and every pending request (a runtime restarting in the same process).
