@@ -88,10 +88,10 @@ TEST_F(StartupSavesTest, AStartUpWritesTheFileAtMostTwice) {
 
   RecordProperty("file_writes", files.writes.load());
   EXPECT_GE(files.writes.load(), 1);
-  // The roster's write and the game's refreshes' write; a roster that lands after the game's
-  // refresh began has its players refreshed afterwards, which is written once more.
-  const int bound = logs.containsSubstring("players the roster brought after the refresh") ? 3 : 2;
-  EXPECT_LE(files.writes.load(), bound) << "every refresh's answer made a write of its own";
+  // The roster's write and the game's refreshes' write, in whichever order the two come in (a
+  // roster that lands after the game's refresh began has its players refreshed in the same hold).
+  RecordProperty("late_roster", logs.containsSubstring("players the roster brought after the refresh") ? 1 : 0);
+  EXPECT_LE(files.writes.load(), 2) << "every refresh's answer made a write of its own";
   // What the start-up brought is on disk.
   const CorvaneData onDisk = facade->load(false);
   ASSERT_TRUE(onDisk.players);

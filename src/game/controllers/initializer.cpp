@@ -25,7 +25,7 @@
 namespace corvane::game {
 namespace {
 
-engine::Task<void> holdingSavesUntilDone(engine::Task<void> work, std::optional<Corvane::SaveHold> saves) {
+engine::Task<void> holdingSavesUntilDone(engine::Task<void> work, std::shared_ptr<Corvane::SaveHold> saves) {
   (void)saves;
   co_await work;
 }
@@ -109,8 +109,9 @@ void Initializer::save() { MainController::save(); }
 engine::Task<void> Initializer::initialDataLoading() {
   auto failures = std::make_shared<LoadingFailures>();
   // The refreshes below save as their answers come in; one write once they are all in takes them.
-  std::optional<Corvane::SaveHold> saves;
-  if (auto facade = Corvane::getInstance()) saves.emplace(facade->holdSaves());
+  // Shared with the followee refresh, which may end after the loading: the last one lets go.
+  std::shared_ptr<Corvane::SaveHold> saves;
+  if (auto facade = Corvane::getInstance()) saves = std::make_shared<Corvane::SaveHold>(facade->holdSaves());
   try {
     load();
   } catch (const std::exception& e) {
@@ -143,13 +144,12 @@ engine::Task<void> Initializer::initialDataLoading() {
   engine::Task<void> allRefreshed = engine::whenAll(std::move(refreshes));
   co_await allRefreshed;
 
-  // Not awaited; the handle is dropped at once so that a failure is logged when it happens. The
-  // hold goes with it: the followees' answers are written in the one write after the refreshes.
+  // Not awaited; the handle is dropped at once so that a failure is logged when it happens. It
+  // shares the hold: the followees' answers go in the one write after the refreshes.
   try {
-    engine::detach(holdingSavesUntilDone(MainController::syncAllPlayersFolloweesFromRemote(), std::move(saves)));
+    engine::detach(holdingSavesUntilDone(MainController::syncAllPlayersFolloweesFromRemote(), saves));
   } catch (const std::exception& e) {
     engine::log::warning(std::string("Start-up: the followee refresh did not start: ") + e.what());
-    saves.reset();
   }
 
   // Every preload finishes, failed or not; a failure only costs pictures (they show the placeholder).
@@ -178,7 +178,11 @@ engine::Task<void> Initializer::initialDataLoading() {
     }
     co_await engine::delay(POLL_INTERVAL_MS);
   }
+  // Until the players are in (and, for a late roster, refreshed) the saves stay held: what the
+  // refreshes and the roster brought can be fetched again, and goes to the disk in one write. A
+  // player made on this device is written at once all the same.
   co_await refreshPlayersTheRosterBroughtLate(artifactsInRefresh);
+  saves.reset();
   if (!MainController::getActivePlayer()) {
     const PlayerData first = MainController::getPlayers().front();
     MainController::switchPlayerById(first);
@@ -198,8 +202,6 @@ engine::Task<void> Initializer::refreshPlayersTheRosterBroughtLate(std::set<std:
   if (late.empty()) co_return;
   engine::log::info("Start-up: refreshing " + std::to_string(late.size()) +
                     " players the roster brought after the refresh");
-  std::optional<Corvane::SaveHold> saves;
-  if (auto facade = Corvane::getInstance()) saves.emplace(facade->holdSaves());
   try {
     const ResultPair refreshed = co_await MainController::syncPlayersStateFromRemote(std::move(late));
     if (!refreshed.success) engine::log::warning("Start-up: a late player's refresh failed");
