@@ -42,7 +42,7 @@ void layout() { engine::render::layoutFrame(roots(), state().size.width, state()
 
 engine::render::PointerHit pointer(engine::render::PointerPhase phase, float x, float y) {
   auto all = roots();
-  const auto scale = engine::render::layoutFrame(all, state().size.width, state().size.height);
+  const auto scale = engine::render::layoutFrame(all, state().size.width, state().size.height, true);
   const auto items = engine::render::paintOrder(all, scale.canvas);
   return state().pointer.handle(phase, scale.toCanvas(x, y), items);
 }
