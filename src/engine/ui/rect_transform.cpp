@@ -145,7 +145,7 @@ void placeGrid(const LayoutGroup& group, const Rect& inner, const std::vector<Ga
   }
 }
 
-// How far a list moves content lying at `content` so that its position shows in the viewport.
+// How far a list moves content that spans top to bottom so that its position shows in the viewport.
 float listShift(ScrollList& list, const Rect& viewport, float top, float bottom) {
   list.viewportHeight = viewport.height;
   list.contentHeight = bottom - top;
