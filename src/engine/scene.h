@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/main_loop.h"
@@ -97,16 +98,24 @@ class GameObject {
     C& ref = *component;
     ref.owner_ = this;
     components_.push_back(std::move(component));
+    // What was looked for and missing may be the new component now.
+    lookups_.clear();
     enlist(ref, detail::declaresStart<C>(), detail::declaresUpdate<C>());
     ref.awake();
     return ref;
   }
   template <class C>
   C* getComponent() const {
-    for (auto& c : components_) {
-      if (auto* p = dynamic_cast<C*>(c.get())) return p;
+    const std::type_info* type = &typeid(C);
+    for (const auto& lookup : lookups_) {
+      if (lookup.type == type) return static_cast<C*>(lookup.found);
     }
-    return nullptr;
+    C* found = nullptr;
+    for (auto& c : components_) {
+      if ((found = dynamic_cast<C*>(c.get()))) break;
+    }
+    lookups_.push_back(Lookup{type, found});
+    return found;
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -128,6 +137,13 @@ class GameObject {
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  // The answers getComponent gave, by the type asked for (found or not): a cast tried on each
+  // component costs far more than the search, and a frame asks each object again and again.
+  struct Lookup {
+    const std::type_info* type;
+    void* found;
+  };
+  mutable std::vector<Lookup> lookups_;
 };
 
 // Marks the object that hears the scene's sounds; a scene should hold exactly one enabled.

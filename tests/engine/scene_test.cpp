@@ -135,5 +135,27 @@ TEST_F(SceneTest, FindsDescendantsByPath) {
   EXPECT_EQ(root.find("Panel/Missing"), nullptr);
 }
 
+struct Base : Component {};
+struct Derived : Base {};
+struct Other : Component {};
+
+// The first component of the kind asked for, as it is now: the answers are kept between asks,
+// and what was missing may have been added since.
+TEST(ComponentLookupTest, FindsTheFirstOfAKindAsTheComponentsAreNow) {
+  GameObject object("Object");
+  EXPECT_EQ(object.getComponent<Base>(), nullptr);
+  EXPECT_EQ(object.getComponent<Derived>(), nullptr);
+  auto& other = object.addComponent<Other>();
+  EXPECT_EQ(object.getComponent<Base>(), nullptr);
+  auto& derived = object.addComponent<Derived>();
+  EXPECT_EQ(object.getComponent<Base>(), &derived);
+  EXPECT_EQ(object.getComponent<Derived>(), &derived);
+  // A later one of the same kind does not take the first's place.
+  object.addComponent<Base>();
+  EXPECT_EQ(object.getComponent<Base>(), &derived);
+  EXPECT_EQ(object.getComponent<Other>(), &other);
+  EXPECT_EQ(object.getComponent<Component>(), &other);
+}
+
 }  // namespace
 }  // namespace corvane::engine

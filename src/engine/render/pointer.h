@@ -30,6 +30,8 @@ class PointerInput {
   // items: the frame's paint order, laid out for the current frame.
   PointerHit handle(PointerPhase phase, ui::Vec2 point, const std::vector<PaintItem>& items);
   bool down() const { return down_; }
+  // Down and past the threshold: the finger moves a list or swipes, and presses nothing.
+  bool dragging() const { return down_ && dragging_; }
 
   // The topmost widget a finger can press at the point (null when none or blocked).
   static GameObject* widgetAt(ui::Vec2 point, const std::vector<PaintItem>& items);

@@ -75,6 +75,7 @@ void walk(GameObject& object, ui::Rect clip, bool reachable, std::vector<PaintIt
   std::vector<Sorted> children;
   for (auto& child : object.children()) {
     auto* rt = child->getComponent<ui::RectTransform>();
+    if (rt && rt->outOfView()) continue;
     auto* view = child->getComponent<ui::View>();
     children.push_back(Sorted{rt ? rt->drawOrder : 0, view ? view->shownOrder() : 0, children.size(), child.get()});
   }
@@ -150,10 +151,12 @@ void drawText(cairo_t* cr, const ui::Text& text, const ui::Rect& r, double alpha
 
 }  // namespace
 
-ui::CanvasScale layoutFrame(const std::vector<GameObject*>& roots, int width, int height) {
+ui::CanvasScale layoutFrame(const std::vector<GameObject*>& roots, int width, int height, bool inView) {
   const auto scale = ui::CanvasScale::forFrame(width, height);
   for (auto* root : roots) {
-    if (root && !root->destroyed()) ui::layoutTree(*root, scale.canvas);
+    if (!root || root->destroyed()) continue;
+    if (inView) ui::layoutInView(*root, scale.canvas);
+    else ui::layoutTree(*root, scale.canvas);
   }
   return scale;
 }
@@ -306,7 +309,7 @@ struct Renderer::Impl {
 
   void draw(cairo_t* cr, const std::vector<GameObject*>& roots, int width, int height, FrameReport& report) {
     report = FrameReport{};
-    const auto scale = layoutFrame(roots, width, height);
+    const auto scale = layoutFrame(roots, width, height, true);
     setColor(cr, FRAME_BACKGROUND);
     cairo_paint(cr);
     cairo_scale(cr, scale.scale, scale.scale);

@@ -22,8 +22,11 @@ struct PaintItem {
 };
 
 // Lays the roots out on the canvas for a frame of the given size; returns the canvas's scale.
-ui::CanvasScale layoutFrame(const std::vector<GameObject*>& roots, int width, int height);
-// What the roots draw, bottom first (after layoutFrame).
+// inView: only what the frame shows (ui::layoutInView), which is all that drawing and the pointer
+// need; the rows it leaves out keep the rectangles they had.
+ui::CanvasScale layoutFrame(const std::vector<GameObject*>& roots, int width, int height, bool inView = false);
+// What the roots draw, bottom first (after layoutFrame); rows the layout found out of view are left
+// out with everything under them.
 std::vector<PaintItem> paintOrder(const std::vector<GameObject*>& roots, const ui::Rect& canvas);
 
 struct FrameReport {

@@ -6,6 +6,17 @@
 
 namespace corvane::engine::ui {
 
+struct LayoutPass {
+  // clip: what the masks above let through, in the coordinates the object is laid out in (its
+  // lists move it afterwards); null lays everything out. cullChildren: the object is a list's
+  // content, whose children are rows.
+  static void node(GameObject& object, const Rect& rect, const Rect* clip, bool cullChildren);
+  // Places a row alone when what it covered last lies outside the clip; false when it must be
+  // laid out.
+  static bool placeOutOfView(GameObject& row, const Rect& rect, const Rect& clip);
+  static void translate(GameObject& object, float dx, float dy);
+};
+
 namespace {
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
@@ -23,6 +34,11 @@ float alignedStart(float start, float space, float used, int where) {
 RectTransform& transformOf(GameObject& object) {
   if (auto* rt = object.getComponent<RectTransform>()) return *rt;
   return object.addComponent<RectTransform>();
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+  const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  return Rect{left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
 }
 
 bool placedByGroup(const GameObject& child) {
@@ -53,17 +69,6 @@ Preferred preferredOf(const GameObject& child) {
     p.flexible = Vec2{element->flexibleWidth, element->flexibleHeight};
   }
   return p;
-}
-
-void translate(GameObject& object, float dx, float dy) {
-  auto& rt = transformOf(object);
-  Rect r = rt.rect();
-  r.x += dx;
-  r.y += dy;
-  rt.setComputedRect(r);
-  for (auto& child : object.children()) {
-    if (!child->destroyed()) translate(*child, dx, dy);
-  }
 }
 
 // A rectangle from its transform, with a fitter's preferred size along the fitted axes.
@@ -140,6 +145,14 @@ void placeGrid(const LayoutGroup& group, const Rect& inner, const std::vector<Ga
   }
 }
 
+// How far a list moves content that spans top to bottom so that its position shows in the viewport.
+float listShift(ScrollList& list, const Rect& viewport, float top, float bottom) {
+  list.viewportHeight = viewport.height;
+  list.contentHeight = bottom - top;
+  const float offset = (1.0f - list.position()) * std::max(0.0f, list.contentHeight - viewport.height);
+  return viewport.y - offset - top;
+}
+
 // Moves a list's or a carousel's content so the position or page shows in the viewport.
 void scrollContent(GameObject& object, const Rect& viewport) {
   if (auto* list = object.getComponent<ScrollList>()) {
@@ -151,13 +164,10 @@ void scrollContent(GameObject& object, const Rect& viewport) {
     } else {
       for (auto* row : list->rows()) bottom = std::max(bottom, rectOf(*row).bottom());
     }
-    list->viewportHeight = viewport.height;
-    list->contentHeight = bottom - top;
-    const float offset = (1.0f - list->position()) * std::max(0.0f, list->contentHeight - viewport.height);
-    const float dy = viewport.y - offset - top;
-    if (content != &object) translate(*content, 0.0f, dy);
+    const float dy = listShift(*list, viewport, top, bottom);
+    if (content != &object) LayoutPass::translate(*content, 0.0f, dy);
     else
-      for (auto* row : list->rows()) translate(*row, 0.0f, dy);
+      for (auto* row : list->rows()) LayoutPass::translate(*row, 0.0f, dy);
   }
   if (auto* carousel = object.getComponent<Carousel>()) {
     auto pages = carousel->pageObjects();
@@ -165,9 +175,9 @@ void scrollContent(GameObject& object, const Rect& viewport) {
     const Rect page = rectOf(*pages[std::min(carousel->page(), pages.size() - 1)]);
     const float dx = (viewport.x + viewport.width / 2.0f) - (page.x + page.width / 2.0f);
     GameObject* content = carousel->content ? carousel->content : &object;
-    if (content != &object) translate(*content, dx, 0.0f);
+    if (content != &object) LayoutPass::translate(*content, dx, 0.0f);
     else
-      for (auto* p : pages) translate(*p, dx, 0.0f);
+      for (auto* p : pages) LayoutPass::translate(*p, dx, 0.0f);
   }
 }
 
@@ -246,8 +256,46 @@ Vec2 preferredSize(const GameObject& object) {
   return axis == 0 ? Vec2{padW + along, padH + across} : Vec2{padW + across, padH + along};
 }
 
-void layoutTree(GameObject& object, const Rect& rect) {
-  transformOf(object).setComputedRect(rect);
+void LayoutPass::translate(GameObject& object, float dx, float dy) {
+  auto& rt = transformOf(object);
+  rt.rect_.x += dx;
+  rt.rect_.y += dy;
+  rt.reach_.x += dx;
+  rt.reach_.y += dy;
+  if (rt.outOfView_) return;
+  for (auto& child : object.children()) {
+    if (!child->destroyed()) translate(*child, dx, dy);
+  }
+}
+
+bool LayoutPass::placeOutOfView(GameObject& row, const Rect& rect, const Rect& clip) {
+  auto* rt = row.getComponent<RectTransform>();
+  // What lies under a row of another size would be placed anew, and may cover something else.
+  if (!rt || !rt->reachKnown_ || rt->rect_.width != rect.width || rt->rect_.height != rect.height) return false;
+  const Rect reach{rt->reach_.x + rect.x - rt->rect_.x, rt->reach_.y + rect.y - rt->rect_.y, rt->reach_.width,
+                   rt->reach_.height};
+  // A unit of slack: the clip was moved into the content's coordinates by the list's shift, which
+  // rounds.
+  const Rect slack{clip.x - 1.0f, clip.y - 1.0f, clip.width + 2.0f, clip.height + 2.0f};
+  const Rect seen = reach.intersect(slack);
+  if (seen.width > 0.0f && seen.height > 0.0f) return false;
+  rt->rect_ = rect;
+  rt->reach_ = reach;
+  rt->outOfView_ = true;
+  return true;
+}
+
+void LayoutPass::node(GameObject& object, const Rect& rect, const Rect* clip, bool cullChildren) {
+  auto& rt = transformOf(object);
+  rt.setComputedRect(rect);
+  rt.outOfView_ = false;
+  Rect masked;
+  if (clip) {
+    if (auto* mask = object.getComponent<RectMask>(); mask && mask->enabled) {
+      masked = clip->intersect(rect);
+      clip = &masked;
+    }
+  }
   std::vector<Rect> placed;
   std::vector<GameObject*> grouped;
   // Rows are dressed before anything is measured: a fitted list counts its new rows' heights.
@@ -263,14 +311,41 @@ void layoutTree(GameObject& object, const Rect& rect) {
     if (group->kind == LayoutGroup::Kind::Grid) placeGrid(*group, inner, grouped, placed);
     else placeLinear(*group, inner, grouped, group->kind == LayoutGroup::Kind::Horizontal ? 0 : 1, placed);
   }
+  // Only a list's own content, a child of it, is culled: what else a list or a carousel holds is
+  // moved by amounts known after it is laid out, so it is laid out in full.
+  auto* list = object.getComponent<ScrollList>();
+  const bool moves = list || object.getComponent<Carousel>();
+  GameObject* content = list && list->content != &object ? list->content : nullptr;
+  // The grouped children are the children in order, less some: the next one is the only candidate.
+  std::size_t next = 0;
   for (auto& child : object.children()) {
     if (child->destroyed()) continue;
-    auto found = std::find(grouped.begin(), grouped.end(), child.get());
-    if (found != grouped.end()) layoutTree(*child, placed[static_cast<std::size_t>(found - grouped.begin())]);
-    else layoutTree(*child, ownRect(*child, rect));
+    Rect childRect;
+    if (next < grouped.size() && grouped[next] == child.get()) childRect = placed[next++];
+    else childRect = ownRect(*child, rect);
+    if (cullChildren && clip && placeOutOfView(*child, childRect, *clip)) continue;
+    if (!moves) {
+      node(*child, childRect, clip, false);
+    } else if (clip && child.get() == content) {
+      const float dy = listShift(*list, rect, childRect.y, childRect.bottom());
+      const Rect shifted{clip->x, clip->y - dy, clip->width, clip->height};
+      node(*child, childRect, &shifted, true);
+    } else {
+      node(*child, childRect, nullptr, false);
+    }
   }
   scrollContent(object, rect);
+  Rect reach = rt.rect_;
+  for (auto& child : object.children()) {
+    if (!child->destroyed()) reach = unite(reach, transformOf(*child).reach_);
+  }
+  rt.reach_ = reach;
+  rt.reachKnown_ = true;
 }
+
+void layoutTree(GameObject& object, const Rect& rect) { LayoutPass::node(object, rect, nullptr, false); }
+
+void layoutInView(GameObject& object, const Rect& rect) { LayoutPass::node(object, rect, &rect, false); }
 
 Rect rectOf(const GameObject& object) {
   auto* rt = object.getComponent<RectTransform>();

@@ -87,9 +87,19 @@ class RectTransform : public Component {
   // The last layout's result, in canvas units.
   const Rect& rect() const { return rect_; }
   void setComputedRect(const Rect& rect) { rect_ = rect; }
+  // What the object and everything under it covered when they were last laid out, moved along
+  // with the object since (canvas units).
+  const Rect& reach() const { return reach_; }
+  // The last layout placed the object, a row of a scrolling list, wholly outside what its masks
+  // let through, and left what lies under it as it was: none of it is drawn or can be touched.
+  bool outOfView() const { return outOfView_; }
 
  private:
+  friend struct LayoutPass;
   Rect rect_;
+  Rect reach_;
+  bool reachKnown_ = false;
+  bool outOfView_ = false;
 };
 
 // What a layout group asks of a child, instead of the child's own size. Negative: not given.
@@ -161,6 +171,11 @@ Vec2 preferredSize(const GameObject& object);
 // Lays out the object and everything under it in the given rectangle. An object without a
 // RectTransform gets one that fills its parent.
 void layoutTree(GameObject& object, const Rect& rect);
+// The same for a frame that shows `rect`, but a scrolling list's rows that lie wholly outside what
+// the masks let through are placed alone, not what lies under them (they are marked outOfView), so
+// that a frame's layout does not grow with the rows a list holds. A row laid out before is judged
+// by what it covered then; a new one, or one whose size changed, is laid out in full.
+void layoutInView(GameObject& object, const Rect& rect);
 
 // The object's last computed rectangle, in canvas units (zero before any layout).
 Rect rectOf(const GameObject& object);

@@ -42,9 +42,16 @@ void layout() { engine::render::layoutFrame(roots(), state().size.width, state()
 
 engine::render::PointerHit pointer(engine::render::PointerPhase phase, float x, float y) {
   auto all = roots();
-  const auto scale = engine::render::layoutFrame(all, state().size.width, state().size.height);
+  auto& pointer = state().pointer;
+  const auto& size = state().size;
+  // A finger already dragging only moves its list by what it travelled, for which the layout the
+  // last frame or event made is enough: laying the list out again on every move would cost what
+  // its rows do, and moves come as often as frames.
+  const bool moving = phase == engine::render::PointerPhase::Move && pointer.dragging();
+  const auto scale = moving ? engine::ui::CanvasScale::forFrame(size.width, size.height)
+                            : engine::render::layoutFrame(all, size.width, size.height, true);
   const auto items = engine::render::paintOrder(all, scale.canvas);
-  return state().pointer.handle(phase, scale.toCanvas(x, y), items);
+  return pointer.handle(phase, scale.toCanvas(x, y), items);
 }
 
 engine::ui::Rect rectInFrame(const engine::GameObject& object) {
