@@ -194,6 +194,7 @@ TEST_F(InitializerBackendTest, PlayersTheRosterBringsAfterTheRefreshAreRefreshed
   EXPECT_EQ(MainController::getPlayers()[0].state->displayName, "CaptainLeo");
   EXPECT_EQ(MainController::getPlayers()[1].state->displayName, "ZoeZap");
   EXPECT_EQ(requestsTo("getPlayerState").size(), 3u) << "one state fetch per player";
+  EXPECT_EQ(requestsTo("getPlayerFollowees").size(), 3u) << "one followee fetch per player, after its state";
   const auto announced = std::count_if(hostTexts.begin(), hostTexts.end(), [](const std::string& text) {
     return text.find("ADD_PLAYER") != std::string::npos;
   });

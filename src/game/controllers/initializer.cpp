@@ -25,6 +25,18 @@
 namespace corvane::game {
 namespace {
 
+// Players known only by their wearable that the loading's state refresh did not cover: a roster
+// built after that refresh began brought them. Players made on this device came with their state.
+std::vector<PlayerData> playersTheRosterBroughtLate(const std::set<std::string>& artifactsInRefresh, bool late) {
+  std::vector<PlayerData> out;
+  for (const auto& player : MainController::getPlayers()) {
+    const auto artifactId = player.getArtifactId();
+    const bool isLate = artifactId && !player.sessionToken && !artifactsInRefresh.contains(*artifactId);
+    if (isLate == late) out.push_back(player);
+  }
+  return out;
+}
+
 engine::Task<void> holdingSavesUntilDone(engine::Task<void> work, std::shared_ptr<Corvane::SaveHold> saves) {
   (void)saves;
   co_await work;
@@ -147,7 +159,9 @@ engine::Task<void> Initializer::initialDataLoading() {
   // Not awaited; the handle is dropped at once so that a failure is logged when it happens. It
   // shares the hold: the followees' answers go in the one write after the refreshes.
   try {
-    engine::detach(holdingSavesUntilDone(MainController::syncAllPlayersFolloweesFromRemote(), saves));
+    // The players a late roster brings have theirs fetched after their states, further down.
+    engine::detach(holdingSavesUntilDone(
+        MainController::syncPlayersFolloweesFromRemote(playersTheRosterBroughtLate(artifactsInRefresh, false)), saves));
   } catch (const std::exception& e) {
     engine::log::warning(std::string("Start-up: the followee refresh did not start: ") + e.what());
   }
@@ -189,22 +203,25 @@ engine::Task<void> Initializer::initialDataLoading() {
   }
 }
 
-// A roster built after the refresh above began (the guest id came late, or its answers did) brings
-// players known only by their wearable: nothing else would fetch their names and points, nor tell
-// the host about them. Players made on this device came with their state and are left alone.
+// Nothing else would fetch the names and points of the players a late roster brings, nor tell the
+// host about them; their followees come after their states, as for the others.
 engine::Task<void> Initializer::refreshPlayersTheRosterBroughtLate(std::set<std::string> artifactsInRefresh) {
-  std::vector<PlayerData> late;
-  for (const auto& player : MainController::getPlayers()) {
-    const auto artifactId = player.getArtifactId();
-    if (!artifactId || player.sessionToken) continue;
-    if (!artifactsInRefresh.contains(*artifactId)) late.push_back(player);
-  }
+  std::vector<PlayerData> late = playersTheRosterBroughtLate(artifactsInRefresh, true);
   if (late.empty()) co_return;
   engine::log::info("Start-up: refreshing " + std::to_string(late.size()) +
                     " players the roster brought after the refresh");
+  std::set<std::string> lateArtifacts;
+  for (const auto& player : late) lateArtifacts.insert(*player.getArtifactId());
   try {
     const ResultPair refreshed = co_await MainController::syncPlayersStateFromRemote(std::move(late));
     if (!refreshed.success) engine::log::warning("Start-up: a late player's refresh failed");
+    // Taken again: the refresh gave players known by their wearable alone their backend ids.
+    std::vector<PlayerData> refreshedPlayers;
+    for (const auto& player : MainController::getPlayers()) {
+      const auto artifactId = player.getArtifactId();
+      if (artifactId && lateArtifacts.contains(*artifactId)) refreshedPlayers.push_back(player);
+    }
+    co_await MainController::syncPlayersFolloweesFromRemote(std::move(refreshedPlayers));
   } catch (const std::exception& e) {
     engine::log::warning(std::string("Start-up: the late players' refresh failed: ") + e.what());
   }

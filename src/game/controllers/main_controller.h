@@ -97,6 +97,8 @@ class MainController {
   static engine::Task<ResultPair> syncFolloweesFromRemote(PlayerData player);
   static void syncActivePlayerFolloweesFromRemote();
   static engine::Task<void> syncAllPlayersFolloweesFromRemote();
+  // The same for the given players only, one after the other.
+  static engine::Task<void> syncPlayersFolloweesFromRemote(std::vector<PlayerData> players);
 
   // ---- Leaderboards -----------------------------------------------------------------------
   // The device's top lists; null without local data.

@@ -218,7 +218,10 @@ void MainController::syncActivePlayerFolloweesFromRemote() {
 }
 
 engine::Task<void> MainController::syncAllPlayersFolloweesFromRemote() {
-  std::vector<PlayerData> players = getPlayers();
+  return syncPlayersFolloweesFromRemote(getPlayers());
+}
+
+engine::Task<void> MainController::syncPlayersFolloweesFromRemote(std::vector<PlayerData> players) {
   for (auto& player : players) {
     try {
       co_await syncFolloweesFromRemote(player);
