@@ -1,6 +1,7 @@
 // Start-up of a new device for the guest with six wearables, against the real emulator: from the
 // host's "INITIAL_LOAD" to the final save of the rebuilt roster and its leaderboards. Reports the
-// HTTP requests made, how many were repeats, and how many were in flight at once.
+// HTTP requests made, how many were repeats, how many were in flight at once, and when the
+// handling itself was over ("handled_ms", before the frame that ends the measure).
 //
 // Three loop paces: frames run as soon as the network has news (frame_ms 0, the floor the code
 // allows), and 16 ms or 33 ms frames as a host runs them. Between frames the driver waits in the
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -48,6 +50,7 @@ void startup(benchmark::State& state) {
   const int frameMs = static_cast<int>(state.range(0));
   const std::string message = initialLoadText(emulator().port(), GUEST_WITH_SIX);
   std::size_t requests = 0, repeats = 0, maxInFlight = 0;
+  double handledMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const auto folder = freshFolder("data");
@@ -63,11 +66,14 @@ void startup(benchmark::State& state) {
       runtime.runFrame();
       state.ResumeTiming();
 
+      const auto sent = std::chrono::steady_clock::now();
+      std::optional<std::chrono::steady_clock::time_point> handled;
       auto load = NativeBridge::getInstance().receiveMessage(message);
       auto facade = Corvane::getInstance();
       auto countInFlight = [&] {
         maxInFlight = std::max(maxInFlight,
                                facade->vantle()->transfersInFlight() + facade->talerisApi()->transfersInFlight());
+        if (!handled && load.done()) handled = std::chrono::steady_clock::now();
       };
       // A load that ends between frames is over at the next frame, whose turn writes what it saved.
       for (bool endedBetweenFrames = false;;) {
@@ -88,6 +94,8 @@ void startup(benchmark::State& state) {
         endedBetweenFrames = load.done();
       }
       if (load.failed()) state.SkipWithError("INITIAL_LOAD failed");
+      if (!handled) handled = std::chrono::steady_clock::now();
+      handledMs += std::chrono::duration<double, std::milli>(*handled - sent).count();
 
       state.PauseTiming();
       facade.reset();
@@ -107,6 +115,9 @@ void startup(benchmark::State& state) {
   state.counters["requests"] = static_cast<double>(requests);
   state.counters["repeated"] = static_cast<double>(repeats);
   state.counters["max_in_flight"] = static_cast<double>(maxInFlight);
+  // When the handling itself was over, seen between frames: the rest of the measured time is the
+  // wait for the frame whose turn hands what it saved to the writer.
+  state.counters["handled_ms"] = benchmark::Counter(handledMs, benchmark::Counter::kAvgIterations);
 }
 
 // One backend request through the main loop, as the start-up makes forty of them one after another.
