@@ -63,26 +63,42 @@ class Emulator {
     std::filesystem::remove_all(folder_);
   }
   int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-  nlohmann::json requests() const { return nlohmann::json::parse(call("GET", "/_admin/requests")); }
-  void clearRequests() const { call("DELETE", "/_admin/requests"); }
+  nlohmann::json requests() const { return nlohmann::json::parse(admin("GET", "/_admin/requests")); }
+  void clearRequests() const { admin("DELETE", "/_admin/requests"); }
+  // Holds back every answer to the path by `ms` milliseconds until clearFailures().
+  void stall(const std::string& path, int ms) const {
+    admin("POST", "/_admin/fail", nlohmann::json{{"path", path}, {"count", 1000000}, {"stall_ms", ms}}.dump());
+  }
+  void clearFailures() const { admin("DELETE", "/_admin/fail"); }
+
+  // One of the emulator's own controls; its answer, or an exception unless it is a 200.
+  std::string admin(const char* method, const std::string& path, const std::string& jsonBody = "") const {
+    CURL* curl = curl_easy_init();
+    if (!curl) throw std::runtime_error("curl");
+    std::string answer;
+    const std::string url = base() + path;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (!jsonBody.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, jsonBody.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Emulator::collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    const CURLcode done = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (done != CURLE_OK || status != 200) throw std::runtime_error(std::string(method) + " " + path + " failed");
+    return answer;
+  }
 
  private:
   static size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
-  }
-  std::string call(const char* method, const std::string& path) const {
-    CURL* curl = curl_easy_init();
-    std::string answer;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port_) + path;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Emulator::collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    return answer;
   }
 
   std::filesystem::path folder_;

@@ -22,7 +22,6 @@
 // cost against one, which shows whether they really overlap.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -45,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_emulator.h"
 #include "core/api/vantle.h"
 #include "engine/runtime.h"
 
@@ -64,58 +64,8 @@ CpuTimes processCpu() {
   return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-class EmulatorProcess {
- public:
-  EmulatorProcess() {
-    dir_ = std::filesystem::temp_directory_path() / ("corvane-http-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    std::string db = (dir_ / "bench.db").string();
-    std::string content = std::string(CORVANE_SOURCE_DIR) + "/tests/tools/emulator/fixtures/content";
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devnull, STDERR_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl(CORVANE_EMULATOR_PATH, CORVANE_EMULATOR_PATH, "--port", "0", "--db", db.c_str(), "--content",
-              content.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (line.find('\n') == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the emulator did not start");
-      pollfd p{out[0], POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buffer[256];
-      ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n <= 0) throw std::runtime_error("the emulator ended at start");
-      line.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    base_ = line.substr(line.find("http://"), line.find('\n') - line.find("http://"));
-  }
-  ~EmulatorProcess() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  const std::string& base() const { return base_; }
-
- private:
-  std::filesystem::path dir_;
-  pid_t pid_ = -1;
-  std::string base_;
-};
-
-EmulatorProcess& emulator() {
-  static EmulatorProcess process;
+bench::Emulator& emulator() {
+  static bench::Emulator process(std::filesystem::path(CORVANE_SOURCE_DIR) / "tests/tools/emulator/fixtures/content");
   return process;
 }
 
@@ -242,34 +192,16 @@ constexpr const char* BENCH_PATH = "/vantle/getGeneralLeaderboard";
 // lives; the emulator is shared with the other benchmarks, which must not see the rule.
 class EmulatorLatency {
  public:
-  explicit EmulatorLatency(int ms) {
-    const std::string rule = R"({"path":")" + std::string(BENCH_PATH) + R"(","count":1000000,"stall_ms":)" +
-                             std::to_string(ms) + "}";
-    if (!call("POST", rule)) throw std::runtime_error("the emulator refused the latency rule");
+  explicit EmulatorLatency(int ms) { emulator().stall(BENCH_PATH, ms); }
+  ~EmulatorLatency() {
+    try {
+      emulator().clearFailures();
+    } catch (const std::exception&) {
+      // A destructor cannot fail; should the rule stay, the emulator's later figures show the stall.
+    }
   }
-  ~EmulatorLatency() { call("DELETE", ""); }
   EmulatorLatency(const EmulatorLatency&) = delete;
   EmulatorLatency& operator=(const EmulatorLatency&) = delete;
-
- private:
-  static size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
-  static bool call(const char* method, const std::string& body) {
-    CURL* easy = curl_easy_init();
-    if (!easy) return false;
-    const std::string url = emulator().base() + "/_admin/fail";
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    if (!body.empty()) curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &EmulatorLatency::discard);
-    CURLcode result = curl_easy_perform(easy);
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
-    return result == CURLE_OK && status == 200;
-  }
 };
 
 std::shared_ptr<Vantle> makeClient(int64_t server) {

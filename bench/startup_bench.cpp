@@ -8,7 +8,6 @@
 // loop's network wait, as the host does, so an answer resumes its work when it lands, not at the
 // next frame.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -170,26 +169,6 @@ constexpr int WEARABLES_OF_GUEST_WITH_SIX = 6;
 int rosterChainDepth(int players) { return 2 + 3 + 6 * players; }
 int gameChainDepth(int players) { return 1 + players + players; }
 
-size_t discardAnswer(char*, size_t size, size_t count, void*) { return size * count; }
-
-void adminCall(const char* method, const std::string& path, const std::string& body = "") {
-  CURL* curl = curl_easy_init();
-  if (!curl) throw std::runtime_error("curl");
-  const std::string url = "http://127.0.0.1:" + std::to_string(emulator().port()) + path;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  if (!body.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discardAnswer);
-  const CURLcode done = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (done != CURLE_OK || status != 200) throw std::runtime_error(std::string(method) + " " + path + " failed");
-}
-
 // Every path the start-up asks for: the ones it is known to use and any an earlier run was seen using.
 std::map<std::string, bool> startupPaths() {
   std::map<std::string, bool> paths{
@@ -206,12 +185,9 @@ std::map<std::string, bool> startupPaths() {
 }
 
 void startupAtLatency(benchmark::State& state) {
-  for (const auto& [path, used] : startupPaths()) {
-    adminCall("POST", "/_admin/fail",
-              nlohmann::json{{"path", path}, {"count", 1000000}, {"stall_ms", INJECTED_LATENCY_MS}}.dump());
-  }
+  for (const auto& [path, used] : startupPaths()) emulator().stall(path, INJECTED_LATENCY_MS);
   startup(state);
-  adminCall("DELETE", "/_admin/fail");
+  emulator().clearFailures();
   const int depth = std::max(rosterChainDepth(WEARABLES_OF_GUEST_WITH_SIX),
                              gameChainDepth(WEARABLES_OF_GUEST_WITH_SIX));
   state.counters["chain_depth"] = depth;
