@@ -25,14 +25,26 @@
 namespace corvane::game {
 namespace {
 
-// Players known only by their wearable that the loading's state refresh did not cover: a roster
-// built after that refresh began brought them. Players made on this device came with their state.
-std::vector<PlayerData> playersTheRosterBroughtLate(const std::set<std::string>& artifactsInRefresh, bool late) {
+std::set<std::string> artifactsOf(const std::vector<PlayerData>& players) {
+  std::set<std::string> artifacts;
+  for (const auto& player : players) {
+    if (auto artifactId = player.getArtifactId()) artifacts.insert(*artifactId);
+  }
+  return artifacts;
+}
+
+// A player known only by its wearable that the loading's state refresh did not cover: a roster
+// built after that refresh began brought it. Players made on this device came with their state.
+bool broughtLate(const PlayerData& player, const std::set<std::string>& artifactsInRefresh) {
+  const auto artifactId = player.getArtifactId();
+  return artifactId && !player.sessionToken && !artifactsInRefresh.contains(*artifactId);
+}
+
+template <class Keep>
+std::vector<PlayerData> playersWhere(Keep keep) {
   std::vector<PlayerData> out;
   for (const auto& player : MainController::getPlayers()) {
-    const auto artifactId = player.getArtifactId();
-    const bool isLate = artifactId && !player.sessionToken && !artifactsInRefresh.contains(*artifactId);
-    if (isLate == late) out.push_back(player);
+    if (keep(player)) out.push_back(player);
   }
   return out;
 }
@@ -134,10 +146,7 @@ engine::Task<void> Initializer::initialDataLoading() {
   engine::Task<ResultPair> catalog = MainController::syncGameCatalogDataFromRemote();
   engine::Task<ResultPair> titleData = MainController::syncTitleDataFromRemote();
   // By wearable: the refresh replaces the temporary id of a player known only by its wearable.
-  std::set<std::string> artifactsInRefresh;
-  for (const auto& player : MainController::getPlayers()) {
-    if (auto artifactId = player.getArtifactId()) artifactsInRefresh.insert(*artifactId);
-  }
+  const std::set<std::string> artifactsInRefresh = artifactsOf(MainController::getPlayers());
   engine::Task<ResultPair> playersState = MainController::syncAllPlayersStateFromRemote();
 
   const int64_t catalogTaskId = LoadingTasks::nextTaskId();
@@ -158,10 +167,11 @@ engine::Task<void> Initializer::initialDataLoading() {
 
   // Not awaited; the handle is dropped at once so that a failure is logged when it happens. It
   // shares the hold: the followees' answers go in the one write after the refreshes.
+  // The players a late roster brings have theirs fetched after their states, further down.
+  std::vector<PlayerData> covered = playersWhere(
+      [&](const PlayerData& p) { return !broughtLate(p, artifactsInRefresh); });
   try {
-    // The players a late roster brings have theirs fetched after their states, further down.
-    engine::detach(holdingSavesUntilDone(
-        MainController::syncPlayersFolloweesFromRemote(playersTheRosterBroughtLate(artifactsInRefresh, false)), saves));
+    engine::detach(holdingSavesUntilDone(MainController::syncPlayersFolloweesFromRemote(std::move(covered)), saves));
   } catch (const std::exception& e) {
     engine::log::warning(std::string("Start-up: the followee refresh did not start: ") + e.what());
   }
@@ -206,22 +216,19 @@ engine::Task<void> Initializer::initialDataLoading() {
 // Nothing else would fetch the names and points of the players a late roster brings, nor tell the
 // host about them; their followees come after their states, as for the others.
 engine::Task<void> Initializer::refreshPlayersTheRosterBroughtLate(std::set<std::string> artifactsInRefresh) {
-  std::vector<PlayerData> late = playersTheRosterBroughtLate(artifactsInRefresh, true);
+  std::vector<PlayerData> late = playersWhere([&](const PlayerData& p) { return broughtLate(p, artifactsInRefresh); });
   if (late.empty()) co_return;
   engine::log::info("Start-up: refreshing " + std::to_string(late.size()) +
                     " players the roster brought after the refresh");
-  std::set<std::string> lateArtifacts;
-  for (const auto& player : late) lateArtifacts.insert(*player.getArtifactId());
+  const std::set<std::string> lateArtifacts = artifactsOf(late);
   try {
     const ResultPair refreshed = co_await MainController::syncPlayersStateFromRemote(std::move(late));
     if (!refreshed.success) engine::log::warning("Start-up: a late player's refresh failed");
     // Taken again: the refresh gave players known by their wearable alone their backend ids.
-    std::vector<PlayerData> refreshedPlayers;
-    for (const auto& player : MainController::getPlayers()) {
-      const auto artifactId = player.getArtifactId();
-      if (artifactId && lateArtifacts.contains(*artifactId)) refreshedPlayers.push_back(player);
-    }
-    co_await MainController::syncPlayersFolloweesFromRemote(std::move(refreshedPlayers));
+    co_await MainController::syncPlayersFolloweesFromRemote(playersWhere([&](const PlayerData& p) {
+      const auto artifactId = p.getArtifactId();
+      return artifactId && lateArtifacts.contains(*artifactId);
+    }));
   } catch (const std::exception& e) {
     engine::log::warning(std::string("Start-up: the late players' refresh failed: ") + e.what());
   }
