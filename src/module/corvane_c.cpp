@@ -58,9 +58,23 @@ struct corvane_settings {
   int frameMs = DEFAULT_FRAME_MS;
 };
 
-extern "C" {
-
 using corvane::module::guarded;
+
+namespace {
+
+// The text settings: each takes a non-empty text.
+corvane_status setText(const char* entry, corvane_settings* settings, const char* value,
+                       std::string corvane_settings::*field) {
+  return guarded(entry, [&] {
+    if (!settings || !value || !*value) return CORVANE_ERROR_BAD_ARGUMENT;
+    settings->*field = value;
+    return CORVANE_OK;
+  });
+}
+
+}  // namespace
+
+extern "C" {
 
 const char* corvane_version(void) {
   return guarded("corvane_version", CORVANE_VERSION_STRING, [] { return corvane::moduleVersion(); });
@@ -78,27 +92,15 @@ void corvane_settings_free(corvane_settings* settings) {
 }
 
 corvane_status corvane_settings_set_data_dir(corvane_settings* settings, const char* data_dir) {
-  return guarded("corvane_settings_set_data_dir", [&] {
-    if (!settings || !data_dir || !*data_dir) return CORVANE_ERROR_BAD_ARGUMENT;
-    settings->dataDir = data_dir;
-    return CORVANE_OK;
-  });
+  return setText("corvane_settings_set_data_dir", settings, data_dir, &corvane_settings::dataDir);
 }
 
 corvane_status corvane_settings_set_device_id(corvane_settings* settings, const char* device_id) {
-  return guarded("corvane_settings_set_device_id", [&] {
-    if (!settings || !device_id || !*device_id) return CORVANE_ERROR_BAD_ARGUMENT;
-    settings->deviceId = device_id;
-    return CORVANE_OK;
-  });
+  return setText("corvane_settings_set_device_id", settings, device_id, &corvane_settings::deviceId);
 }
 
 corvane_status corvane_settings_set_language(corvane_settings* settings, const char* language) {
-  return guarded("corvane_settings_set_language", [&] {
-    if (!settings || !language || !*language) return CORVANE_ERROR_BAD_ARGUMENT;
-    settings->language = language;
-    return CORVANE_OK;
-  });
+  return setText("corvane_settings_set_language", settings, language, &corvane_settings::language);
 }
 
 corvane_status corvane_settings_set_frame_ms(corvane_settings* settings, int frame_ms) {
