@@ -94,11 +94,15 @@ class SwitchPlayerPipeTest : public ::testing::Test {
     return ok(doc) && doc.HasMember("on") && doc["on"].GetBool();
   }
 
+  // A first start, on the home screen once the first-launch view is closed.
+  bool pastFirstLaunch() {
+    return run(R"({"cmd":"until","node":"MainFirstTime","ms":30000})") && tap("FirstLaunchView/CloseButton") &&
+           reach("Main");
+  }
+
   // A first start, a new player made from the options screen: the switch-player screen follows.
   void openSwitchScreenByCreation() {
-    ASSERT_TRUE(run(R"({"cmd":"until","node":"MainFirstTime","ms":30000})"));
-    ASSERT_TRUE(tap("FirstLaunchView/CloseButton"));
-    ASSERT_TRUE(reach("Main"));
+    ASSERT_TRUE(pastFirstLaunch());
     ASSERT_TRUE(tap("TabBarView/OptionsTab"));
     ASSERT_TRUE(reach("MainOptions"));
     ASSERT_TRUE(tap("OptionsMainView/AddPlayerButton"));
@@ -209,9 +213,7 @@ TEST_F(SwitchPlayerPipeTest, EveryScreenFamilyShowsThePlayerSwitchedTo) {
 }
 
 TEST_F(SwitchPlayerPipeTest, TheAddAndEditButtonsOpenThePlayerFormWhenTheSwitchScreenCloses) {
-  ASSERT_TRUE(run(R"({"cmd":"until","node":"MainFirstTime","ms":30000})"));
-  ASSERT_TRUE(tap("FirstLaunchView/CloseButton"));
-  ASSERT_TRUE(reach("Main"));
+  ASSERT_TRUE(pastFirstLaunch());
   ASSERT_TRUE(run(R"({"cmd":"navigate","node":"MainSwitchPlayerAll"})"));
   ASSERT_TRUE(reach("MainSwitchPlayerAll"));
   const auto players = listed();
@@ -253,9 +255,7 @@ class SwitchMarksTest : public SwitchPlayerPipeTest {
 };
 
 TEST_F(SwitchMarksTest, ASwitchInsideTheSyncWindowKeepsTheMarks) {
-  ASSERT_TRUE(run(R"({"cmd":"until","node":"MainFirstTime","ms":30000})"));
-  ASSERT_TRUE(tap("FirstLaunchView/CloseButton"));
-  ASSERT_TRUE(reach("Main"));
+  ASSERT_TRUE(pastFirstLaunch());
   ASSERT_TRUE(run(R"({"cmd":"navigate","node":"MainSwitchPlayerAll"})"));
   ASSERT_TRUE(reach("MainSwitchPlayerAll"));
   ASSERT_EQ(marks(), (std::vector<bool>{false, false, false})) << "no window runs yet";
@@ -299,9 +299,7 @@ class SwitchRemovalTest : public SwitchPlayerPipeTest, public ::testing::WithPar
 
 TEST_P(SwitchRemovalTest, TheChosenPlayerLeavesTheDevice) {
   const RemovalCase& c = GetParam();
-  ASSERT_TRUE(run(R"({"cmd":"until","node":"MainFirstTime","ms":30000})"));
-  ASSERT_TRUE(tap("FirstLaunchView/CloseButton"));
-  ASSERT_TRUE(reach("Main"));
+  ASSERT_TRUE(pastFirstLaunch());
   ASSERT_TRUE(run(R"({"cmd":"navigate","node":"MainSwitchPlayerAll"})"));
   ASSERT_TRUE(reach("MainSwitchPlayerAll"));
   const auto players = listed();
